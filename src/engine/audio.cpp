@@ -1,0 +1,62 @@
+#include "engine/audio.h"
+
+#include "engine/registry.h"
+#include "engine/world.h"
+
+namespace tb {
+
+void AudioSource::TraceSound(const char* op, const std::string& what) {
+  world().trace().Emit("sound", {{"op", op},
+                                 {"source", object().name()},
+                                 {"clip", what},
+                                 {"pitch", pitch},
+                                 {"volume", volume}});
+}
+
+void AudioSource::Play() {
+  if (!IsActiveAndEnabled()) return;  // a source on an inactive object stays silent
+  std::erase_if(voices_, [](const Voice& v) { return !v.one_shot; });
+  voices_.push_back({clip, world().clock().real_time, 1.0f, false});
+  playing_ = true;
+  TraceSound("play", clip);
+}
+
+void AudioSource::PlayOneShot(const std::string& one_shot_clip, float volume_scale) {
+  if (!IsActiveAndEnabled()) return;
+  voices_.push_back({one_shot_clip, world().clock().real_time, volume_scale, true});
+  TraceSound("play_once", one_shot_clip);
+}
+
+void AudioSource::Stop() {
+  const bool was = playing_ || !voices_.empty();
+  std::erase_if(voices_, [](const Voice& v) { return !v.one_shot; });
+  playing_ = false;
+  if (was) TraceSound("stop", clip);
+}
+
+void AudioSource::VoiceEnded(std::size_t index) {
+  if (index >= voices_.size()) return;
+  if (!voices_[index].one_shot) playing_ = false;
+  voices_.erase(voices_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void AudioSource::Enabled() {
+  if (playOnAwake) Play();
+}
+
+void AudioSource::Disabled() {
+  voices_.clear();
+  playing_ = false;
+}
+
+void AudioSource::Register(ComponentRegistry& r) {
+  r.Add<AudioSource>("AudioSource")
+      .Field("clip", &AudioSource::clip)
+      .Field("volume", &AudioSource::volume)
+      .Field("pitch", &AudioSource::pitch)
+      .Field("loop", &AudioSource::loop)
+      .Field("playOnAwake", &AudioSource::playOnAwake)
+      .Field("mute", &AudioSource::mute);
+}
+
+}  // namespace tb

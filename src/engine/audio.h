@@ -1,0 +1,58 @@
+// The audio model: clips (by asset name) and sources that play them.
+//
+// The engine keeps what plays; a mixer (the front end) reads `voices()` each frame. Headless
+// runs only record. Every play, one-shot and stop writes a "sound" trace line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/component.h"
+
+namespace tb {
+
+class ComponentRegistry;
+
+// One sound being heard: a source's main clip, or a one-shot laid over it.
+struct Voice {
+  std::string clip;
+  double started = 0.0;  // real time since start-up
+  float volume = 1.0f;   // the one-shot's own scale (the source's volume applies on top)
+  bool one_shot = false;
+};
+
+class AudioSource : public Component {
+ public:
+  static constexpr const char* kTypeName = "AudioSource";
+  static void Register(ComponentRegistry& r);
+
+  std::string clip;          // clip asset name
+  float volume = 1.0f;       // 0 to 1
+  float pitch = 1.0f;        // playback rate; 1 is the clip's own
+  bool loop = false;
+  bool playOnAwake = false;  // starts playing when enabled
+  bool mute = false;
+
+  void Play();
+  // Lays `clip` over whatever plays, without stopping it.
+  void PlayOneShot(const std::string& one_shot_clip, float volume_scale = 1.0f);
+  void Stop();
+  bool is_playing() const { return playing_; }
+
+  void SetVolume(float v) { volume = v; }
+  void SetPitch(float p) { pitch = p; }
+  const std::vector<Voice>& voices() const { return voices_; }
+  // Called by the mixer when a voice has run out (one-shots, non-looping clips).
+  void VoiceEnded(std::size_t index);
+
+ protected:
+  void Enabled() override;
+  void Disabled() override;
+
+ private:
+  void TraceSound(const char* op, const std::string& what);
+  bool playing_ = false;
+  std::vector<Voice> voices_;
+};
+
+}  // namespace tb

@@ -1,0 +1,96 @@
+// The base of every behaviour on a scene object.
+//
+// Lifecycle (all on the main thread; see World for the frame order):
+//   Created()   once, when the object is first active in hierarchy (load, copy, activation)
+//   Enabled()   right after Created(), and each time the component starts being enabled
+//               with its object active in hierarchy
+//   Start()     once, before its first Update(), at the start of the next frame's pass
+//   Update()    once per frame while enabled
+//   Disabled()  each time it stops being enabled (deactivation, enable flag, destruction)
+//   Destroyed() when destroyed, after Disabled(); only for components that were Created()
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/handle.h"
+#include "engine/pointer.h"
+#include "engine/sequence.h"
+
+namespace tb {
+
+class GameObject;
+class Transform;
+class World;
+struct ComponentType;
+
+class Component {
+ public:
+  Component() = default;
+  virtual ~Component() = default;
+  // Copies keep editor-set values; the engine gives the copy its own identity.
+  Component(const Component&) = default;
+  Component& operator=(const Component&) = delete;
+
+  GameObject& object() const { return *object_; }
+  Transform& transform() const;
+  World& world() const { return *world_; }
+  ComponentId id() const { return id_; }
+  const ComponentType* type() const { return type_; }
+
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool on);
+  // Enabled with its object active in hierarchy.
+  bool IsActiveAndEnabled() const { return live_; }
+
+  // Starts a timed sequence owned by this component (see sequence.h).
+  void StartSequence(Sequence sequence);
+  void StopAllSequences();
+  // Calls `method` after `delay` seconds of game time; dropped when this component is destroyed.
+  template <class T>
+  void Invoke(void (T::*method)(), float delay, std::string name = {});
+  void CancelInvoke(const std::string& name = {});
+  bool IsInvoking(const std::string& name = {}) const;
+
+  // Pointer events this component takes; the input system asks before sending.
+  virtual unsigned PointerEvents() const { return kPointerNone; }
+  virtual void OnPointerDown(const PointerEvent&) {}
+  virtual void OnPointerUp(const PointerEvent&) {}
+  virtual void OnPointerClick(const PointerEvent&) {}
+  virtual void OnPointerEnter(const PointerEvent&) {}
+  virtual void OnPointerExit(const PointerEvent&) {}
+  virtual void OnBeginDrag(const PointerEvent&) {}
+  virtual void OnDrag(const PointerEvent&) {}
+  virtual void OnEndDrag(const PointerEvent&) {}
+
+  // A screen rectangle [x, y, w, h] (pixels, origin top-left) for components that occupy one
+  // (user-interface rectangles, colliders); used by the object trace.
+  virtual std::optional<std::array<float, 4>> ScreenRect() const { return std::nullopt; }
+
+ protected:
+  virtual void Created() {}
+  virtual void Enabled() {}
+  virtual void Start() {}
+  virtual void Update() {}
+  virtual void Disabled() {}
+  virtual void Destroyed() {}
+
+ private:
+  friend class World;
+  friend class GameObject;
+  GameObject* object_ = nullptr;
+  World* world_ = nullptr;
+  const ComponentType* type_ = nullptr;
+  ComponentId id_;
+  std::size_t list_index_ = 0;  // place in the world's creation-order list
+  bool enabled_ = true;   // the enable flag
+  bool created_ = false;  // Created() has run
+  bool started_ = false;  // Start() has run
+  bool live_ = false;     // Enabled() has run and Disabled() not since
+  bool destroying_ = false;
+};
+
+}  // namespace tb

@@ -1,0 +1,394 @@
+#include "engine/content.h"
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <unordered_map>
+
+#include "engine/field_codec.h"
+#include "engine/registry.h"
+
+namespace tb {
+
+namespace {
+
+using nlohmann::json;
+
+// Where an error is: file, object path, component, field.
+struct Where {
+  Where(const std::string& f, std::string o = {}, std::string c = {})
+      : file(f), object(std::move(o)), component(std::move(c)) {}
+  const std::string& file;
+  std::string object;
+  std::string component;
+  std::string field;
+
+  std::string Say(const std::string& what) const {
+    std::string s = file;
+    if (!object.empty()) s += ": object \"" + object + "\"";
+    if (!component.empty()) s += ": component \"" + component + "\"";
+    if (!field.empty()) s += ": field \"" + field + "\"";
+    return s + ": " + what;
+  }
+};
+
+struct ContentError {
+  std::string text;
+};
+
+[[noreturn]] void Fail(const Where& w, const std::string& what) { throw ContentError{w.Say(what)}; }
+
+bool Vec3(const json& j, glm::vec3& out) {
+  if (!j.is_array() || j.size() != 3) return false;
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (!j[i].is_number()) return false;
+    out[static_cast<int>(i)] = j[i].get<float>();
+  }
+  return true;
+}
+
+// First pass: the objects' shape, without field values checked.
+ObjectDesc ParseObject(const json& j, const std::string& file, const std::string& parent_path,
+                       const ComponentRegistry& registry) {
+  Where w{file, parent_path};
+  if (!j.is_object()) Fail(w, "an object must be a JSON object");
+  ObjectDesc d;
+  if (!j.contains("name") || !j["name"].is_string()) Fail(w, "an object needs a \"name\" string");
+  d.name = j["name"].get<std::string>();
+  w.object = parent_path.empty() ? d.name : parent_path + "/" + d.name;
+  for (auto& [key, v] : j.items()) {
+    if (key == "name") continue;
+    if (key == "id") {
+      if (!v.is_string()) Fail(w, "\"id\" must be a string");
+      d.id = v.get<std::string>();
+    } else if (key == "tag") {
+      if (!v.is_string()) Fail(w, "\"tag\" must be a string");
+      d.tag = v.get<std::string>();
+    } else if (key == "layer") {
+      if (!v.is_number_integer() || v.get<std::int64_t>() < 0 || v.get<std::int64_t>() > 31) {
+        Fail(w, "\"layer\" must be an integer from 0 to 31");
+      }
+      d.layer = v.get<int>();
+    } else if (key == "active") {
+      if (!v.is_boolean()) Fail(w, "\"active\" must be true or false");
+      d.active = v.get<bool>();
+    } else if (key == "position") {
+      if (!Vec3(v, d.position)) Fail(w, "\"position\" must be an array of 3 numbers");
+    } else if (key == "rotation") {
+      if (!Vec3(v, d.rotation)) Fail(w, "\"rotation\" must be an array of 3 numbers");
+    } else if (key == "scale") {
+      if (!Vec3(v, d.scale)) Fail(w, "\"scale\" must be an array of 3 numbers");
+    } else if (key == "components") {
+      if (!v.is_array()) Fail(w, "\"components\" must be a list");
+      for (const json& c : v) {
+        if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
+          Fail(w, "a component needs a \"type\" string");
+        }
+        const std::string type = c["type"].get<std::string>();
+        Where cw = w;
+        cw.component = type;
+        ComponentDesc cd;
+        cd.type = registry.Find(type);
+        if (!cd.type) Fail(cw, "unknown component type \"" + type + "\"");
+        for (auto& [ck, cv] : c.items()) {
+          if (ck == "type") continue;
+          if (ck == "enabled") {
+            if (!cv.is_boolean()) Fail(cw, "\"enabled\" must be true or false");
+            cd.enabled = cv.get<bool>();
+          } else if (ck == "fields") {
+            if (!cv.is_object()) Fail(cw, "\"fields\" must be a JSON object");
+            cd.fields = cv;
+          } else {
+            Fail(cw, "unknown key \"" + ck + "\" (expected type, enabled, fields)");
+          }
+        }
+        d.components.push_back(std::move(cd));
+      }
+    } else if (key == "children") {
+      if (!v.is_array()) Fail(w, "\"children\" must be a list");
+      for (const json& c : v) d.children.push_back(ParseObject(c, file, w.object, registry));
+    } else {
+      Fail(w, "unknown key \"" + key + "\"");
+    }
+  }
+  return d;
+}
+
+// Every object of a file, with its path, for reference lookups.
+struct Index {
+  struct Entry {
+    const ObjectDesc* desc;
+    std::string path;
+  };
+  std::vector<Entry> all;
+  std::unordered_map<std::string, std::size_t> by_id;
+  std::unordered_map<std::string, std::vector<std::size_t>> by_name;
+
+  void Add(const ObjectDesc& d, const std::string& parent, const std::string& file) {
+    const std::string path = parent.empty() ? d.name : parent + "/" + d.name;
+    const std::size_t i = all.size();
+    all.push_back({&d, path});
+    if (!d.id.empty()) {
+      if (!by_id.emplace(d.id, i).second) {
+        throw ContentError{Where{file, path}.Say("duplicate id \"" + d.id + "\"")};
+      }
+    }
+    by_name[d.name].push_back(i);
+    for (const auto& c : d.children) Add(c, path, file);
+  }
+
+  // The index of the referenced object, or an error text.
+  std::variant<std::size_t, std::string> Lookup(std::string_view ref) const {
+    const std::string key(ref);
+    if (auto it = by_id.find(key); it != by_id.end()) return it->second;
+    auto it = by_name.find(key);
+    if (it == by_name.end()) return "dangling reference: no object \"" + key + "\" in this file";
+    if (it->second.size() > 1) {
+      return "ambiguous reference: " + std::to_string(it->second.size()) + " objects are named \"" +
+             key + "\"; give the target an \"id\"";
+    }
+    return it->second.front();
+  }
+};
+
+void CheckFields(const Index& index, const std::string& file, const ComponentRegistry& registry,
+                 const std::function<bool(std::string_view)>& has_template) {
+  CheckContext ctx;
+  ctx.registry = &registry;
+  ctx.prototype = [&registry](std::string_view type) -> const Component* {
+    const ComponentType* t = registry.Find(type);
+    return t ? t->prototype.get() : nullptr;
+  };
+  ctx.lookup = [&index](std::string_view ref) -> std::variant<std::vector<std::string>, std::string> {
+    auto found = index.Lookup(ref);
+    if (auto* err = std::get_if<std::string>(&found)) return *err;
+    std::vector<std::string> types;
+    for (const auto& c : index.all[std::get<std::size_t>(found)].desc->components) {
+      types.push_back(c.type->name);
+    }
+    return types;
+  };
+  ctx.has_template = has_template;
+  for (const auto& e : index.all) {
+    for (const auto& c : e.desc->components) {
+      Where w{file, e.path, c.type->name};
+      for (auto& [name, value] : c.fields.items()) {
+        w.field = name;
+        const FieldInfo* f = c.type->FindField(name);
+        if (!f) Fail(w, "unknown field");
+        if (auto err = f->check(value, ctx)) Fail(w, "wrong type or value: " + *err + " (" + f->type_name + ")");
+      }
+    }
+  }
+}
+
+std::string ReadFile(const std::filesystem::path& p, bool* ok) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) {
+    *ok = false;
+    return {};
+  }
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  *ok = true;
+  return ss.str();
+}
+
+json ParseJson(std::string_view text, const std::string& file) {
+  try {
+    return json::parse(text.begin(), text.end());
+  } catch (const json::parse_error& e) {
+    throw ContentError{file + ": malformed JSON at byte " + std::to_string(e.byte)};
+  }
+}
+
+bool PlainName(std::string_view n) {
+  return !n.empty() && n.size() < 128 && std::all_of(n.begin(), n.end(), [](unsigned char c) {
+           return std::isalnum(c) || c == '_' || c == '-';
+         });
+}
+
+}  // namespace
+
+std::optional<SceneDesc> ParseSceneFile(std::string_view text, const std::string& file,
+                                        const ComponentRegistry& registry,
+                                        const std::function<bool(std::string_view)>& has_template,
+                                        std::string* error) {
+  try {
+    const json j = ParseJson(text, file);
+    Where w{file};
+    if (!j.is_object()) Fail(w, "expected a JSON object with \"objects\"");
+    for (auto& [k, v] : j.items()) {
+      (void)v;
+      if (k != "objects") Fail(w, "unknown key \"" + k + "\"");
+    }
+    if (!j.contains("objects") || !j["objects"].is_array()) Fail(w, "\"objects\" must be a list");
+    SceneDesc scene;
+    scene.file = file;
+    for (const json& o : j["objects"]) scene.objects.push_back(ParseObject(o, file, "", registry));
+    Index index;
+    for (const auto& o : scene.objects) index.Add(o, "", file);
+    CheckFields(index, file, registry, has_template);
+    return scene;
+  } catch (const ContentError& e) {
+    if (error) *error = e.text;
+  } catch (const json::exception& e) {
+    // A value of a checked shape should never throw; keep the loader total anyway.
+    if (error) *error = file + ": " + e.what();
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+struct Built {
+  const ObjectDesc* desc;
+  GameObject* object;
+};
+
+void CreateTree(World& world, const ObjectDesc& d, GameObject* parent, std::vector<Built>& out) {
+  GameObject& o = world.CreateObject(d.name, parent);
+  o.SetTag(d.tag);
+  o.SetLayer(d.layer);
+  o.transform().SetLocalPosition(d.position);
+  o.transform().SetLocalEulerAngles(d.rotation);
+  o.transform().SetLocalScale(d.scale);
+  world.SetActive(o, d.active);
+  out.push_back({&d, &o});
+  for (const auto& c : d.components) {
+    Component& comp = world.Attach(o, c.type->make(), c.type->type);
+    world.SetEnabled(comp, c.enabled);
+  }
+  for (const auto& child : d.children) CreateTree(world, child, &o, out);
+}
+
+}  // namespace
+
+std::vector<GameObject*> BuildObjects(World& world, const SceneDesc& desc, GameObject* parent,
+                                      const std::function<void(GameObject&)>& place) {
+  world.BeginBuild();
+  std::vector<Built> built;
+  std::vector<GameObject*> roots;
+  for (const auto& d : desc.objects) {
+    const std::size_t first = built.size();
+    CreateTree(world, d, parent, built);
+    roots.push_back(built[first].object);
+  }
+  if (place && !roots.empty()) place(*roots.front());
+  // References resolve within this copy, by id first, then by unique name.
+  std::unordered_map<std::string, GameObject*> by_id, by_name;
+  std::unordered_map<std::string, int> name_count;
+  for (const auto& b : built) {
+    if (!b.desc->id.empty()) by_id[b.desc->id] = b.object;
+    by_name[b.desc->name] = b.object;
+    ++name_count[b.desc->name];
+  }
+  ApplyContext ctx{world, [&](std::string_view ref) -> GameObject* {
+                     const std::string key(ref);
+                     if (auto it = by_id.find(key); it != by_id.end()) return it->second;
+                     if (name_count[key] == 1) return by_name[key];
+                     return nullptr;
+                   }};
+  for (const auto& b : built) {
+    for (std::size_t i = 0; i < b.desc->components.size(); ++i) {
+      const ComponentDesc& cd = b.desc->components[i];
+      Component* comp = b.object->components()[i].get();
+      // Table order, not file order: a field may depend on one declared before it.
+      for (const FieldInfo& f : cd.type->fields) {
+        auto it = cd.fields.find(f.name);
+        if (it != cd.fields.end()) f.apply(*comp, *it, ctx);
+      }
+    }
+  }
+  world.EndBuild(roots);
+  return roots;
+}
+
+std::unique_ptr<Content> Content::Load(const std::filesystem::path& root,
+                                       const ComponentRegistry& registry, std::string* error) {
+  auto content = std::make_unique<Content>();
+  content->root_ = root;
+  try {
+    const std::string build_file = (root / "build.json").string();
+    bool ok = false;
+    const std::string text = ReadFile(root / "build.json", &ok);
+    if (!ok) throw ContentError{build_file + ": cannot read the scene list"};
+    const json j = ParseJson(text, build_file);
+    if (!j.is_object() || !j.contains("scenes") || !j["scenes"].is_array()) {
+      throw ContentError{build_file + ": expected {\"scenes\": [names]}"};
+    }
+    for (const json& n : j["scenes"]) {
+      if (!n.is_string() || !PlainName(n.get<std::string>())) {
+        throw ContentError{build_file + ": a scene name must be letters, digits, '_' or '-'"};
+      }
+      if (std::find(content->names_.begin(), content->names_.end(), n.get<std::string>()) !=
+          content->names_.end()) {
+        throw ContentError{build_file + ": scene \"" + n.get<std::string>() + "\" listed twice"};
+      }
+      content->names_.push_back(n.get<std::string>());
+    }
+    // Templates: every file of the folder, by file name; first their names, so templates
+    // and scenes may name each other.
+    std::set<std::string, std::less<>> template_names;
+    std::vector<std::filesystem::path> template_files;
+    const auto tdir = root / "templates";
+    if (std::filesystem::is_directory(tdir)) {
+      for (const auto& e : std::filesystem::directory_iterator(tdir)) {
+        if (e.path().extension() != ".json") continue;
+        template_names.insert(e.path().stem().string());
+        template_files.push_back(e.path());
+      }
+    }
+    std::sort(template_files.begin(), template_files.end());
+    auto has_template = [&template_names](std::string_view n) { return template_names.count(n) > 0; };
+    for (const auto& p : template_files) {
+      const std::string file = p.lexically_relative(root.parent_path()).string();
+      const std::string body = ReadFile(p, &ok);
+      if (!ok) throw ContentError{file + ": cannot read"};
+      std::string err;
+      auto desc = ParseSceneFile(body, file, registry, has_template, &err);
+      if (!desc) throw ContentError{err};
+      content->templates_.emplace(p.stem().string(), std::move(*desc));
+    }
+    for (const auto& name : content->names_) {
+      const auto path = root / "scenes" / (name + ".json");
+      const std::string file = path.lexically_relative(root.parent_path()).string();
+      const std::string body = ReadFile(path, &ok);
+      if (!ok) throw ContentError{file + ": cannot read the scene file"};
+      std::string err;
+      auto desc = ParseSceneFile(body, file, registry, has_template, &err);
+      if (!desc) throw ContentError{err};
+      content->scenes_.push_back(std::move(*desc));
+    }
+  } catch (const ContentError& e) {
+    if (error) *error = e.text;
+    return nullptr;
+  } catch (const std::exception& e) {
+    if (error) *error = root.string() + ": " + e.what();
+    return nullptr;
+  }
+  return content;
+}
+
+const SceneDesc* Content::Scene(std::string_view name) const {
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    if (names_[i] == name) return &scenes_[i];
+  }
+  return nullptr;
+}
+
+void Content::Instantiate(World& world, int position) {
+  if (position < 0 || static_cast<std::size_t>(position) >= scenes_.size()) return;
+  BuildObjects(world, scenes_[static_cast<std::size_t>(position)], nullptr);
+}
+
+GameObject* Content::InstantiateTemplate(World& world, std::string_view name, GameObject* parent,
+                                         const std::function<void(GameObject&)>& place) {
+  auto it = templates_.find(name);
+  if (it == templates_.end() || it->second.objects.empty()) return nullptr;
+  auto roots = BuildObjects(world, it->second, parent, place);
+  return roots.empty() ? nullptr : roots.front();
+}
+
+}  // namespace tb

@@ -1,0 +1,256 @@
+// How each field type reads from content JSON: a type check (with references checked
+// against the file's objects) and an apply step (references resolved to live objects).
+//
+// Supported: bool, 32-bit int and enums (JSON integers), float (numbers), std::string,
+// glm::vec2/vec3/vec4 (arrays of numbers), ObjectRef and Ref<T> (a reference: an object's
+// "id", or its name when that is unique in the file), TemplateRef (a name under
+// content/templates/), CommandBinding, and std::vector of any of these.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+#include <nlohmann/json.hpp>
+
+#include "engine/command.h"
+#include "engine/handle.h"
+#include "engine/world.h"
+
+namespace tb {
+
+class ComponentRegistry;
+
+struct CheckContext {
+  const ComponentRegistry* registry = nullptr;
+  // A default instance of the named component type (null when unknown), for type tests.
+  std::function<const Component*(std::string_view type)> prototype;
+  // The component type names of the referenced object, or an error text.
+  std::function<std::variant<std::vector<std::string>, std::string>(std::string_view ref)> lookup;
+  std::function<bool(std::string_view name)> has_template;
+};
+
+struct ApplyContext {
+  World& world;
+  std::function<GameObject*(std::string_view ref)> resolve;
+};
+
+struct Remapper {
+  std::function<ObjectId(ObjectId)> object;
+  std::function<ComponentId(ComponentId)> component;
+};
+
+// A template's name (content/templates/NAME.json); copies are made with World::Instantiate.
+struct TemplateRef {
+  std::string name;
+  bool empty() const { return name.empty(); }
+};
+
+// A button's (or animation event's) call of a component command on an object.
+struct CommandBinding {
+  ObjectRef target;
+  std::string component;
+  std::string command;
+  std::vector<CommandArg> args;
+};
+
+std::optional<CommandArg> ArgFromJson(const nlohmann::json& j, ArgType type);
+// Finds the component named `component` on `target` and calls the command; logs and does
+// nothing when the target or component is gone.
+void Invoke(World& world, const CommandBinding& binding);
+
+template <class T, class Enable = void>
+struct FieldCodec;
+
+template <>
+struct FieldCodec<bool> {
+  static constexpr bool kHasReferences = false;
+  static std::string TypeName() { return "bool"; }
+  static std::optional<std::string> Check(const nlohmann::json& j, const CheckContext&) {
+    if (!j.is_boolean()) return "expected true or false";
+    return std::nullopt;
+  }
+  static void Apply(const nlohmann::json& j, bool& out, ApplyContext&) { out = j.get<bool>(); }
+};
+
+template <class T>
+struct FieldCodec<T, std::enable_if_t<std::is_same_v<T, std::int32_t> || std::is_enum_v<T>>> {
+  static constexpr bool kHasReferences = false;
+  static std::string TypeName() { return "int"; }
+  static std::optional<std::string> Check(const nlohmann::json& j, const CheckContext&) {
+    if (!j.is_number_integer()) return "expected an integer";
+    const auto v = j.get<std::int64_t>();
+    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) {
+      return "integer out of 32-bit range";
+    }
+    return std::nullopt;
+  }
+  static void Apply(const nlohmann::json& j, T& out, ApplyContext&) {
+    out = static_cast<T>(j.get<std::int64_t>());
+  }
+};
+
+template <>
+struct FieldCodec<float> {
+  static constexpr bool kHasReferences = false;
+  static std::string TypeName() { return "float"; }
+  static std::optional<std::string> Check(const nlohmann::json& j, const CheckContext&) {
+    if (!j.is_number()) return "expected a number";
+    return std::nullopt;
+  }
+  static void Apply(const nlohmann::json& j, float& out, ApplyContext&) { out = j.get<float>(); }
+};
+
+template <>
+struct FieldCodec<std::string> {
+  static constexpr bool kHasReferences = false;
+  static std::string TypeName() { return "string"; }
+  static std::optional<std::string> Check(const nlohmann::json& j, const CheckContext&) {
+    if (!j.is_string()) return "expected a string";
+    return std::nullopt;
+  }
+  static void Apply(const nlohmann::json& j, std::string& out, ApplyContext&) {
+    out = j.get<std::string>();
+  }
+};
+
+template <int N, class V>
+struct VecCodec {
+  static constexpr bool kHasReferences = false;
+  static std::string TypeName() { return "vector of " + std::to_string(N) + " numbers"; }
+  static std::optional<std::string> Check(const nlohmann::json& j, const CheckContext&) {
+    if (!j.is_array() || j.size() != N) return "expected an array of " + std::to_string(N) + " numbers";
+    for (const auto& e : j) {
+      if (!e.is_number()) return "expected an array of " + std::to_string(N) + " numbers";
+    }
+    return std::nullopt;
+  }
+  static void Apply(const nlohmann::json& j, V& out, ApplyContext&) {
+    for (int i = 0; i < N; ++i) out[i] = j[static_cast<std::size_t>(i)].get<float>();
+  }
+};
+template <>
+struct FieldCodec<glm::vec2> : VecCodec<2, glm::vec2> {};
+template <>
+struct FieldCodec<glm::vec3> : VecCodec<3, glm::vec3> {};
+template <>
+struct FieldCodec<glm::vec4> : VecCodec<4, glm::vec4> {};
+
+std::optional<std::string> CheckReference(const nlohmann::json& j, const CheckContext& ctx);
+
+template <>
+struct FieldCodec<ObjectRef> {
+  static constexpr bool kHasReferences = true;
+  static std::string TypeName() { return "object reference"; }
+  static std::optional<std::string> Check(const nlohmann::json& j, const CheckContext& ctx) {
+    if (j.is_null()) return std::nullopt;
+    return CheckReference(j, ctx);
+  }
+  static void Apply(const nlohmann::json& j, ObjectRef& out, ApplyContext& ctx) {
+    out = j.is_null() ? ObjectRef() : ObjectRef(ctx.resolve(j.get<std::string>()));
+  }
+  static void Remap(ObjectRef& ref, const Remapper& r) {
+    if (GameObject* o = ref.get()) ref = ObjectRef(&o->world(), r.object(ref.id()));
+  }
+};
+
+// Checks that the referenced object carries a component that is a T.
+std::optional<std::string> CheckComponentReference(
+    const nlohmann::json& j, const CheckContext& ctx,
+    const std::function<bool(const Component*)>& is_t, std::string_view what);
+
+// A readable type name for messages ("Image" rather than a mangled name).
+template <class T>
+std::string ComponentTypeName() {
+  if constexpr (requires { T::kTypeName; }) {
+    return std::string(T::kTypeName);
+  } else {
+    return "the referenced component";
+  }
+}
+
+template <class T>
+struct FieldCodec<Ref<T>> {
+  static constexpr bool kHasReferences = true;
+  static std::string TypeName() { return "component reference"; }
+  static std::optional<std::string> Check(const nlohmann::json& j, const CheckContext& ctx) {
+    if (j.is_null()) return std::nullopt;
+    return CheckComponentReference(
+        j, ctx, [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; },
+        ComponentTypeName<T>());
+  }
+  static void Apply(const nlohmann::json& j, Ref<T>& out, ApplyContext& ctx) {
+    if (j.is_null()) {
+      out = Ref<T>();
+      return;
+    }
+    GameObject* o = ctx.resolve(j.get<std::string>());
+    out = Ref<T>(o ? o->GetComponent<T>() : nullptr);
+  }
+  static void Remap(Ref<T>& ref, const Remapper& r) {
+    if (T* t = ref.get()) {
+      if (auto* c = dynamic_cast<T*>(t->world().GetComponent(r.component(ref.id())))) {
+        ref = Ref<T>(c);
+      }
+    }
+  }
+};
+
+template <>
+struct FieldCodec<TemplateRef> {
+  static constexpr bool kHasReferences = false;
+  static std::string TypeName() { return "template name"; }
+  static std::optional<std::string> Check(const nlohmann::json& j, const CheckContext& ctx) {
+    if (j.is_null()) return std::nullopt;
+    if (!j.is_string()) return "expected a template name";
+    if (ctx.has_template && !ctx.has_template(j.get<std::string>())) {
+      return "no template named \"" + j.get<std::string>() + "\"";
+    }
+    return std::nullopt;
+  }
+  static void Apply(const nlohmann::json& j, TemplateRef& out, ApplyContext&) {
+    out.name = j.is_null() ? std::string() : j.get<std::string>();
+  }
+};
+
+template <>
+struct FieldCodec<CommandBinding> {
+  static constexpr bool kHasReferences = true;
+  static std::string TypeName() { return "command binding"; }
+  static std::optional<std::string> Check(const nlohmann::json& j, const CheckContext& ctx);
+  static void Apply(const nlohmann::json& j, CommandBinding& out, ApplyContext& ctx);
+  static void Remap(CommandBinding& b, const Remapper& r) { FieldCodec<ObjectRef>::Remap(b.target, r); }
+};
+
+template <class E>
+struct FieldCodec<std::vector<E>> {
+  static constexpr bool kHasReferences = FieldCodec<E>::kHasReferences;
+  static std::string TypeName() { return "list of " + FieldCodec<E>::TypeName(); }
+  static std::optional<std::string> Check(const nlohmann::json& j, const CheckContext& ctx) {
+    if (!j.is_array()) return "expected a list";
+    for (std::size_t i = 0; i < j.size(); ++i) {
+      if (auto err = FieldCodec<E>::Check(j[i], ctx)) return "item " + std::to_string(i) + ": " + *err;
+    }
+    return std::nullopt;
+  }
+  static void Apply(const nlohmann::json& j, std::vector<E>& out, ApplyContext& ctx) {
+    out.clear();
+    out.resize(j.size());
+    for (std::size_t i = 0; i < j.size(); ++i) FieldCodec<E>::Apply(j[i], out[i], ctx);
+  }
+  static void Remap(std::vector<E>& v, const Remapper& r) {
+    if constexpr (FieldCodec<E>::kHasReferences) {
+      for (auto& e : v) FieldCodec<E>::Remap(e, r);
+    }
+  }
+};
+
+}  // namespace tb

@@ -1,0 +1,34 @@
+// Triangle meshes of the rendering model.
+//
+// A mesh is an asset: many mesh filters may share one. A filter that changes its vertices
+// first takes its own instance (MeshFilter::OwnMesh), so the shared asset never changes.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+namespace tb {
+
+struct Mesh {
+  std::string name;
+  std::vector<glm::vec3> vertices;    // local space
+  std::vector<glm::vec3> normals;     // unit length, one per vertex
+  std::vector<glm::vec2> uvs;         // optional; empty or one per vertex
+  std::vector<std::uint32_t> indices; // three per triangle, counter-clockwise front faces
+
+  // Recomputes every normal: the sum of the (area-weighted) face normals of the triangles
+  // that use the vertex, normalised. A vertex no triangle uses, or whose faces cancel out,
+  // gets (0, 0, 0).
+  void RecalculateNormals();
+};
+
+// The same normal rule on raw arrays, for code that keeps its own vertex layout.
+void RecalculateNormals(std::span<const glm::vec3> vertices, std::span<const std::uint32_t> indices,
+                        std::span<glm::vec3> normals);
+
+}  // namespace tb

@@ -1,0 +1,74 @@
+// Saved preferences: a persistent key-value store of 32-bit ints and text strings.
+//
+// `Prefs` is what game code talks to. Reads come from an in-memory copy; every write goes
+// through to the backing `PrefsStore` at once, so a crash loses nothing that was written.
+// A key holds one value of one type; writing the other type replaces it. Reading a key as the
+// wrong type answers the reader's default, like reading an absent key.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace tb {
+
+using PrefValue = std::variant<std::int32_t, std::string>;
+
+// Where the values live between runs. Implementations: MemoryPrefsStore (tests),
+// SqlitePrefsStore (src/services/prefs).
+class PrefsStore {
+ public:
+  virtual ~PrefsStore() = default;
+  // Every stored key and value, read once when `Prefs` is made.
+  virtual std::map<std::string, PrefValue, std::less<>> LoadAll() = 0;
+  // Insert or replace; durable when it returns.
+  virtual void Put(std::string_view key, const PrefValue& value) = 0;
+  // Remove the key if present; durable when it returns.
+  virtual void Remove(std::string_view key) = 0;
+};
+
+// Keeps everything in memory; for tests and for runs that must not touch the disk.
+class MemoryPrefsStore final : public PrefsStore {
+ public:
+  std::map<std::string, PrefValue, std::less<>> LoadAll() override { return values_; }
+  void Put(std::string_view key, const PrefValue& value) override {
+    values_.insert_or_assign(std::string(key), value);
+  }
+  void Remove(std::string_view key) override {
+    if (auto it = values_.find(key); it != values_.end()) values_.erase(it);
+  }
+  const std::map<std::string, PrefValue, std::less<>>& values() const { return values_; }
+
+ private:
+  std::map<std::string, PrefValue, std::less<>> values_;
+};
+
+class Prefs {
+ public:
+  // Told of every write: op is "set" or "delete"; value is null for "delete".
+  using Observer =
+      std::function<void(std::string_view op, std::string_view key, const PrefValue* value)>;
+
+  explicit Prefs(PrefsStore& store);
+
+  std::int32_t GetInt(std::string_view key, std::int32_t fallback = 0) const;
+  void SetInt(std::string_view key, std::int32_t value);
+  std::string GetString(std::string_view key, std::string_view fallback = {}) const;
+  void SetString(std::string_view key, std::string_view value);
+  bool HasKey(std::string_view key) const;
+  void DeleteKey(std::string_view key);
+
+  void SetObserver(Observer observer) { observer_ = std::move(observer); }
+
+ private:
+  void Write(std::string_view key, PrefValue value);
+
+  PrefsStore& store_;
+  std::map<std::string, PrefValue, std::less<>> values_;
+  Observer observer_;
+};
+
+}  // namespace tb

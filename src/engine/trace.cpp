@@ -1,0 +1,22 @@
+#include "engine/trace.h"
+
+#include <cmath>
+
+namespace tb {
+
+void Trace::Emit(std::string_view kind, nlohmann::ordered_json fields) {
+  if (!enabled()) return;
+  nlohmann::ordered_json line;
+  auto [frame, t] = clock_ ? clock_() : std::pair<std::uint64_t, double>{0, 0.0};
+  line["frame"] = frame;
+  // Millisecond precision keeps lines short and stable across platforms.
+  line["t"] = std::round(t * 1000.0) / 1000.0;
+  line["kind"] = kind;
+  if (fields.is_object()) {
+    for (auto& [k, v] : fields.items()) line[k] = v;
+  }
+  if (out_) *out_ << line.dump() << '\n';
+  if (keep_) lines_.push_back(std::move(line));
+}
+
+}  // namespace tb

@@ -1,0 +1,44 @@
+// The run trace: JSON Lines, one line per observable step. Every line carries "frame", "t"
+// (real time since start-up, seconds) and "kind"; the rest depends on the kind. The kinds
+// and their fields are listed in README.md; keep them stable, outside checks read them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace tb {
+
+class Trace {
+ public:
+  // Where frame and time come from; set by the world that owns the trace.
+  using Clock = std::function<std::pair<std::uint64_t, double>()>;
+
+  void SetOutput(std::ostream* out) { out_ = out; }
+  void SetClock(Clock clock) { clock_ = std::move(clock); }
+  // Keep every line in memory (tests read them back).
+  void KeepLines(bool on) { keep_ = on; }
+  void SetObjects(bool on) { objects_ = on; }
+
+  bool enabled() const { return out_ != nullptr || keep_; }
+  bool objects() const { return objects_ && enabled(); }
+
+  // Writes one line of `kind` with the given extra fields (an object, may be empty).
+  void Emit(std::string_view kind, nlohmann::ordered_json fields = nlohmann::ordered_json::object());
+
+  const std::vector<nlohmann::ordered_json>& lines() const { return lines_; }
+  void Clear() { lines_.clear(); }
+
+ private:
+  std::ostream* out_ = nullptr;
+  bool keep_ = false;
+  bool objects_ = false;
+  Clock clock_;
+  std::vector<nlohmann::ordered_json> lines_;
+};
+
+}  // namespace tb

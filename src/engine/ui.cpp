@@ -1,0 +1,263 @@
+#include "engine/ui.h"
+
+#include <algorithm>
+
+#include "engine/registry.h"
+
+namespace tb {
+
+// ---------------------------------------------------------------- conversions
+
+glm::vec2 ScreenToCanvasWorld(const World& world, glm::vec2 screen) {
+  return {screen.x, static_cast<float>(const_cast<World&>(world).screen().height) - screen.y};
+}
+
+glm::vec2 CanvasWorldToScreen(const World& world, glm::vec2 p) {
+  return {p.x, static_cast<float>(const_cast<World&>(world).screen().height) - p.y};
+}
+
+// ---------------------------------------------------------------- Canvas
+
+glm::vec2 Canvas::size() const {
+  ScreenSize s = world().screen();
+  const float k = scaleFactor > 0.0f ? scaleFactor : 1.0f;
+  return {static_cast<float>(s.width) / k, static_cast<float>(s.height) / k};
+}
+
+void Canvas::Fit() {
+  ScreenSize s = world().screen();
+  transform().SetLocalPosition({s.width * 0.5f, s.height * 0.5f, 0.0f});
+  transform().SetLocalRotation(glm::quat(1, 0, 0, 0));
+  const float k = scaleFactor > 0.0f ? scaleFactor : 1.0f;
+  transform().SetLocalScale({k, k, k});
+}
+
+void Canvas::Register(ComponentRegistry& r) {
+  r.Add<Canvas>("Canvas")
+      .Property("scaleFactor", &Canvas::SetScaleFactor)
+      .Field("sortingOrder", &Canvas::sortingOrder)
+      .Field("worldCamera", &Canvas::worldCamera);
+}
+
+// ---------------------------------------------------------------- RectTransform
+
+Rect RectTransform::ParentRect() const {
+  GameObject* p = object().parent();
+  if (!p) return {};
+  if (auto* rt = p->GetComponent<RectTransform>()) return rt->rect();
+  if (auto* c = p->GetComponent<Canvas>()) {
+    const glm::vec2 s = c->size();
+    return {-s.x * 0.5f, -s.y * 0.5f, s.x, s.y};
+  }
+  return {};
+}
+
+Rect RectTransform::rect() const {
+  if (auto* c = object().GetComponent<Canvas>()) {
+    const glm::vec2 s = c->size();
+    return {-s.x * 0.5f, -s.y * 0.5f, s.x, s.y};
+  }
+  const Rect parent = ParentRect();
+  const glm::vec2 size = (anchorMax - anchorMin) * parent.size() + sizeDelta;
+  return {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+}
+
+glm::vec2 RectTransform::anchored_position() const {
+  const Rect parent = ParentRect();
+  const glm::vec2 a = anchorMin + (anchorMax - anchorMin) * pivot;
+  const glm::vec2 ref = parent.min() + a * parent.size();
+  return glm::vec2(transform().local_position()) - ref;
+}
+
+void RectTransform::SetAnchoredPosition(glm::vec2 p) {
+  const Rect parent = ParentRect();
+  const glm::vec2 a = anchorMin + (anchorMax - anchorMin) * pivot;
+  const glm::vec2 ref = parent.min() + a * parent.size();
+  const glm::vec3 lp = transform().local_position();
+  transform().SetLocalPosition({ref.x + p.x, ref.y + p.y, lp.z});
+}
+
+std::array<glm::vec3, 4> RectTransform::WorldCorners() const {
+  const Rect r = rect();
+  const glm::mat4 m = transform().LocalToWorld();
+  auto w = [&](float x, float y) { return glm::vec3(m * glm::vec4(x, y, 0.0f, 1.0f)); };
+  return {w(r.x, r.y), w(r.x, r.y + r.height), w(r.x + r.width, r.y + r.height),
+          w(r.x + r.width, r.y)};
+}
+
+std::optional<std::array<float, 4>> RectTransform::ScreenRect() const {
+  if (!object().GetComponentInParent<Canvas>()) return std::nullopt;
+  auto corners = WorldCorners();
+  float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
+  for (auto& c : corners) {
+    x0 = std::min(x0, c.x);
+    x1 = std::max(x1, c.x);
+    y0 = std::min(y0, c.y);
+    y1 = std::max(y1, c.y);
+  }
+  const float h = static_cast<float>(world().screen().height);
+  return std::array<float, 4>{x0, h - y1, x1 - x0, y1 - y0};
+}
+
+std::optional<glm::vec2> RectTransform::ScreenPointToLocal(glm::vec2 screen) const {
+  const glm::vec2 w = ScreenToCanvasWorld(world(), screen);
+  const glm::mat4 inv = transform().WorldToLocal();
+  const glm::vec4 l = inv * glm::vec4(w.x, w.y, 0.0f, 1.0f);
+  return glm::vec2(l.x, l.y);
+}
+
+void RectTransform::Register(ComponentRegistry& r) {
+  r.Add<RectTransform>("RectTransform")
+      .Field("anchorMin", &RectTransform::anchorMin)
+      .Field("anchorMax", &RectTransform::anchorMax)
+      .Field("pivot", &RectTransform::pivot)
+      .Field("sizeDelta", &RectTransform::sizeDelta)
+      .Property("anchoredPosition", &RectTransform::SetAnchoredPosition);
+}
+
+// ---------------------------------------------------------------- graphics
+
+void Image::SetFillAmount(float f) {
+  // NaN would poison every later comparison with the bar; treat it as empty.
+  if (!(f >= 0.0f)) f = 0.0f;
+  fill_amount_ = std::min(f, 1.0f);
+}
+
+void Image::SetNativeSize(glm::vec2 sprite_size) {
+  if (auto* rt = rect_transform()) rt->sizeDelta = sprite_size;
+}
+
+void Image::Register(ComponentRegistry& r) {
+  r.Add<Image>("Image")
+      .Field("sprite", &Image::sprite)
+      .Field("color", &Image::color)
+      .Field("raycastTarget", &Image::raycastTarget)
+      .Field("filled", &Image::filled)
+      .Field("fillMethod", &Image::fillMethod)
+      .Field("fillOrigin", &Image::fillOrigin)
+      .Field("preserveAspect", &Image::preserveAspect)
+      .Property("fillAmount", &Image::SetFillAmount);
+}
+
+void RawImage::Register(ComponentRegistry& r) {
+  r.Add<RawImage>("RawImage")
+      .Field("texture", &RawImage::texture)
+      .Field("color", &RawImage::color)
+      .Field("raycastTarget", &RawImage::raycastTarget)
+      .Field("uvRect", &RawImage::uvRect);
+}
+
+void Text::Register(ComponentRegistry& r) {
+  r.Add<Text>("Text")
+      .Field("text", &Text::text)
+      .Field("fontSize", &Text::fontSize)
+      .Field("alignment", &Text::alignment)
+      .Field("bold", &Text::bold)
+      .Field("color", &Text::color)
+      .Field("raycastTarget", &Text::raycastTarget);
+}
+
+void CanvasGroup::Register(ComponentRegistry& r) {
+  r.Add<CanvasGroup>("CanvasGroup")
+      .Field("alpha", &CanvasGroup::alpha)
+      .Field("interactable", &CanvasGroup::interactable)
+      .Field("blocksRaycasts", &CanvasGroup::blocksRaycasts);
+}
+
+// ---------------------------------------------------------------- Button
+
+bool Button::IsInteractable() const {
+  if (!interactable) return false;
+  for (const GameObject* o = &object(); o; o = o->parent()) {
+    if (auto* g = o->GetComponent<CanvasGroup>(); g && g->enabled() && !g->interactable) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void Button::Click() {
+  // Copy: a binding may load a scene or change the list.
+  const std::vector<CommandBinding> bindings = onClick;
+  for (const auto& b : bindings) tb::Invoke(world(), b);
+}
+
+void Button::OnPointerClick(const PointerEvent&) {
+  if (IsActiveAndEnabled() && IsInteractable()) Click();
+}
+
+void Button::Register(ComponentRegistry& r) {
+  r.Add<Button>("Button")
+      .Field("interactable", &Button::interactable)
+      .Field("onClick", &Button::onClick);
+}
+
+// ---------------------------------------------------------------- raycasts and order
+
+namespace {
+
+void CollectGraphics(GameObject& o, std::vector<Graphic*>& out) {
+  if (!o.active_in_hierarchy()) return;
+  for (auto& c : o.components()) {
+    if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->IsActiveAndEnabled()) out.push_back(g);
+  }
+  for (Transform* t : o.transform().children()) {
+    if (!t->object().GetComponent<Canvas>()) CollectGraphics(t->object(), out);
+  }
+}
+
+bool BlocksRaycasts(const GameObject& o) {
+  for (const GameObject* p = &o; p; p = p->parent()) {
+    if (auto* g = p->GetComponent<CanvasGroup>(); g && g->enabled() && !g->blocksRaycasts) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<Graphic*> GraphicsInDrawOrder(World& world) {
+  std::vector<Canvas*> canvases = world.FindObjectsOfType<Canvas>();
+  std::stable_sort(canvases.begin(), canvases.end(),
+                   [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  std::vector<Graphic*> out;
+  for (Canvas* c : canvases) {
+    if (c->IsActiveAndEnabled()) CollectGraphics(c->object(), out);
+  }
+  return out;
+}
+
+std::optional<PointerHit> UiRaycaster::Raycast(World& world, glm::vec2 screen) {
+  auto graphics = GraphicsInDrawOrder(world);
+  for (auto it = graphics.rbegin(); it != graphics.rend(); ++it) {
+    Graphic* g = *it;
+    if (!g->raycastTarget) continue;
+    RectTransform* rt = g->rect_transform();
+    if (!rt) continue;
+    auto local = rt->ScreenPointToLocal(screen);
+    if (!local || !rt->rect().Contains(*local)) continue;
+    if (!BlocksRaycasts(g->object())) continue;
+    const glm::vec2 w = ScreenToCanvasWorld(world, screen);
+    return PointerHit{g->object().id(), glm::vec3(w, 0.0f)};
+  }
+  return std::nullopt;
+}
+
+void InstallUi(World& world) {
+  if (world.GetSystem<UiRaycaster>()) return;
+  auto& r = world.AddSystem(Phase::Passive, std::make_unique<UiRaycaster>());
+  world.input().AddRaycaster(&r);
+}
+
+void RegisterUi(ComponentRegistry& r) {
+  Canvas::Register(r);
+  RectTransform::Register(r);
+  Image::Register(r);
+  RawImage::Register(r);
+  Text::Register(r);
+  CanvasGroup::Register(r);
+  Button::Register(r);
+}
+
+}  // namespace tb

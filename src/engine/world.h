@@ -1,0 +1,376 @@
+// The world: every scene object, the frame loop, clocks, scenes and per-world state.
+//
+// One frame (World::Step), in this order:
+//   1. clocks advance
+//   2. input: platform events become pointer/key state; pointer events are dispatched
+//   3. triggers (enter/stay/leave)                       [systems in Phase::Triggers]
+//   4. Start() of components enabled and not yet started
+//   5. Update() of every enabled, started component, in creation order
+//   6. timed sequences and delayed calls due now
+//   7. tweens advance                                      [Phase::Tweens]
+//   8. the ad SDKs' main-thread executor                   [Phase::Executor]
+//   9. pending destructions (Disabled, then Destroyed, children first)
+//  10. a pending scene load
+// The front end then draws and mixes audio.
+//
+// Changes made inside callbacks that would disturb a pass in progress (destruction, scene
+// loads) wait for their phase; creation and activation take effect at once.
+#pragma once
+
+#include <cassert>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/clock.h"
+#include "engine/component.h"
+#include "engine/handle.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/object.h"
+#include "engine/prefs.h"
+#include "engine/random.h"
+#include "engine/scheduler.h"
+#include "engine/system_services.h"
+#include "engine/trace.h"
+
+namespace tb {
+
+class ComponentRegistry;
+class World;
+
+// Builds a scene (by its position in the scene list) into a world.
+class SceneSource {
+ public:
+  virtual ~SceneSource() = default;
+  virtual const std::vector<std::string>& SceneNames() const = 0;
+  virtual void Instantiate(World& world, int position) = 0;
+  // Copies the named template under `parent`; `place` may pose the copy's root before its
+  // components are created. Null when there is no such template.
+  virtual GameObject* InstantiateTemplate(World& world, std::string_view name, GameObject* parent,
+                                          const std::function<void(GameObject&)>& place) = 0;
+};
+
+// An engine module that runs at a fixed point of the frame.
+class FrameSystem {
+ public:
+  virtual ~FrameSystem() = default;
+  virtual void Run(World& world) = 0;
+};
+
+// Passive modules are owned by the world but never run (raycasters, asset caches).
+enum class Phase { Triggers, Tweens, Executor, Passive };
+
+// Weak reference to an object: reads as null once the object is destroyed.
+class ObjectRef {
+ public:
+  ObjectRef() = default;
+  ObjectRef(World* world, ObjectId id) : world_(world), id_(id) {}
+  explicit ObjectRef(GameObject* object);
+  GameObject* get() const;
+  GameObject* operator->() const { return get(); }
+  explicit operator bool() const { return get() != nullptr; }
+  ObjectId id() const { return id_; }
+  friend bool operator==(const ObjectRef& a, const ObjectRef& b) { return a.id_ == b.id_; }
+
+ private:
+  World* world_ = nullptr;
+  ObjectId id_;
+};
+
+// Weak reference to a component of type T.
+template <class T>
+class Ref {
+ public:
+  Ref() = default;
+  Ref(T* component);  // NOLINT: implicit from a live component
+  T* get() const;
+  T* operator->() const { return get(); }
+  T& operator*() const { return *get(); }
+  explicit operator bool() const { return get() != nullptr; }
+  ComponentId id() const { return id_; }
+
+ private:
+  World* world_ = nullptr;
+  ComponentId id_;
+};
+
+struct ScreenSize {
+  int width = 720;   // logical pixels
+  int height = 1280;
+};
+
+class World {
+ public:
+  struct Config {
+    std::uint32_t seed = 0;            // random generator seed
+    float max_delta = 1.0f / 3.0f;     // longest frame time counted, seconds
+  };
+
+  World();
+  explicit World(Config config);
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // --- Services the world was given (not owned) ---
+  void SetPrefs(Prefs* prefs) { prefs_ = prefs; }
+  Prefs& prefs();
+  void SetSystem(SystemServices* system) { system_ = system; }
+  SystemServices& system();
+  void SetRegistry(const ComponentRegistry* registry) { registry_ = registry; }
+  const ComponentRegistry* registry() const { return registry_; }
+  void SetSceneSource(SceneSource* source) { scenes_ = source; }
+  SceneSource* scene_source() const { return scenes_; }
+
+  // Copies a template (content/templates/NAME.json) at a world pose under `parent`;
+  // the copy's components are created and enabled at once. Null (and a log line) when the
+  // template does not exist.
+  GameObject* Instantiate(std::string_view template_name, const glm::vec3& position,
+                          const glm::quat& rotation, GameObject* parent = nullptr);
+
+  Log& log() { return log_; }
+  Trace& trace() { return trace_; }
+  Random& random() { return random_; }
+  Clock& clock() { return clock_; }
+  const Clock& clock() const { return clock_; }
+  Input& input() { return input_; }
+  Scheduler& scheduler() { return scheduler_; }
+  ScreenSize& screen() { return screen_; }
+
+  float delta_time() const { return clock_.delta; }
+  float time_scale() const { return clock_.time_scale; }
+  void SetTimeScale(float scale);
+
+  // --- Frame ---
+  void Step(float real_dt);
+  std::uint64_t frame() const { return clock_.frame; }
+
+  // --- Objects ---
+  GameObject& CreateObject(std::string name, GameObject* parent = nullptr);
+  GameObject* Get(ObjectId id) const;
+  Component* GetComponent(ComponentId id) const;
+  // Destroys the object and its children after this frame's callbacks.
+  void Destroy(GameObject& object);
+  void Destroy(Component& component);
+  void SetActive(GameObject& object, bool on);
+  void SetEnabled(Component& component, bool on);
+  // Keeps a root object (and its children) across scene loads.
+  void KeepAcrossScenes(GameObject& object);
+
+  template <class T, class... Args>
+  T* AddComponent(GameObject& object, Args&&... args) {
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    T* raw = c.get();
+    Attach(object, std::move(c), std::type_index(typeid(T)));
+    return raw;
+  }
+  // Attaches a component made elsewhere (the content loader, copies).
+  Component& Attach(GameObject& object, std::unique_ptr<Component> component,
+                    std::type_index type);
+
+  // While building (content loading), lifecycle calls wait until EndBuild, which runs them
+  // for the given roots in order.
+  void BeginBuild() { ++building_; }
+  void EndBuild(const std::vector<GameObject*>& roots);
+
+  // Finds see only objects active in hierarchy, in creation order.
+  GameObject* Find(std::string_view name) const;
+  GameObject* FindWithTag(std::string_view tag) const;
+  std::vector<GameObject*> FindAllWithTag(std::string_view tag) const;
+  template <class T>
+  T* FindObjectOfType() const {
+    for (GameObject* o : objects_) {
+      if (!o || !o->active_in_hierarchy()) continue;
+      if (T* t = o->GetComponent<T>()) return t;
+    }
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> FindObjectsOfType() const {
+    std::vector<T*> out;
+    for (GameObject* o : objects_) {
+      if (!o || !o->active_in_hierarchy()) continue;
+      for (auto& c : o->components()) {
+        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+      }
+    }
+    return out;
+  }
+  // Every live object in creation order (inactive too); for renderers and tools.
+  const std::vector<GameObject*>& objects() const { return objects_; }
+  std::vector<GameObject*> Roots() const;
+
+  // --- Scenes ---
+  // Requests a load at the end of this frame; an unknown name logs an error and does nothing.
+  void LoadScene(std::string_view name);
+  void LoadScene(int position);
+  bool HasScene(std::string_view name) const;
+  int ScenePosition(std::string_view name) const;  // -1 when absent
+  const std::string& active_scene_name() const { return scene_name_; }
+  int active_scene_position() const { return scene_position_; }
+  int scene_count() const;
+  // Loads at once, outside any frame (start-up and tests).
+  void LoadSceneNow(int position);
+
+  // --- Per-world class-wide state: one T per world, made on first use ---
+  template <class T>
+  T& Statics() {
+    auto& slot = statics_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_unique<Holder<T>>();
+    return static_cast<Holder<T>*>(slot.get())->value;
+  }
+
+  // --- Engine modules ---
+  template <class T>
+  T& AddSystem(Phase phase, std::unique_ptr<T> system) {
+    T& ref = *system;
+    systems_.push_back({phase, std::type_index(typeid(T)), std::move(system)});
+    return ref;
+  }
+  template <class T>
+  T* GetSystem() const {
+    for (auto& s : systems_) {
+      if (s.type == std::type_index(typeid(T))) return static_cast<T*>(s.system.get());
+    }
+    return nullptr;
+  }
+
+ private:
+  struct HolderBase {
+    virtual ~HolderBase() = default;
+  };
+  template <class T>
+  struct Holder : HolderBase {
+    T value{};
+  };
+  struct ObjectSlot {
+    std::uint32_t generation = 0;
+    std::unique_ptr<GameObject> object;
+  };
+  struct ComponentSlot {
+    std::uint32_t generation = 0;
+    Component* component = nullptr;
+  };
+  struct SystemEntry {
+    Phase phase;
+    std::type_index type;
+    std::unique_ptr<FrameSystem> system;
+  };
+
+  void RunSystems(Phase phase);
+  void RunStarts();
+  void RunUpdates();
+  void ActivateTree(GameObject& object);
+  void DeactivateTree(GameObject& object);
+  void CreateAndEnable(Component& c);
+  void EnableComponent(Component& c);
+  void DisableComponent(Component& c);
+  void TraceActive(GameObject& object, bool active);
+  void FlushDestroys();
+  void DestroyNow(GameObject& object);
+  void DestroyComponentNow(Component& c);
+  void UnloadScene();
+  void Compact();
+
+  Config config_;
+  Clock clock_;
+  Log log_;
+  Trace trace_;
+  Random random_;
+  Scheduler scheduler_;
+  Input input_;
+  ScreenSize screen_;
+  Prefs* prefs_ = nullptr;
+  SystemServices* system_ = nullptr;
+  const ComponentRegistry* registry_ = nullptr;
+  SceneSource* scenes_ = nullptr;
+  std::unique_ptr<MemoryPrefsStore> fallback_store_;
+  std::unique_ptr<Prefs> fallback_prefs_;
+  std::unique_ptr<HeadlessSystem> fallback_system_;
+
+  std::vector<ObjectSlot> object_slots_;
+  std::vector<std::uint32_t> free_objects_;
+  std::vector<ComponentSlot> component_slots_;
+  std::vector<std::uint32_t> free_components_;
+  std::vector<GameObject*> objects_;        // creation order; null once destroyed
+  std::vector<Component*> components_;      // creation order; null once destroyed
+  std::vector<ObjectId> pending_destroy_;
+  std::vector<ComponentId> pending_component_destroy_;
+  std::vector<SystemEntry> systems_;
+  std::unordered_map<std::type_index, std::unique_ptr<HolderBase>> statics_;
+  std::uint64_t next_order_ = 0;
+  int building_ = 0;
+  int passes_ = 0;  // > 0 while a pass walks the lists; compaction waits
+  bool dirty_ = false;
+
+  std::string scene_name_;
+  int scene_position_ = -1;
+  std::optional<int> pending_scene_;
+};
+
+// --- templates needing World ---
+
+template <class T>
+Ref<T>::Ref(T* component) {
+  if (component) {
+    world_ = &component->world();
+    id_ = component->id();
+  }
+}
+
+template <class T>
+T* Ref<T>::get() const {
+  if (!world_) return nullptr;
+  return dynamic_cast<T*>(world_->GetComponent(id_));
+}
+
+template <class T>
+void Component::Invoke(void (T::*method)(), float delay, std::string name) {
+  Ref<T> self(static_cast<T*>(this));
+  world_->scheduler().Invoke(id_, std::move(name), delay, [self, method] {
+    if (T* t = self.get()) (t->*method)();
+  });
+}
+
+template <class T, class... Args>
+T* GameObject::AddComponent(Args&&... args) {
+  return world_.AddComponent<T>(*this, std::forward<Args>(args)...);
+}
+
+template <class T>
+T* GameObject::GetComponentInChildren(bool include_inactive) const {
+  if (!include_inactive && !active_in_hierarchy()) return nullptr;
+  if (T* t = GetComponent<T>()) return t;
+  for (Transform* c : transform_.children()) {
+    if (T* t = c->object().GetComponentInChildren<T>(include_inactive)) return t;
+  }
+  return nullptr;
+}
+
+template <class T>
+void GameObject::GetComponentsInChildren(std::vector<T*>& out, bool include_inactive) const {
+  if (!include_inactive && !active_in_hierarchy()) return;
+  for (auto& c : components_) {
+    if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+  }
+  for (Transform* c : transform_.children()) {
+    c->object().GetComponentsInChildren<T>(out, include_inactive);
+  }
+}
+
+template <class T>
+T* GameObject::GetComponentInParent() const {
+  for (const GameObject* o = this; o; o = o->parent()) {
+    if (T* t = o->GetComponent<T>()) return t;
+  }
+  return nullptr;
+}
+
+}  // namespace tb

@@ -1,0 +1,70 @@
+// The real HTTP client: libcurl's multi interface, driven from Poll() on the main thread.
+//
+// Poll() runs curl_multi_perform, which reads and writes whatever the sockets allow and
+// returns at once; nothing here waits on a socket and no thread of ours runs (libcurl's own
+// resolver may use a helper thread for name look-ups). Timeouts and the low-speed guard are
+// checked by libcurl each time Poll() runs, so they hold as long as the frame loop runs.
+//
+// Safety limits (HttpLimits): connect and whole-request timeouts, a low-speed guard, body
+// caps enforced while the body arrives (the transfer stops as soon as it goes over), picture
+// dimensions checked from the header before decoding, http and https only, also for
+// redirects, and a bounded number of redirects. TLS certificates are verified (libcurl's
+// default). Proxy settings from the environment are honoured, as libcurl does by default.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "services/http/http_client.h"
+
+namespace tb {
+
+class CurlHttpClient final : public HttpClient {
+ public:
+  explicit CurlHttpClient(HttpLimits limits = {});
+  ~CurlHttpClient() override;
+
+  CurlHttpClient(const CurlHttpClient&) = delete;
+  CurlHttpClient& operator=(const CurlHttpClient&) = delete;
+
+  RequestId GetText(std::string url, Callback done) override;
+  RequestId GetImage(std::string url, Callback done) override;
+  void Poll() override;
+  void Cancel(RequestId id) override;
+  std::size_t InFlight() const override;
+
+  const HttpLimits& limits() const { return limits_; }
+
+ private:
+  struct Transfer;  // one running libcurl transfer (defined in the .cpp)
+
+  // A finished request waiting for its callback, in the order the requests finished.
+  struct Finished {
+    RequestId id = 0;
+    std::uint64_t sequence = 0;
+    std::string url;
+    HttpResult result;
+    Callback done;
+  };
+
+  RequestId Start(HttpRequestKind kind, std::string url, Callback done);
+  void Collect();
+  HttpResult ResultOf(Transfer& transfer, int curl_code);
+  void Release(Transfer& transfer);
+  // libcurl's write callback: keeps the body, or stops the transfer once it is over its cap.
+  static std::size_t KeepBody(char* data, std::size_t size, std::size_t count, void* transfer);
+
+  HttpLimits limits_;
+  void* multi_ = nullptr;  // CURLM*
+  RequestId next_id_ = 1;
+  std::uint64_t next_sequence_ = 0;
+  std::unordered_map<RequestId, std::unique_ptr<Transfer>> transfers_;
+  std::deque<Finished> finished_;
+  bool polling_ = false;
+};
+
+}  // namespace tb

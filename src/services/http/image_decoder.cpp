@@ -1,0 +1,60 @@
+#include "services/http/image_decoder.h"
+
+#include <stb/stb_image.h>
+
+#include <climits>
+#include <cstdint>
+#include <memory>
+
+namespace tb {
+namespace {
+
+struct StbiFree {
+  void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
+};
+
+std::optional<HttpImage> Fail(std::string* error, std::string why) {
+  if (error) *error = std::move(why);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<HttpImage> DecodeImage(std::string_view bytes, int max_width, int max_height,
+                                     std::string* error) {
+  if (bytes.empty()) return Fail(error, "empty image body");
+  if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return Fail(error, "image body too big");
+  const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+  const int length = static_cast<int>(bytes.size());
+
+  int width = 0;
+  int height = 0;
+  int channels = 0;
+  if (!stbi_info_from_memory(data, length, &width, &height, &channels)) {
+    return Fail(error, std::string("not an image: ") + stbi_failure_reason());
+  }
+  if (width <= 0 || height <= 0 || width > max_width || height > max_height) {
+    return Fail(error, "image of " + std::to_string(width) + "x" + std::to_string(height) +
+                           " pixels is over the limit of " + std::to_string(max_width) + "x" +
+                           std::to_string(max_height));
+  }
+
+  int decoded_width = 0;
+  int decoded_height = 0;
+  std::unique_ptr<stbi_uc, StbiFree> pixels(
+      stbi_load_from_memory(data, length, &decoded_width, &decoded_height, &channels, 4));
+  if (!pixels) return Fail(error, std::string("image does not decode: ") + stbi_failure_reason());
+  // The header was read once already; a decoder that disagrees with it is not trusted.
+  if (decoded_width != width || decoded_height != height) {
+    return Fail(error, "image size changed while decoding");
+  }
+
+  HttpImage image;
+  image.width = width;
+  image.height = height;
+  const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+  image.rgba.assign(pixels.get(), pixels.get() + size);
+  return image;
+}
+
+}  // namespace tb

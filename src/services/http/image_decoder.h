@@ -1,0 +1,18 @@
+// Turns a downloaded picture into RGBA pixels, refusing oversized ones before decoding.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "services/http/http_client.h"
+
+namespace tb {
+
+// Decodes any format stb_image knows (PNG, JPEG, GIF's first frame, BMP, ...). The header's
+// dimensions are checked first, so a small file that claims a huge picture costs nothing.
+// On failure returns nothing and, if `error` is given, says why.
+std::optional<HttpImage> DecodeImage(std::string_view bytes, int max_width, int max_height,
+                                     std::string* error = nullptr);
+
+}  // namespace tb

@@ -1,0 +1,119 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/content.h"
+#include "engine/registry.h"
+#include "engine/ui.h"
+#include "support/test_world.h"
+
+namespace {
+
+using tb::testing::TestWorld;
+
+class Holder : public tb::Component {
+ public:
+  static void Register(tb::ComponentRegistry& r) {
+    r.Add<Holder>("Holder")
+        .Field("count", &Holder::count)
+        .Field("speed", &Holder::speed)
+        .Field("label", &Holder::label)
+        .Field("target", &Holder::target)
+        .Field("bar", &Holder::bar)
+        .Field("points", &Holder::points)
+        .Command("Bump", &Holder::Bump)
+        .Command("Add", &Holder::Add);
+  }
+  std::int32_t count = 0;
+  float speed = 1.0f;
+  std::string label;
+  tb::ObjectRef target;
+  tb::Ref<tb::Image> bar;
+  std::vector<glm::vec3> points;
+  void Bump() { ++count; }
+  void Add(std::int32_t n) { count += n; }
+};
+
+std::string Parse(TestWorld& t, const std::string& text) {
+  std::string err;
+  auto d = tb::ParseSceneFile(text, "scenes/x.json", t.registry, nullptr, &err);
+  return d ? std::string() : err;
+}
+
+struct BadCase {
+  const char* text;
+  const char* message;  // the whole one-line error
+};
+
+TEST(Content, RejectsBadFilesWithOneLineNamingWhere) {
+  TestWorld t;
+  Holder::Register(t.registry);
+  const BadCase cases[] = {
+      {R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})",
+       R"(scenes/x.json: object "A": component "Nope": unknown component type "Nope")"},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Holder", "fields": {"cnt": 1}}]}]})",
+       R"(scenes/x.json: object "A": component "Holder": field "cnt": unknown field)"},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Holder", "fields": {"count": 1.5}}]}]})",
+       R"(scenes/x.json: object "A": component "Holder": field "count": wrong type or value: expected an integer (int))"},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Holder", "fields": {"target": "Ghost"}}]}]})",
+       R"(scenes/x.json: object "A": component "Holder": field "target": wrong type or value: dangling reference: no object "Ghost" in this file (object reference))"},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Holder", "fields": {"bar": "A"}}]}]})",
+       R"(scenes/x.json: object "A": component "Holder": field "bar": wrong type or value: object "A" has no Image component (component reference))"},
+      {R"({"objects": [{"name": "A"}, {"name": "A"}, {"name": "B", "components": [{"type": "Holder", "fields": {"target": "A"}}]}]})",
+       R"(scenes/x.json: object "B": component "Holder": field "target": wrong type or value: ambiguous reference: 2 objects are named "A"; give the target an "id" (object reference))"},
+      {R"({"objects": [{"name": "A", "children": [{"name": "B", "colour": 1}]}]})",
+       R"(scenes/x.json: object "A/B": unknown key "colour")"},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Button", "fields": {"onClick": [{"object": "A", "component": "Holder", "command": "Bump"}]}}]}]})",
+       R"(scenes/x.json: object "A": component "Button": field "onClick": wrong type or value: item 0: object "A" has no Holder component (list of command binding))"},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Holder"}, {"type": "Button", "fields": {"onClick": [{"object": "A", "component": "Holder", "command": "Add", "args": ["x"]}]}}]}]})",
+       R"(scenes/x.json: object "A": component "Button": field "onClick": wrong type or value: item 0: command "Add" argument 0: expected int (list of command binding))"},
+      {R"({"objects": [{"name": "A", )", R"(scenes/x.json: malformed JSON at byte 28)"},
+      {R"([1, 2])", R"(scenes/x.json: expected a JSON object with "objects")"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Parse(t, c.text), c.message) << c.text;
+}
+
+TEST(Content, BuildsObjectsWithResolvedReferencesBeforeCreation) {
+  TestWorld t;
+  Holder::Register(t.registry);
+  std::string err;
+  auto d = tb::ParseSceneFile(R"({"objects": [
+      {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        {"name": "Bar", "id": "bar", "components": [
+          {"type": "RectTransform", "fields": {"sizeDelta": [200, 20], "anchoredPosition": [10, -5]}},
+          {"type": "Image", "fields": {"fillAmount": 7}}]}]},
+      {"name": "H", "position": [1, 2, 3], "components": [{"type": "Holder", "fields": {
+          "count": 3, "speed": 2.5, "label": "hi", "target": "Canvas", "bar": "bar",
+          "points": [[1, 2, 3], [4, 5, 6]]}}]}]})",
+                              "x.json", t.registry, nullptr, &err);
+  ASSERT_TRUE(d) << err;
+  auto roots = tb::BuildObjects(t.world, *d, nullptr);
+  ASSERT_EQ(roots.size(), 2u);
+  auto* h = roots[1]->GetComponent<Holder>();
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->count, 3);
+  EXPECT_FLOAT_EQ(h->speed, 2.5f);
+  EXPECT_EQ(h->label, "hi");
+  EXPECT_EQ(h->target.get(), roots[0]);
+  ASSERT_TRUE(h->bar);
+  EXPECT_FLOAT_EQ(h->bar->fill_amount(), 1.0f);  // 7 is kept within 0 to 1
+  EXPECT_EQ(h->points.size(), 2u);
+  EXPECT_EQ(roots[1]->transform().position(), glm::vec3(1, 2, 3));
+  auto* rt = h->bar->object().GetComponent<tb::RectTransform>();
+  EXPECT_EQ(rt->anchored_position(), glm::vec2(10, -5));
+  // Centred on a 720 x 1280 screen, 10 right and 5 down: top-left origin in screen pixels.
+  auto rect = rt->ScreenRect();
+  ASSERT_TRUE(rect);
+  EXPECT_FLOAT_EQ((*rect)[0], 360 + 10 - 100);
+  EXPECT_FLOAT_EQ((*rect)[1], 640 + 5 - 10);
+}
+
+TEST(Content, RepositoryContentLoads) {
+  TestWorld t;
+  std::string err;
+  auto content = tb::Content::Load(std::string(TOYBOX_SOURCE_DIR) + "/content", t.registry, &err);
+  ASSERT_TRUE(content) << err;
+  EXPECT_FALSE(content->SceneNames().empty());
+}
+
+}  // namespace
