@@ -1,6 +1,7 @@
 #include "engine/content.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -203,6 +204,25 @@ json ParseJson(std::string_view text, const std::string& file) {
   }
 }
 
+// Names quoted into a message come from the file; keep the message on one line whatever
+// they hold.
+std::string OneLine(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c < 0x20 || c == 0x7f) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 bool PlainName(std::string_view n) {
   return !n.empty() && n.size() < 128 && std::all_of(n.begin(), n.end(), [](unsigned char c) {
            return std::isalnum(c) || c == '_' || c == '-';
@@ -232,10 +252,10 @@ std::optional<SceneDesc> ParseSceneFile(std::string_view text, const std::string
     CheckFields(index, file, registry, has_template);
     return scene;
   } catch (const ContentError& e) {
-    if (error) *error = e.text;
+    if (error) *error = OneLine(e.text);
   } catch (const json::exception& e) {
     // A value of a checked shape should never throw; keep the loader total anyway.
-    if (error) *error = file + ": " + e.what();
+    if (error) *error = OneLine(file + ": " + e.what());
   }
   return std::nullopt;
 }
@@ -362,10 +382,10 @@ std::unique_ptr<Content> Content::Load(const std::filesystem::path& root,
       content->scenes_.push_back(std::move(*desc));
     }
   } catch (const ContentError& e) {
-    if (error) *error = e.text;
+    if (error) *error = OneLine(e.text);
     return nullptr;
   } catch (const std::exception& e) {
-    if (error) *error = root.string() + ": " + e.what();
+    if (error) *error = OneLine(root.string() + ": " + e.what());
     return nullptr;
   }
   return content;
