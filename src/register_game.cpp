@@ -1,14 +1,67 @@
 #include "register_game.h"
 
-#include "engine/audio.h"
+#include "ads/null_ad_service.h"
+#include "ads/placement/loading_ads.h"
+#include "app/fake_loading.h"
+#include "app/main_menu.h"
+#include "app/mode_manager.h"
+#include "app/mode_scene_placeholder.h"
+#include "app/sound_handler.h"
+#include "app/sound_manager.h"
+#include "app/splash_panel.h"
+#include "app/splash_screen.h"
+#include "engine/engine_components.h"
 #include "engine/registry.h"
-#include "engine/ui.h"
+#include "modes/popit/character_enable.h"
+#include "modes/popit/fidget_manager.h"
+#include "modes/popit/game_manager.h"
+#include "modes/popit/level_handling.h"
+#include "modes/popit/object_dragging.h"
+#include "modes/popit/particle_deactivate.h"
+#include "modes/popit/particle_deactivate2.h"
+#include "modes/popit/pop_down2.h"
+#include "modes/popit/rotate.h"
+#include "modes/trading/hand_controller.h"
+#include "modes/trading/item_button.h"
+#include "modes/trading/item_worth.h"
+#include "modes/trading/progress_store.h"
+#include "modes/trading/tap_reader.h"
+#include "modes/trading/trading_screen.h"
 
 namespace toybox {
 
 void RegisterGame(tb::ComponentRegistry& registry) {
-  tb::RegisterUi(registry);
-  tb::AudioSource::Register(registry);
+  tb::RegisterEngineComponents(registry);
+  // Scene flow and menus.
+  SplashScreen::Register(registry);
+  SplashPanel::Register(registry);
+  fakeLoading::Register(registry);
+  mainMenu::Register(registry);
+  ModeManager::Register(registry);
+  ModeScenePlaceholder::Register(registry);
+  // Ad layer.
+  NullAdService::Register(registry);
+  LoadingAds::Register(registry);
+  // Sound.
+  SoundManager::Register(registry);
+  SoundHandler::Register(registry);
+  // Pop-it mode.
+  GameManager::Register(registry);
+  CharacterEnable::Register(registry);
+  PopDown2::Register(registry);
+  FidgetManager::Register(registry);
+  ParticleDeactivate::Register(registry);
+  ParticleDeactivate2::Register(registry);
+  ObjectDragging::Register(registry);
+  LevelHandling::Register(registry);
+  Rotate::Register(registry);
+  // Trading mode.
+  handctr::Register(registry);
+  maycam::Register(registry);
+  UiManager::Register(registry);
+  objmainscore::Register(registry);
+  btnobject::Register(registry);
+  gamemanager::Register(registry);
 }
 
 }  // namespace toybox

@@ -22,6 +22,8 @@
 
 namespace tb {
 
+class Collider;
+class Collider2D;
 class GameObject;
 class Transform;
 class World;
@@ -66,6 +68,15 @@ class Component {
   virtual void OnDrag(const PointerEvent&) {}
   virtual void OnEndDrag(const PointerEvent&) {}
 
+  // Trigger overlaps (see physics.h), called on every enabled component of both objects
+  // with the other object's collider: 3D colliders meet only 3D ones, 2D only 2D.
+  virtual void OnTriggerEnter(Collider&) {}
+  virtual void OnTriggerStay(Collider&) {}
+  virtual void OnTriggerExit(Collider&) {}
+  virtual void OnTriggerEnter2D(Collider2D&) {}
+  virtual void OnTriggerStay2D(Collider2D&) {}
+  virtual void OnTriggerExit2D(Collider2D&) {}
+
   // A screen rectangle [x, y, w, h] (pixels, origin top-left) for components that occupy one
   // (user-interface rectangles, colliders); used by the object trace.
   virtual std::optional<std::array<float, 4>> ScreenRect() const { return std::nullopt; }
@@ -86,10 +97,10 @@ class Component {
   const ComponentType* type_ = nullptr;
   ComponentId id_;
   std::size_t list_index_ = 0;  // place in the world's creation-order list
-  bool enabled_ = true;   // the enable flag
-  bool created_ = false;  // Created() has run
-  bool started_ = false;  // Start() has run
-  bool live_ = false;     // Enabled() has run and Disabled() not since
+  bool enabled_ = true;         // the enable flag
+  bool created_ = false;        // Created() has run
+  bool started_ = false;        // Start() has run
+  bool live_ = false;           // Enabled() has run and Disabled() not since
   bool destroying_ = false;
 };
 

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "engine/assets.h"
 #include "engine/field_codec.h"
 #include "engine/registry.h"
 
@@ -38,7 +39,9 @@ struct ContentError {
   std::string text;
 };
 
-[[noreturn]] void Fail(const Where& w, const std::string& what) { throw ContentError{w.Say(what)}; }
+[[noreturn]] void Fail(const Where& w, const std::string& what) {
+  throw ContentError{w.Say(what)};
+}
 
 bool Vec3(const json& j, glm::vec3& out) {
   if (!j.is_array() || j.size() != 3) return false;
@@ -154,14 +157,16 @@ struct Index {
 };
 
 void CheckFields(const Index& index, const std::string& file, const ComponentRegistry& registry,
-                 const std::function<bool(std::string_view)>& has_template) {
+                 const std::function<bool(std::string_view)>& has_template,
+                 const std::function<bool(std::string_view, std::string_view)>& has_asset) {
   CheckContext ctx;
   ctx.registry = &registry;
   ctx.prototype = [&registry](std::string_view type) -> const Component* {
     const ComponentType* t = registry.Find(type);
     return t ? t->prototype.get() : nullptr;
   };
-  ctx.lookup = [&index](std::string_view ref) -> std::variant<std::vector<std::string>, std::string> {
+  ctx.lookup =
+      [&index](std::string_view ref) -> std::variant<std::vector<std::string>, std::string> {
     auto found = index.Lookup(ref);
     if (auto* err = std::get_if<std::string>(&found)) return *err;
     std::vector<std::string> types;
@@ -171,6 +176,7 @@ void CheckFields(const Index& index, const std::string& file, const ComponentReg
     return types;
   };
   ctx.has_template = has_template;
+  ctx.has_asset = has_asset;
   for (const auto& e : index.all) {
     for (const auto& c : e.desc->components) {
       Where w{file, e.path, c.type->name};
@@ -178,7 +184,8 @@ void CheckFields(const Index& index, const std::string& file, const ComponentReg
         w.field = name;
         const FieldInfo* f = c.type->FindField(name);
         if (!f) Fail(w, "unknown field");
-        if (auto err = f->check(value, ctx)) Fail(w, "wrong type or value: " + *err + " (" + f->type_name + ")");
+        if (auto err = f->check(value, ctx))
+          Fail(w, "wrong type or value: " + *err + " (" + f->type_name + ")");
       }
     }
   }
@@ -225,8 +232,8 @@ std::string OneLine(const std::string& text) {
 
 bool PlainName(std::string_view n) {
   return !n.empty() && n.size() < 128 && std::all_of(n.begin(), n.end(), [](unsigned char c) {
-           return std::isalnum(c) || c == '_' || c == '-';
-         });
+    return std::isalnum(c) || c == '_' || c == '-';
+  });
 }
 
 }  // namespace
@@ -235,6 +242,14 @@ std::optional<SceneDesc> ParseSceneFile(std::string_view text, const std::string
                                         const ComponentRegistry& registry,
                                         const std::function<bool(std::string_view)>& has_template,
                                         std::string* error) {
+  return ParseSceneFile(text, file, registry, has_template, nullptr, error);
+}
+
+std::optional<SceneDesc> ParseSceneFile(
+    std::string_view text, const std::string& file, const ComponentRegistry& registry,
+    const std::function<bool(std::string_view)>& has_template,
+    const std::function<bool(std::string_view kind, std::string_view name)>& has_asset,
+    std::string* error) {
   try {
     const json j = ParseJson(text, file);
     Where w{file};
@@ -249,7 +264,7 @@ std::optional<SceneDesc> ParseSceneFile(std::string_view text, const std::string
     for (const json& o : j["objects"]) scene.objects.push_back(ParseObject(o, file, "", registry));
     Index index;
     for (const auto& o : scene.objects) index.Add(o, "", file);
-    CheckFields(index, file, registry, has_template);
+    CheckFields(index, file, registry, has_template, has_asset);
     return scene;
   } catch (const ContentError& e) {
     if (error) *error = OneLine(e.text);
@@ -330,6 +345,18 @@ std::unique_ptr<Content> Content::Load(const std::filesystem::path& root,
   auto content = std::make_unique<Content>();
   content->root_ = root;
   try {
+    // Assets first: scene fields that name assets are checked against them.
+    {
+      const auto path = root / "assets.json";
+      const std::string file = path.lexically_relative(root.parent_path()).string();
+      std::string err;
+      content->assets_ = AssetLibrary::Load(path, file, &registry, &err);
+      if (!content->assets_) throw ContentError{err};
+    }
+    const AssetLibrary* lib = content->assets_.get();
+    auto has_asset = [lib](std::string_view kind, std::string_view name) {
+      return lib->Has(kind, name);
+    };
     const std::string build_file = (root / "build.json").string();
     bool ok = false;
     const std::string text = ReadFile(root / "build.json", &ok);
@@ -361,13 +388,15 @@ std::unique_ptr<Content> Content::Load(const std::filesystem::path& root,
       }
     }
     std::sort(template_files.begin(), template_files.end());
-    auto has_template = [&template_names](std::string_view n) { return template_names.count(n) > 0; };
+    auto has_template = [&template_names](std::string_view n) {
+      return template_names.count(n) > 0;
+    };
     for (const auto& p : template_files) {
       const std::string file = p.lexically_relative(root.parent_path()).string();
       const std::string body = ReadFile(p, &ok);
       if (!ok) throw ContentError{file + ": cannot read"};
       std::string err;
-      auto desc = ParseSceneFile(body, file, registry, has_template, &err);
+      auto desc = ParseSceneFile(body, file, registry, has_template, has_asset, &err);
       if (!desc) throw ContentError{err};
       content->templates_.emplace(p.stem().string(), std::move(*desc));
     }
@@ -377,7 +406,7 @@ std::unique_ptr<Content> Content::Load(const std::filesystem::path& root,
       const std::string body = ReadFile(path, &ok);
       if (!ok) throw ContentError{file + ": cannot read the scene file"};
       std::string err;
-      auto desc = ParseSceneFile(body, file, registry, has_template, &err);
+      auto desc = ParseSceneFile(body, file, registry, has_template, has_asset, &err);
       if (!desc) throw ContentError{err};
       content->scenes_.push_back(std::move(*desc));
     }
@@ -398,8 +427,14 @@ const SceneDesc* Content::Scene(std::string_view name) const {
   return nullptr;
 }
 
+void Content::UseAssets(World& world) const {
+  Assets& a = Assets::Of(world);
+  if (a.library() != assets_.get()) a.SetLibrary(assets_);
+}
+
 void Content::Instantiate(World& world, int position) {
   if (position < 0 || static_cast<std::size_t>(position) >= scenes_.size()) return;
+  UseAssets(world);
   BuildObjects(world, scenes_[static_cast<std::size_t>(position)], nullptr);
 }
 
@@ -407,6 +442,7 @@ GameObject* Content::InstantiateTemplate(World& world, std::string_view name, Ga
                                          const std::function<void(GameObject&)>& place) {
   auto it = templates_.find(name);
   if (it == templates_.end() || it->second.objects.empty()) return nullptr;
+  UseAssets(world);
   auto roots = BuildObjects(world, it->second, parent, place);
   return roots.empty() ? nullptr : roots.front();
 }

@@ -3,6 +3,7 @@
 //
 // Layout of a content root:
 //   build.json              {"scenes": ["Splash", "MainMenu", ...]}  (the scene list)
+//   assets.json             the asset library (assets.h), read first; optional
 //   scenes/NAME.json        {"objects": [OBJECT, ...]}
 //   templates/NAME.json     {"objects": [OBJECT, ...]}  (copied at run time by name)
 // OBJECT:
@@ -17,20 +18,20 @@
 
 #include <filesystem>
 #include <functional>
+#include <glm/vec3.hpp>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <glm/vec3.hpp>
-#include <nlohmann/json.hpp>
-
 #include "engine/world.h"
 
 namespace tb {
 
+class AssetLibrary;
 class ComponentRegistry;
 struct ComponentType;
 
@@ -64,6 +65,12 @@ std::optional<SceneDesc> ParseSceneFile(std::string_view text, const std::string
                                         const ComponentRegistry& registry,
                                         const std::function<bool(std::string_view)>& has_template,
                                         std::string* error);
+// The same, with fields naming assets checked by `has_asset(kind, name)` (null: any name).
+std::optional<SceneDesc> ParseSceneFile(
+    std::string_view text, const std::string& file, const ComponentRegistry& registry,
+    const std::function<bool(std::string_view)>& has_template,
+    const std::function<bool(std::string_view kind, std::string_view name)>& has_asset,
+    std::string* error);
 
 // Builds the objects of `desc` into the world (lifecycle calls once all exist); answers
 // the roots. `place` may set the first root's pose before its components are created.
@@ -82,10 +89,14 @@ class Content : public SceneSource {
                                   const std::function<void(GameObject&)>& place) override;
 
   const SceneDesc* Scene(std::string_view name) const;
+  // The asset library; building a scene or template hands it to the world's Assets.
+  const std::shared_ptr<const AssetLibrary>& assets() const { return assets_; }
   const std::filesystem::path& root() const { return root_; }
 
  private:
+  void UseAssets(World& world) const;
   std::filesystem::path root_;
+  std::shared_ptr<const AssetLibrary> assets_;
   std::vector<std::string> names_;
   std::vector<SceneDesc> scenes_;
   std::map<std::string, SceneDesc, std::less<>> templates_;

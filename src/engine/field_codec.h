@@ -9,17 +9,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
-
-#include <glm/vec2.hpp>
-#include <glm/vec3.hpp>
-#include <glm/vec4.hpp>
-#include <nlohmann/json.hpp>
 
 #include "engine/command.h"
 #include "engine/handle.h"
@@ -36,6 +35,8 @@ struct CheckContext {
   // The component type names of the referenced object, or an error text.
   std::function<std::variant<std::vector<std::string>, std::string>(std::string_view ref)> lookup;
   std::function<bool(std::string_view name)> has_template;
+  // Whether an asset of the kind ("mesh", "material", ...; see assets.h) exists; null: any.
+  std::function<bool(std::string_view kind, std::string_view name)> has_asset;
 };
 
 struct ApplyContext {
@@ -88,7 +89,8 @@ struct FieldCodec<T, std::enable_if_t<std::is_same_v<T, std::int32_t> || std::is
   static std::optional<std::string> Check(const nlohmann::json& j, const CheckContext&) {
     if (!j.is_number_integer()) return "expected an integer";
     const auto v = j.get<std::int64_t>();
-    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) {
+    if (v < std::numeric_limits<std::int32_t>::min() ||
+        v > std::numeric_limits<std::int32_t>::max()) {
       return "integer out of 32-bit range";
     }
     return std::nullopt;
@@ -127,7 +129,8 @@ struct VecCodec {
   static constexpr bool kHasReferences = false;
   static std::string TypeName() { return "vector of " + std::to_string(N) + " numbers"; }
   static std::optional<std::string> Check(const nlohmann::json& j, const CheckContext&) {
-    if (!j.is_array() || j.size() != N) return "expected an array of " + std::to_string(N) + " numbers";
+    if (!j.is_array() || j.size() != N)
+      return "expected an array of " + std::to_string(N) + " numbers";
     for (const auto& e : j) {
       if (!e.is_number()) return "expected an array of " + std::to_string(N) + " numbers";
     }
@@ -227,7 +230,9 @@ struct FieldCodec<CommandBinding> {
   static std::string TypeName() { return "command binding"; }
   static std::optional<std::string> Check(const nlohmann::json& j, const CheckContext& ctx);
   static void Apply(const nlohmann::json& j, CommandBinding& out, ApplyContext& ctx);
-  static void Remap(CommandBinding& b, const Remapper& r) { FieldCodec<ObjectRef>::Remap(b.target, r); }
+  static void Remap(CommandBinding& b, const Remapper& r) {
+    FieldCodec<ObjectRef>::Remap(b.target, r);
+  }
 };
 
 template <class E>
@@ -237,7 +242,8 @@ struct FieldCodec<std::vector<E>> {
   static std::optional<std::string> Check(const nlohmann::json& j, const CheckContext& ctx) {
     if (!j.is_array()) return "expected a list";
     for (std::size_t i = 0; i < j.size(); ++i) {
-      if (auto err = FieldCodec<E>::Check(j[i], ctx)) return "item " + std::to_string(i) + ": " + *err;
+      if (auto err = FieldCodec<E>::Check(j[i], ctx))
+        return "item " + std::to_string(i) + ": " + *err;
     }
     return std::nullopt;
   }

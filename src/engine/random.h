@@ -8,8 +8,13 @@ namespace tb {
 
 class Random {
  public:
-  explicit Random(std::uint32_t seed = 0) : engine_(seed) {}
-  void Seed(std::uint32_t seed) { engine_.seed(seed); }
+  explicit Random(std::uint32_t seed = 0) : seed_(seed), engine_(seed) {}
+  void Seed(std::uint32_t seed) {
+    seed_ = seed;
+    engine_.seed(seed);
+  }
+  // The last seed given (engine modules derive their own generators from it).
+  std::uint32_t seed() const { return seed_; }
 
   // Uniform integer in [min, max); answers min when the range is empty.
   std::int32_t Range(std::int32_t min, std::int32_t max) {
@@ -25,6 +30,7 @@ class Random {
   }
 
  private:
+  std::uint32_t seed_;
   std::mt19937 engine_;
 };
 

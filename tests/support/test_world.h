@@ -2,12 +2,13 @@
 // log lines, not printed), a fixed frame step, and optionally the repository's content.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 
-#include <gtest/gtest.h>
-
 #include "engine/content.h"
+#include "engine/engine_components.h"
 #include "engine/registry.h"
 #include "engine/ui.h"
 #include "engine/world.h"
@@ -29,6 +30,7 @@ class TestWorld {
     world.log().KeepLines(true);
     world.trace().KeepLines(true);
     InstallUi(world);
+    InstallEngine(world);
   }
 
   // Loads the repository's content/ and starts at the named scene.

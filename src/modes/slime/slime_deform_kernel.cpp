@@ -1,135 +1,78 @@
 #include "modes/slime/slime_deform_kernel.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
+#include <cstring>
 #include <new>
-#include <span>
 
 namespace tb::slime {
 namespace {
 
-constexpr std::size_t kB = DeformState::kBlock;
-constexpr std::size_t kArrays = 12;
+// The spring step and the push run over whole blocks of this many vertices (arrays are
+// padded), and runs are computed this many lanes at a time: fixed trip counts the compiler
+// turns into vector code.
+constexpr std::size_t kBlock = 8;
+constexpr std::uint32_t kLanes = 4;
 constexpr std::align_val_t kAlign{64};
 
 // Below this length a push has no direction, so the vertex gets none.
 constexpr float kMinPushDistance = 0.00001f;
 
-// The vertex's incident triangles as chains of neighbours: consecutive entries of one chain
-// and the vertex form a triangle, counter-clockwise. Chains are separated by the vertex
-// itself, which makes the two "triangles" around the break degenerate (they add zero).
-void AppendFan(std::uint32_t v, std::span<const std::uint32_t> wedges, std::vector<bool>& used,
-               std::vector<std::uint32_t>& out) {
-  const std::size_t k = wedges.size() / 2;
-  used.assign(k, false);
-  auto next_from = [&](std::uint32_t point) -> std::size_t {
-    for (std::size_t w = 0; w < k; ++w)
-      if (!used[w] && wedges[2 * w] == point) return w;
-    return k;
-  };
-  for (std::size_t placed = 0; placed < k;) {
-    // Start an open chain where one begins (no unused wedge leads into it); else a ring.
-    std::size_t start = k;
-    for (std::size_t w = 0; w < k && start == k; ++w) {
-      if (used[w]) continue;
-      bool entered = false;
-      for (std::size_t o = 0; o < k && !entered; ++o)
-        entered = !used[o] && o != w && wedges[2 * o + 1] == wedges[2 * w];
-      if (!entered) start = w;
-    }
-    if (start == k) start = static_cast<std::size_t>(std::find(used.begin(), used.end(), false) -
-                                                     used.begin());
-    if (placed > 0) out.push_back(v);
-    used[start] = true;
-    ++placed;
-    out.push_back(wedges[2 * start]);
-    std::uint32_t point = wedges[2 * start + 1];
-    out.push_back(point);
-    for (std::size_t w = next_from(point); w < k; w = next_from(point)) {
-      used[w] = true;
-      ++placed;
-      point = wedges[2 * w + 1];
-      out.push_back(point);
-    }
-  }
+std::size_t RoundUp(std::size_t n, std::size_t m) {
+  return (n + m - 1) / m * m;
 }
 
-}  // namespace
+// Four float lanes (the compiler's generic vector type: SSE on x86, NEON on ARM), for the
+// passes whose loads and shuffles it would not find by itself.
+using Lanes = float __attribute__((vector_size(16)));
+using LaneMask = std::int32_t __attribute__((vector_size(16)));
+static_assert(sizeof(glm::vec3) == 3 * sizeof(float));
 
-void DeformState::AlignedFree::operator()(float* p) const { ::operator delete[](p, kAlign); }
-
-DeformState::DeformState(const Mesh& mesh) : count_(mesh.vertices.size()) {
-  padded_ = (count_ + kB - 1) / kB * kB;
-  storage_ = Floats(static_cast<float*>(::operator new[](kArrays * padded_ * sizeof(float), kAlign)));
-  float* arrays[kArrays];
-  for (std::size_t a = 0; a < kArrays; ++a) arrays[a] = storage_.get() + a * padded_;
-  std::fill(storage_.get(), storage_.get() + kArrays * padded_, 0.0f);
-  restX_ = arrays[0], restY_ = arrays[1], restZ_ = arrays[2];
-  posX_ = arrays[3], posY_ = arrays[4], posZ_ = arrays[5];
-  velX_ = arrays[6], velY_ = arrays[7], velZ_ = arrays[8];
-  normalX_ = arrays[9], normalY_ = arrays[10], normalZ_ = arrays[11];
-  for (std::size_t i = 0; i < count_; ++i) {
-    restX_[i] = posX_[i] = mesh.vertices[i].x;
-    restY_[i] = posY_[i] = mesh.vertices[i].y;
-    restZ_[i] = posZ_[i] = mesh.vertices[i].z;
-  }
-
-  // Each corner of a triangle gives its vertex a wedge: the other two corners, in order.
-  std::vector<std::uint32_t> wedgeStart(padded_ + 1, 0);
-  const std::size_t triangles = mesh.indices.size() / 3;
-  auto valid = [&](std::size_t t) {
-    const std::uint32_t* c = &mesh.indices[3 * t];
-    return c[0] < count_ && c[1] < count_ && c[2] < count_;
-  };
-  for (std::size_t t = 0; t < triangles; ++t)
-    if (valid(t))
-      for (int c = 0; c < 3; ++c) ++wedgeStart[mesh.indices[3 * t + c] + 1];
-  for (std::size_t v = 0; v < padded_; ++v) wedgeStart[v + 1] += wedgeStart[v];
-  std::vector<std::uint32_t> wedges(2 * wedgeStart[padded_]);
-  std::vector<std::uint32_t> fill(wedgeStart.begin(), wedgeStart.end() - 1);
-  for (std::size_t t = 0; t < triangles; ++t) {
-    if (!valid(t)) continue;
-    const std::uint32_t* c = &mesh.indices[3 * t];
-    for (int corner = 0; corner < 3; ++corner) {
-      const std::uint32_t at = 2 * fill[c[corner]]++;
-      wedges[at] = c[(corner + 1) % 3];
-      wedges[at + 1] = c[(corner + 2) % 3];
-    }
-  }
-
-  // Fans, then sliced into blocks padded with each vertex's own index.
-  std::vector<std::uint32_t> fanOf;
-  std::vector<std::uint32_t> fanStartOf(padded_ + 1, 0);
-  std::vector<bool> used;
-  for (std::uint32_t v = 0; v < padded_; ++v) {
-    std::span<const std::uint32_t> mine(wedges.data() + 2 * wedgeStart[v],
-                                        2 * (wedgeStart[v + 1] - wedgeStart[v]));
-    AppendFan(v, mine, used, fanOf);
-    fanStartOf[v + 1] = static_cast<std::uint32_t>(fanOf.size());
-  }
-  const std::size_t blocks = padded_ / kB;
-  fanStart_.assign(blocks + 1, 0);
-  for (std::size_t b = 0; b < blocks; ++b) {
-    std::uint32_t rows = 0;
-    for (std::size_t l = 0; l < kB; ++l) {
-      const std::size_t v = b * kB + l;
-      rows = std::max(rows, fanStartOf[v + 1] - fanStartOf[v]);
-    }
-    fanStart_[b + 1] = fanStart_[b] + rows;
-  }
-  fan_.resize(std::size_t{fanStart_[blocks]} * kB);
-  for (std::size_t b = 0; b < blocks; ++b) {
-    for (std::size_t l = 0; l < kB; ++l) {
-      const std::uint32_t v = static_cast<std::uint32_t>(b * kB + l);
-      const std::uint32_t length = fanStartOf[v + 1] - fanStartOf[v];
-      for (std::uint32_t r = 0; r < fanStart_[b + 1] - fanStart_[b]; ++r)
-        fan_[(fanStart_[b] + r) * kB + l] = r < length ? fanOf[fanStartOf[v] + r] : v;
-    }
-  }
+Lanes Load(const float* p) {
+  Lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+void Store(float* p, Lanes v) {
+  std::memcpy(p, &v, sizeof v);
+}
+Lanes Select(LaneMask m, Lanes a, Lanes b) {
+  return reinterpret_cast<Lanes>((m & reinterpret_cast<LaneMask>(a)) |
+                                 (~m & reinterpret_cast<LaneMask>(b)));
+}
+Lanes Sqrt(Lanes v) {
+  for (int l = 0; l < 4; ++l) v[l] = std::sqrt(v[l]);
+  return v;
 }
 
-namespace {
+// Four vertices' x, y and z lanes into four consecutive vec3s (x0 y0 z0 x1 | y1 z1 x2 y2 |
+// z2 x3 y3 z3), each shuffle one SSE instruction.
+void StoreVec3s(glm::vec3* out, Lanes x, Lanes y, Lanes z) {
+  const Lanes xy01 = __builtin_shufflevector(x, y, 0, 4, 1, 5);  // x0 y0 x1 y1
+  const Lanes z0x1 = __builtin_shufflevector(z, x, 0, 0, 5, 5);  // z0 z0 x1 x1
+  const Lanes yz01 = __builtin_shufflevector(y, z, 0, 4, 1, 5);  // y0 z0 y1 z1
+  const Lanes xy23 = __builtin_shufflevector(x, y, 2, 6, 3, 7);  // x2 y2 x3 y3
+  const Lanes z2x3 = __builtin_shufflevector(z, x, 2, 2, 7, 7);  // z2 z2 x3 x3
+  const Lanes yz23 = __builtin_shufflevector(y, z, 2, 6, 3, 7);  // y2 z2 y3 z3
+  float packed[12];
+  Store(packed, __builtin_shufflevector(xy01, z0x1, 0, 1, 4, 6));
+  Store(packed + 4, __builtin_shufflevector(yz01, xy23, 2, 3, 4, 5));
+  Store(packed + 8, __builtin_shufflevector(z2x3, yz23, 0, 2, 6, 7));
+  std::memcpy(static_cast<void*>(out), packed, sizeof packed);
+}
+
+// The starts of a run of length `length` computed kLanes at a time; the last group is moved
+// back to end with the run (it recomputes a few lanes, which is harmless).
+template <class F>
+void ForEachGroup(std::uint32_t length, F&& group) {
+  for (std::uint32_t at = 0;; at += kLanes) {
+    if (at + kLanes >= length) {
+      group(length - kLanes);
+      return;
+    }
+    group(at);
+  }
+}
 
 // Kept out of line with restrict-qualified arrays so the compiler sees independent streams;
 // one instance per choice of position step so the loop has no branch.
@@ -139,8 +82,8 @@ void SpringStep(std::size_t blocks, const float* __restrict rest, float* __restr
   const float keep = 1.0f - damping * dt;
   const float move = kMovePositions ? dt / s : 0.0f;
   for (std::size_t b = 0; b < blocks; ++b) {
-    for (std::size_t l = 0; l < kB; ++l) {
-      const std::size_t i = b * kB + l;
+    for (std::size_t l = 0; l < kBlock; ++l) {
+      const std::size_t i = b * kBlock + l;
       const float d = (pos[i] - rest[i]) * s;
       float v = vel[i] - d * springForce * dt;
       v = v * keep;
@@ -150,33 +93,19 @@ void SpringStep(std::size_t blocks, const float* __restrict rest, float* __restr
   }
 }
 
-}  // namespace
-
-void DeformState::Step(float dt, float springForce, float damping, float uniformScale) {
-  const std::size_t blocks = padded_ / kB;
-  // A zero scale would divide by zero and fill the slime with NaN: hold the positions.
-  auto step = uniformScale != 0.0f ? SpringStep<true> : SpringStep<false>;
-  step(blocks, restX_, posX_, velX_, dt, springForce, damping, uniformScale);
-  step(blocks, restY_, posY_, velY_, dt, springForce, damping, uniformScale);
-  step(blocks, restZ_, posZ_, velZ_, dt, springForce, damping, uniformScale);
-}
-
-namespace {
-
 void Push(std::size_t blocks, const float* __restrict px, const float* __restrict py,
           const float* __restrict pz, float* __restrict vx, float* __restrict vy,
           float* __restrict vz, glm::vec3 at, float force, float dt, float s) {
   for (std::size_t b = 0; b < blocks; ++b) {
-    for (std::size_t l = 0; l < kB; ++l) {
-      const std::size_t i = b * kB + l;
+    for (std::size_t l = 0; l < kBlock; ++l) {
+      const std::size_t i = b * kBlock + l;
       const float x = (px[i] - at.x) * s;
       const float y = (py[i] - at.y) * s;
       const float z = (pz[i] - at.z) * s;
       const float length2 = x * x + y * y + z * z;
       const float a = force / (1.0f + length2);
       const float length = std::sqrt(length2);
-      // Select before dividing (0 / 1 for no direction), so no division sits in a branch
-      // and the loop stays a straight vector loop.
+      // Select before dividing (0 / 1 for no direction), so no division sits in a branch.
       const bool aims = length > kMinPushDistance;
       const float divisor = aims ? length : 1.0f;
       const float ux = (aims ? x : 0.0f) / divisor;
@@ -190,72 +119,194 @@ void Push(std::size_t blocks, const float* __restrict px, const float* __restric
   }
 }
 
+// Triangle normals as the engine computes them: cross(b - a, c - a), for `lanes` triangles
+// whose corners step by one.
+template <std::uint32_t kCount>
+void FaceLanes(const float* __restrict x, const float* __restrict y, const float* __restrict z,
+               std::size_t a, std::size_t b, std::size_t c, float* __restrict fx,
+               float* __restrict fy, float* __restrict fz) {
+  const float *xa = x + a, *ya = y + a, *za = z + a;
+  const float *xb = x + b, *yb = y + b, *zb = z + b;
+  const float *xc = x + c, *yc = y + c, *zc = z + c;
+  for (std::uint32_t l = 0; l < kCount; ++l) {
+    const float e1x = xb[l] - xa[l], e1y = yb[l] - ya[l], e1z = zb[l] - za[l];
+    const float e2x = xc[l] - xa[l], e2y = yc[l] - ya[l], e2z = zc[l] - za[l];
+    fx[l] = e1y * e2z - e2y * e1z;
+    fy[l] = e1z * e2x - e2z * e1x;
+    fz[l] = e1x * e2y - e2x * e1y;
+  }
+}
+
 }  // namespace
 
+void DeformState::AlignedFree::operator()(float* p) const {
+  ::operator delete[](p, kAlign);
+}
+
+DeformState::DeformState(const Mesh& mesh)
+    : count_(mesh.vertices.size()), padded_(RoundUp(mesh.vertices.size(), kBlock)) {
+  const std::size_t triangles = mesh.indices.size() / 3;
+  const std::size_t paddedFaces = RoundUp(triangles, kBlock);
+  const std::size_t floats = 9 * padded_ + 3 * paddedFaces;
+  storage_.reset(static_cast<float*>(::operator new[](floats * sizeof(float), kAlign)));
+  std::fill(storage_.get(), storage_.get() + floats, 0.0f);
+  float* next = storage_.get();
+  for (float** array :
+       {&restX_, &restY_, &restZ_, &posX_, &posY_, &posZ_, &velX_, &velY_, &velZ_}) {
+    *array = next;
+    next += padded_;
+  }
+  for (float** array : {&faceX_, &faceY_, &faceZ_}) {
+    *array = next;
+    next += paddedFaces;
+  }
+  for (std::size_t i = 0; i < count_; ++i) {
+    restX_[i] = posX_[i] = mesh.vertices[i].x;
+    restY_[i] = posY_[i] = mesh.vertices[i].y;
+    restZ_[i] = posZ_[i] = mesh.vertices[i].z;
+  }
+
+  // Face runs: corners of triangle t + 1 are those of t plus one.
+  corners_.assign(mesh.indices.begin(), mesh.indices.begin() + 3 * triangles);
+  auto valid = [&](std::size_t t) {
+    return corners_[3 * t] < count_ && corners_[3 * t + 1] < count_ && corners_[3 * t + 2] < count_;
+  };
+  auto follows = [&](std::size_t t) {
+    for (int k = 0; k < 3; ++k)
+      if (corners_[3 * t + k] != corners_[3 * (t - 1) + k] + 1) return false;
+    return true;
+  };
+  for (std::size_t t = 0; t < triangles;) {
+    if (!valid(t)) {
+      ++t;
+      continue;
+    }
+    std::size_t end = t + 1;
+    while (end < triangles && valid(end) && follows(end)) ++end;
+    if (end - t >= kLanes) {
+      faceRuns_.push_back({std::uint32_t(t), std::uint32_t(end), corners_[3 * t],
+                           corners_[3 * t + 1], corners_[3 * t + 2]});
+    } else {
+      for (std::size_t u = t; u < end; ++u) looseFaces_.push_back(std::uint32_t(u));
+    }
+    t = end;
+  }
+
+  // Faces of each vertex, ascending (a triangle that uses a vertex twice counts twice, as in
+  // the engine's scatter).
+  faceStart_.assign(count_ + 1, 0);
+  for (std::size_t t = 0; t < triangles; ++t)
+    if (valid(t))
+      for (int k = 0; k < 3; ++k) ++faceStart_[corners_[3 * t + k] + 1];
+  for (std::size_t v = 0; v < count_; ++v) faceStart_[v + 1] += faceStart_[v];
+  faces_.resize(faceStart_[count_]);
+  std::vector<std::uint32_t> fill(faceStart_.begin(), faceStart_.end() - 1);
+  for (std::size_t t = 0; t < triangles; ++t)
+    if (valid(t))
+      for (int k = 0; k < 3; ++k) faces_[fill[corners_[3 * t + k]]++] = std::uint32_t(t);
+
+  // Vertex runs: vertex v + 1 uses the faces of v plus one.
+  auto shifted = [&](std::size_t v) {
+    const std::uint32_t count = faceStart_[v + 1] - faceStart_[v];
+    if (count != faceStart_[v] - faceStart_[v - 1]) return false;
+    for (std::uint32_t i = 0; i < count; ++i)
+      if (faces_[faceStart_[v] + i] != faces_[faceStart_[v - 1] + i] + 1) return false;
+    return true;
+  };
+  for (std::size_t v = 0; v < count_;) {
+    std::size_t end = v + 1;
+    while (end < count_ && shifted(end)) ++end;
+    if (end - v >= kLanes) {
+      vertexRuns_.push_back(
+          {std::uint32_t(v), std::uint32_t(end), faceStart_[v], faceStart_[v + 1] - faceStart_[v]});
+    } else {
+      for (std::size_t u = v; u < end; ++u) looseVertices_.push_back(std::uint32_t(u));
+    }
+    v = end;
+  }
+}
+
+void DeformState::Step(float dt, float springForce, float damping, float uniformScale) {
+  const std::size_t blocks = padded_ / kBlock;
+  // A zero scale would divide by zero and fill the slime with NaN: hold the positions.
+  auto step = uniformScale != 0.0f ? SpringStep<true> : SpringStep<false>;
+  step(blocks, restX_, posX_, velX_, dt, springForce, damping, uniformScale);
+  step(blocks, restY_, posY_, velY_, dt, springForce, damping, uniformScale);
+  step(blocks, restZ_, posZ_, velZ_, dt, springForce, damping, uniformScale);
+}
+
 void DeformState::AddForce(glm::vec3 localPoint, float force, float dt, float uniformScale) {
-  Push(padded_ / kB, posX_, posY_, posZ_, velX_, velY_, velZ_, localPoint, force, dt,
+  Push(padded_ / kBlock, posX_, posY_, posZ_, velX_, velY_, velZ_, localPoint, force, dt,
        uniformScale);
 }
 
-void DeformState::ComputeNormals() {
-  const std::size_t blocks = padded_ / kB;
-  const float* __restrict X = posX_;
-  const float* __restrict Y = posY_;
-  const float* __restrict Z = posZ_;
-  for (std::size_t b = 0; b < blocks; ++b) {
-    const std::size_t base = b * kB;
-    float ox[kB], oy[kB], oz[kB];  // the block's own positions
-    float ax[kB] = {}, ay[kB] = {}, az[kB] = {};
-    float ex[kB], ey[kB], ez[kB];  // edge to the previous fan neighbour
-    for (std::size_t l = 0; l < kB; ++l) {
-      ox[l] = X[base + l];
-      oy[l] = Y[base + l];
-      oz[l] = Z[base + l];
-    }
-    const std::uint32_t first = fanStart_[b], end = fanStart_[b + 1];
-    if (first != end) {
-      const std::uint32_t* row = &fan_[std::size_t{first} * kB];
-      for (std::size_t l = 0; l < kB; ++l) {
-        ex[l] = X[row[l]] - ox[l];
-        ey[l] = Y[row[l]] - oy[l];
-        ez[l] = Z[row[l]] - oz[l];
-      }
-      for (std::uint32_t r = first + 1; r < end; ++r) {
-        row = &fan_[std::size_t{r} * kB];
-        for (std::size_t l = 0; l < kB; ++l) {
-          const float fx = X[row[l]] - ox[l];
-          const float fy = Y[row[l]] - oy[l];
-          const float fz = Z[row[l]] - oz[l];
-          ax[l] += ey[l] * fz - fy * ez[l];
-          ay[l] += ez[l] * fx - fz * ex[l];
-          az[l] += ex[l] * fy - fx * ey[l];
-          ex[l] = fx;
-          ey[l] = fy;
-          ez[l] = fz;
-        }
-      }
-    }
-    for (std::size_t l = 0; l < kB; ++l) {
-      const float length2 = ax[l] * ax[l] + ay[l] * ay[l] + az[l] * az[l];
-      const bool some = length2 > 0.0f;
-      const float length = some ? std::sqrt(length2) : 1.0f;
-      normalX_[base + l] = (some ? ax[l] : 0.0f) / length;
-      normalY_[base + l] = (some ? ay[l] : 0.0f) / length;
-      normalZ_[base + l] = (some ? az[l] : 0.0f) / length;
-    }
+void DeformState::ComputeFaces() {
+  for (const FaceRun& run : faceRuns_) {
+    ForEachGroup(run.end - run.first, [&](std::uint32_t at) {
+      const std::size_t t = std::size_t{run.first} + at;
+      FaceLanes<kLanes>(posX_, posY_, posZ_, std::size_t{run.a} + at, std::size_t{run.b} + at,
+                        std::size_t{run.c} + at, faceX_ + t, faceY_ + t, faceZ_ + t);
+    });
+  }
+  for (const std::uint32_t t : looseFaces_) {
+    FaceLanes<1>(posX_, posY_, posZ_, corners_[3 * t], corners_[3 * t + 1], corners_[3 * t + 2],
+                 faceX_ + t, faceY_ + t, faceZ_ + t);
   }
 }
 
+namespace {
+
+// n / |n|, or zero when |n| is zero, exactly as the engine divides. Selecting before dividing
+// (0 / 1 for a zero sum) keeps the branch out of the vector code.
+void StoreNormals(glm::vec3* out, Lanes x, Lanes y, Lanes z) {
+  const Lanes length2 = x * x + y * y + z * z;
+  const LaneMask some = length2 > 0.0f;
+  const Lanes zero = {}, one = {1.0f, 1.0f, 1.0f, 1.0f};
+  const Lanes divisor = Select(some, Sqrt(length2), one);
+  StoreVec3s(out, Select(some, x, zero) / divisor, Select(some, y, zero) / divisor,
+             Select(some, z, zero) / divisor);
+}
+
+}  // namespace
+
+void DeformState::WriteNormals(Mesh& mesh) const {
+  glm::vec3* out = mesh.normals.data();
+  for (const VertexRun& run : vertexRuns_) {
+    const std::uint32_t* list = &faces_[run.list];
+    ForEachGroup(run.end - run.first, [&](std::uint32_t at) {
+      Lanes x = {}, y = {}, z = {};
+      for (std::uint32_t i = 0; i < run.count; ++i) {
+        const std::size_t t = std::size_t{list[i]} + at;
+        x += Load(faceX_ + t);
+        y += Load(faceY_ + t);
+        z += Load(faceZ_ + t);
+      }
+      StoreNormals(out + run.first + at, x, y, z);
+    });
+  }
+  for (const std::uint32_t v : looseVertices_) {
+    glm::vec3 sum(0.0f);
+    for (std::uint32_t i = faceStart_[v]; i < faceStart_[v + 1]; ++i)
+      sum += glm::vec3(faceX_[faces_[i]], faceY_[faces_[i]], faceZ_[faces_[i]]);
+    const float length2 = sum.x * sum.x + sum.y * sum.y + sum.z * sum.z;
+    out[v] = length2 > 0.0f ? sum / std::sqrt(length2) : glm::vec3(0.0f);
+  }
+}
+
+void DeformState::WritePositions(Mesh& mesh) const {
+  glm::vec3* out = mesh.vertices.data();
+  const std::size_t whole = count_ / kLanes * kLanes;
+  for (std::size_t i = 0; i < whole; i += kLanes)
+    StoreVec3s(out + i, Load(posX_ + i), Load(posY_ + i), Load(posZ_ + i));
+  for (std::size_t i = whole; i < count_; ++i) out[i] = glm::vec3(posX_[i], posY_[i], posZ_[i]);
+}
+
 void DeformState::WriteTo(Mesh& mesh) {
-  ComputeNormals();
   mesh.vertices.resize(count_);
   mesh.normals.resize(count_);
-  glm::vec3* __restrict v = mesh.vertices.data();
-  glm::vec3* __restrict n = mesh.normals.data();
-  for (std::size_t i = 0; i < count_; ++i) {
-    v[i] = {posX_[i], posY_[i], posZ_[i]};
-    n[i] = {normalX_[i], normalY_[i], normalZ_[i]};
-  }
+  WritePositions(mesh);
+  ComputeFaces();
+  WriteNormals(mesh);
 }
 
 }  // namespace tb::slime

@@ -2,22 +2,27 @@
 //
 // A slime walks every vertex every frame: spring step, mesh write, normal recomputation. The
 // state keeps rest positions, positions and velocities as separate x/y/z float arrays
-// (aligned, padded to whole blocks of kBlock vertices) so the spring step and the push run as
-// plain vector loops. Normals are gathered, not scattered: each vertex keeps its incident
-// triangles as a fan of neighbours, and sums the cross products of consecutive neighbour
-// edges. Every buffer is allocated once, in the constructor.
+// (aligned, padded to whole blocks) so the spring step and the push are plain vector loops.
 //
-// The arithmetic is 32-bit and in the same order as the plain per-vertex version (see
-// Step and AddForce), so positions and velocities match it bit for bit; normals match
-// tb::RecalculateNormals up to the rounding of a different summation order.
+// Normals are gathered, not scattered: a face pass writes every triangle's cross product into
+// x/y/z face arrays, then each vertex sums the faces it uses (kept per vertex at set-up, in
+// ascending triangle order) and normalises. Both passes look for runs: consecutive triangles
+// whose corners are the previous triangle's corners plus one, and consecutive vertices whose
+// faces are the previous vertex's faces plus one. A run is computed four lanes at a time with
+// contiguous loads; whatever is left goes one by one through the index lists. A mesh numbered
+// row by row (MakeIcosphere) is almost all runs; any other mesh still gets the right result.
+//
+// The arithmetic is 32-bit and in the same order as the plain per-vertex version, so positions
+// and velocities match it bit for bit; normals match tb::RecalculateNormals bit for bit too
+// (same face products, same summation order, same division). Every buffer is allocated once,
+// in the constructor.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <glm/vec3.hpp>
 #include <memory>
 #include <vector>
-
-#include <glm/vec3.hpp>
 
 #include "engine/mesh.h"
 
@@ -25,11 +30,8 @@ namespace tb::slime {
 
 class DeformState {
  public:
-  // Vertices are processed in blocks of this many; arrays are padded to whole blocks.
-  static constexpr std::size_t kBlock = 8;
-
-  // Rest and current positions = the mesh's vertices; velocities zero. The triangles give the
-  // normal fans; a triangle with an index outside the vertex array is ignored.
+  // Rest and current positions = the mesh's vertices; velocities zero. A triangle with an
+  // index outside the vertex array is left out of the normals.
   explicit DeformState(const Mesh& mesh);
 
   std::size_t VertexCount() const { return count_; }
@@ -47,9 +49,8 @@ class DeformState {
   //   |p| <= 0.00001;  vel = vel + u * (a * dt).
   void AddForce(glm::vec3 localPoint, float force, float dt, float uniformScale);
 
-  // Writes the current positions into mesh.vertices and their normals into mesh.normals.
-  // The mesh must have the vertex count this state was built from (both arrays are resized
-  // only if they are not already that size).
+  // Writes the current positions into mesh.vertices and their normals into mesh.normals
+  // (both resized to the vertex count if they are not that size already).
   void WriteTo(Mesh& mesh);
 
   glm::vec3 Rest(std::size_t i) const { return {restX_[i], restY_[i], restZ_[i]}; }
@@ -60,32 +61,35 @@ class DeformState {
   struct AlignedFree {
     void operator()(float* p) const;
   };
-  using Floats = std::unique_ptr<float[], AlignedFree>;
 
-  void ComputeNormals();
+  // Triangles first .. end-1 have corners (a, b, c) + (t - first).
+  struct FaceRun {
+    std::uint32_t first, end, a, b, c;
+  };
+  // Vertices first .. end-1 use faces faces_[list + i] + (v - first), i < count.
+  struct VertexRun {
+    std::uint32_t first, end, list, count;
+  };
 
-  std::size_t count_ = 0;   // vertices of the mesh
-  std::size_t padded_ = 0;  // count_ rounded up to whole blocks
-  Floats storage_;          // the twelve arrays below, one allocation
-  float* restX_ = nullptr;
-  float* restY_ = nullptr;
-  float* restZ_ = nullptr;
-  float* posX_ = nullptr;
-  float* posY_ = nullptr;
-  float* posZ_ = nullptr;
-  float* velX_ = nullptr;
-  float* velY_ = nullptr;
-  float* velZ_ = nullptr;
-  float* normalX_ = nullptr;
-  float* normalY_ = nullptr;
-  float* normalZ_ = nullptr;
+  void ComputeFaces();
+  void WriteNormals(Mesh& mesh) const;
+  void WritePositions(Mesh& mesh) const;
 
-  // Normal fans, sliced by block: block b owns rows fanStart_[b] .. fanStart_[b + 1]; row r
-  // holds one neighbour index per vertex of the block at fan_[r * kBlock + lane]. The face
-  // between consecutive rows r - 1 and r adds cross(n[r-1] - v, n[r] - v) to v's normal. A
-  // vertex's own index separates its separate fans and pads short ones (it adds zero).
-  std::vector<std::uint32_t> fanStart_;
-  std::vector<std::uint32_t> fan_;
+  std::size_t count_ = 0;                          // vertices of the mesh
+  std::size_t padded_ = 0;                         // count_ rounded up to whole blocks
+  std::unique_ptr<float[], AlignedFree> storage_;  // every float array below, one allocation
+  float *restX_, *restY_, *restZ_;
+  float *posX_, *posY_, *posZ_;
+  float *velX_, *velY_, *velZ_;
+  float *faceX_, *faceY_, *faceZ_;  // cross product of each triangle's edges
+
+  std::vector<std::uint32_t> corners_;  // the mesh's indices
+  std::vector<FaceRun> faceRuns_;
+  std::vector<std::uint32_t> looseFaces_;  // triangles in no run
+  std::vector<std::uint32_t> faceStart_;   // vertex v uses faces_[faceStart_[v] .. [v + 1])
+  std::vector<std::uint32_t> faces_;
+  std::vector<VertexRun> vertexRuns_;
+  std::vector<std::uint32_t> looseVertices_;  // vertices in no run
 };
 
 }  // namespace tb::slime

@@ -1,0 +1,29 @@
+#include "app/sounds.h"
+
+namespace tb {
+
+std::optional<std::string> FieldCodec<toybox::Sounds>::Check(const nlohmann::json& j,
+                                                             const CheckContext&) {
+  if (!j.is_object()) return "expected an object with name, clip, volume and pitch";
+  for (const auto& [key, value] : j.items()) {
+    if (key == "name" || key == "clip") {
+      if (!value.is_string()) return "\"" + key + "\": expected a string";
+    } else if (key == "volume" || key == "pitch") {
+      if (!value.is_number()) return "\"" + key + "\": expected a number";
+    } else {
+      return "unknown entry field \"" + key + "\"";
+    }
+  }
+  return std::nullopt;
+}
+
+void FieldCodec<toybox::Sounds>::Apply(const nlohmann::json& j, toybox::Sounds& out,
+                                       ApplyContext&) {
+  out = toybox::Sounds{};
+  out.name = j.value("name", std::string());
+  out.clip = j.value("clip", std::string());
+  out.volume = j.value("volume", 1.0f);
+  out.pitch = j.value("pitch", 1.0f);
+}
+
+}  // namespace tb

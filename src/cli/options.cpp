@@ -1,0 +1,235 @@
+#include "cli/options.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <system_error>
+
+#include "services/prefs/prefs_path.h"
+
+namespace toybox::cli {
+namespace {
+
+std::optional<double> ParseNumber(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  double value = 0;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+template <class Int>
+std::optional<Int> ParseUnsigned(std::string_view text) {
+  if (text.empty() || text[0] == '-' || text[0] == '+') return std::nullopt;
+  Int value = 0;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end) return std::nullopt;
+  return value;
+}
+
+bool Readable(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return false;
+  std::ifstream in(path, std::ios::binary);
+  return in.good();
+}
+
+std::string Quote(std::string_view text) {
+  return "\"" + std::string(text) + "\"";
+}
+
+// One option: its name, whether it takes a value, and what to do with it. The setter
+// answers an error text (without the option's name), empty when the value is good.
+struct Spec {
+  std::string_view name;
+  bool takes_value;
+  std::function<std::string(Options&, const std::string&)> set;
+};
+
+const std::vector<Spec>& Specs() {
+  static const std::vector<Spec> specs = {
+      {"--headless", false,
+       [](Options& o, const std::string&) {
+         o.headless = true;
+         return std::string();
+       }},
+      {"--seconds", true,
+       [](Options& o, const std::string& v) {
+         auto s = ParseNumber(v);
+         if (!s || *s < 0) return "expected seconds (a number >= 0), got " + Quote(v);
+         o.seconds = *s;
+         return std::string();
+       }},
+      {"--frames", true,
+       [](Options& o, const std::string& v) {
+         auto n = ParseUnsigned<std::uint64_t>(v);
+         if (!n) return "expected a whole number of frames >= 0, got " + Quote(v);
+         o.frames = *n;
+         return std::string();
+       }},
+      {"--step", true,
+       [](Options& o, const std::string& v) {
+         auto s = ParseNumber(v);
+         if (!s || *s <= 0)
+           return "expected a frame step in seconds (a number > 0), got " + Quote(v);
+         o.step = *s;
+         return std::string();
+       }},
+      {"--seed", true,
+       [](Options& o, const std::string& v) {
+         auto n = ParseUnsigned<std::uint32_t>(v);
+         if (!n) return "expected a whole number from 0 to 4294967295, got " + Quote(v);
+         o.seed = *n;
+         return std::string();
+       }},
+      {"--script", true,
+       [](Options& o, const std::string& v) {
+         if (v.empty()) return std::string("expected a file name");
+         o.script = v;
+         return std::string();
+       }},
+      {"--scene", true,
+       [](Options& o, const std::string& v) {
+         if (v.empty()) return std::string("expected a scene name");
+         o.scene = v;
+         return std::string();
+       }},
+      {"--prefs", true,
+       [](Options& o, const std::string& v) {
+         o.prefs = v;  // empty: keep the values in memory
+         return std::string();
+       }},
+      {"--ads", true,
+       [](Options& o, const std::string& v) {
+         if (v.empty()) return std::string("expected a file name");
+         if (!Readable(v)) return "cannot read " + Quote(v);
+         o.ads = v;
+         return std::string();
+       }},
+      {"--offline", false,
+       [](Options& o, const std::string&) {
+         o.offline = true;
+         return std::string();
+       }},
+      {"--content", true,
+       [](Options& o, const std::string& v) {
+         if (v.empty()) return std::string("expected a folder");
+         o.content = v;
+         return std::string();
+       }},
+      {"--trace", true,
+       [](Options& o, const std::string& v) {
+         if (v.empty()) return std::string("expected a file name or -");
+         o.trace = v;
+         return std::string();
+       }},
+      {"--trace-objects", false,
+       [](Options& o, const std::string&) {
+         o.trace_objects = true;
+         return std::string();
+       }},
+      {"--help", false,
+       [](Options& o, const std::string&) {
+         o.help = true;
+         return std::string();
+       }},
+  };
+  return specs;
+}
+
+const Spec* FindSpec(std::string_view name) {
+  if (name == "-h") name = "--help";
+  for (const Spec& s : Specs()) {
+    if (s.name == name) return &s;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::uint64_t Options::FrameLimit() const {
+  const double length =
+      seconds.value_or(frames ? std::numeric_limits<double>::infinity() : kDefaultSeconds);
+  // A hair of slack so 24 s at 1/60 s is 1440 frames, not 1439 after rounding.
+  const double by_time = std::floor(length / step + 1e-6);
+  std::uint64_t limit = std::numeric_limits<std::uint64_t>::max();
+  if (by_time < static_cast<double>(limit)) limit = static_cast<std::uint64_t>(by_time);
+  if (frames && *frames < limit) limit = *frames;
+  return limit;
+}
+
+Defaults Defaults::FromEnvironment() {
+  Defaults d;
+  const char* content = std::getenv("TOYBOX_CONTENT");
+  d.content = content && *content ? content : TOYBOX_SOURCE_DIR "/content";
+  d.prefs = tb::DefaultPrefsPath();
+  return d;
+}
+
+ParseResult ParseOptions(std::span<const std::string> args, const Defaults& defaults) {
+  Options o;
+  o.content = defaults.content;
+  o.prefs = defaults.prefs;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    std::string name = arg;
+    std::optional<std::string> value;
+    if (const auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+    }
+    const Spec* spec = FindSpec(name);
+    if (!spec) {
+      if (arg.rfind("-", 0) == 0) return {std::nullopt, "unknown option " + Quote(name)};
+      return {std::nullopt, "unexpected argument " + Quote(arg)};
+    }
+    if (!spec->takes_value && value) {
+      return {std::nullopt, std::string(spec->name) + " takes no value"};
+    }
+    if (spec->takes_value && !value) {
+      if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) {
+        return {std::nullopt, std::string(spec->name) + " needs a value"};
+      }
+      value = args[++i];
+    }
+    if (std::string err = spec->set(o, value.value_or("")); !err.empty()) {
+      return {std::nullopt, std::string(spec->name) + ": " + err};
+    }
+  }
+  return {std::move(o), {}};
+}
+
+std::string UsageText() {
+  return R"(usage: toybox [options]
+
+Plays Toybox in a window. With --headless, or in a build without a window, it runs the
+same game without one; such a run prints its trace to standard output unless --headless
+or --trace says otherwise.
+
+  --headless          run without a window
+  --seconds S         stop after S seconds of real time (default 30)
+  --frames N          stop after N frames (with --seconds: whichever comes first)
+  --step DT           fixed frame step in seconds (default 1/60)
+  --seed N            seed of the world's random generator (default 0)
+  --script FILE       timed input: a JSON array of steps (see README)
+  --scene NAME        start at this scene of the scene list instead of the first
+  --prefs PATH        saved preferences file (default: the user's data folder);
+                      an empty PATH keeps them in memory for this run
+  --ads FILE          ad sandbox settings
+  --offline           start with the internet unreachable
+  --content DIR       content root (default: $TOYBOX_CONTENT, else the built-in content)
+  --trace FILE        write the trace (JSON Lines) to FILE, or - for standard output
+  --trace-objects     also trace objects becoming active or inactive
+  --help, -h          show this text
+
+Exit codes: 0 done, 2 bad arguments, content or script.
+)";
+}
+
+}  // namespace toybox::cli

@@ -1,0 +1,60 @@
+// The toybox program's command line.
+//
+// Options take their value as the next argument or after '=' ("--seconds 24",
+// "--seconds=24"); a later copy of an option replaces an earlier one. A value that looks
+// like another option ("--trace --headless") counts as missing: write "--trace=--odd" to
+// mean it. Both --seconds and --frames may be given: the run stops at whichever comes
+// first; with neither it lasts kDefaultSeconds.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace toybox::cli {
+
+inline constexpr double kDefaultSeconds = 30.0;
+inline constexpr double kDefaultStep = 1.0 / 60.0;
+
+struct Options {
+  bool headless = false;
+  std::optional<double> seconds;        // run length in real time
+  std::optional<std::uint64_t> frames;  // run length in frames
+  double step = kDefaultStep;           // fixed frame step, seconds (> 0)
+  std::uint32_t seed = 0;               // the world's random generator
+  std::string script;                   // timed input (script.h); empty: none
+  std::string scene;                    // start scene; empty: position 0 of the scene list
+  std::string prefs;                    // prefs store file; empty: kept in memory
+  std::string ads;                      // ad sandbox settings file; empty: defaults
+  bool offline = false;                 // internet unreachable from the start
+  std::string content;                  // content root
+  std::string trace;                    // trace file, "-" for standard output; empty: none
+  bool trace_objects = false;           // also trace objects becoming (in)active
+  bool help = false;
+
+  // Frames this run lasts at its step.
+  std::uint64_t FrameLimit() const;
+};
+
+// Where the options point when not told: read from the environment by FromEnvironment.
+struct Defaults {
+  std::string content;  // $TOYBOX_CONTENT, else the source tree's content/ folder
+  std::string prefs;    // tb::DefaultPrefsPath()
+  static Defaults FromEnvironment();
+};
+
+struct ParseResult {
+  std::optional<Options> options;  // set on success
+  std::string error;               // one line, set on failure
+};
+
+// `args` excludes the program name. Checks every value's form, and that the --ads file can
+// be read (nothing else reads it yet, so this is its only check).
+ParseResult ParseOptions(std::span<const std::string> args, const Defaults& defaults);
+
+// The --help text.
+std::string UsageText();
+
+}  // namespace toybox::cli

@@ -1,0 +1,65 @@
+#include "cli/run.h"
+
+#include "cli/options.h"
+#include "cli/script.h"
+#include "cli/session.h"
+
+namespace toybox::cli {
+
+int RunHeadless(Session& session, std::ostream& err) {
+  const Options& options = session.options();
+  const std::uint64_t frames = options.FrameLimit();
+  for (std::uint64_t i = 0; i < frames; ++i) {
+    std::string error;
+    if (!session.Frame(options.step, &error)) {
+      err << "toybox: " << error << '\n';
+      return kExitBadInput;
+    }
+  }
+  return kExitOk;
+}
+
+int Main(std::span<const std::string> args, const Program& program, std::ostream& out,
+         std::ostream& err) {
+  ParseResult parsed = ParseOptions(args, Defaults::FromEnvironment());
+  if (!parsed.options) {
+    err << "toybox: " << parsed.error << "\n\n" << UsageText();
+    return kExitBadInput;
+  }
+  const Options& options = *parsed.options;
+  if (options.help) {
+    out << UsageText();
+    return kExitOk;
+  }
+
+  Script script;
+  if (!options.script.empty()) {
+    std::string error;
+    auto loaded = LoadScript(options.script, &error);
+    if (!loaded) {
+      err << "toybox: script " << error << '\n';
+      return kExitBadInput;
+    }
+    script = std::move(*loaded);
+  }
+
+  const bool windowed = !options.headless && program.front_end.run_windowed;
+  Session::Setup setup;
+  setup.register_types = program.register_types;
+  setup.screenshot = program.front_end.screenshot;
+  setup.out = &out;
+  setup.err = &err;
+  // Until a window exists, a plain `toybox` shows what it played as its trace.
+  setup.trace_to_out_by_default = !options.headless && !windowed;
+  std::string error;
+  auto session = Session::Open(options, std::move(script), setup, &error);
+  if (!session) {
+    err << "toybox: " << error << '\n';
+    return kExitBadInput;
+  }
+  session->Start();
+  if (windowed) return program.front_end.run_windowed(*session);
+  return RunHeadless(*session, err);
+}
+
+}  // namespace toybox::cli

@@ -1,0 +1,49 @@
+// The toybox program: command line, wiring and the headless loop. main.cpp hands it the
+// game's component types and whatever the build's front end offers.
+#pragma once
+
+#include <functional>
+#include <ostream>
+#include <span>
+#include <string>
+
+#include "cli/script_runner.h"
+
+namespace tb {
+class ComponentRegistry;
+}
+
+namespace toybox::cli {
+
+class Session;
+
+// What a window front end adds to the program. Both parts are optional: without
+// `run_windowed` every run is headless, without `screenshot` screenshot steps are skipped
+// with a warning.
+struct FrontEnd {
+  // Plays a started session in a window until the player quits or the run's length is
+  // reached; drives Session::Frame with real frame times. Answers the exit code.
+  std::function<int(Session& session)> run_windowed;
+  ScreenshotHook screenshot;
+};
+
+struct Program {
+  std::function<void(tb::ComponentRegistry&)> register_types;
+  FrontEnd front_end;
+};
+
+// Exit codes.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitBadInput = 2;  // bad arguments, content or script
+
+// Runs the program: `args` without the program name. The trace goes to `out` when asked
+// for with "-" (and, in a build without a window, when not asked for at all); usage,
+// errors and log lines go to `err`.
+int Main(std::span<const std::string> args, const Program& program, std::ostream& out,
+         std::ostream& err);
+
+// Steps a started session with the fixed step until the run's length; answers the exit
+// code, with the failing script step's line written to `err`.
+int RunHeadless(Session& session, std::ostream& err);
+
+}  // namespace toybox::cli

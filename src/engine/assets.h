@@ -1,0 +1,198 @@
+// The asset library: content/assets.json, read before any scene so that fields naming
+// assets can be checked, and the per-world assets made from it.
+//
+// assets.json (every section optional; names are unique per section):
+//   {"meshes":    {"cube": {"shape": "box", "size": [1, 1, 1]},
+//                  "ball": {"shape": "icosphere", "radius": 0.5, "subdivisions": 3}},
+//    "textures":  {"red": {"kind": "gradient", "size": [64, 64], "color": [1, 0, 0, 1],
+//                          "color2": [0.5, 0, 0, 1]}},
+//    "sprites":   {"panel": {"shape": "roundedRect", "size": [300, 120], "radius": 24}},
+//    "materials": {"board": {"shader": "lit", "textures": {"_MainTex": "red"},
+//                            "colors": {"_Color": [1, 1, 1, 1]}, "offsets": {"_MainTex": [0, 0]},
+//                            "scales": {}, "floats": {}}},
+//    "clips":     {"pop": {"synth": "pop", "duration": 0.15, "frequency": 600}},
+//    "animators": {"pump": {"states": [...], "transitions": [...]}}}
+// Shape, kind and synth names are the enumerators of asset_types.h in lower camel case
+// ("roundedBox", "musicLoop"). A material's textures must name textures of the file; an
+// animator event's command must be a command of a registered component type.
+//
+// Per world, Assets::Of(world) hands out the run-time assets: one Material per name (shared
+// by every renderer), meshes generated on first use (shared, never changed: a MeshFilter
+// that changes its mesh takes its own copy), and the descriptions. Code may add assets at
+// run time (tests, downloaded pictures); an added asset hides a library one of the same name.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/asset_types.h"
+#include "engine/field_codec.h"
+#include "engine/material.h"
+#include "engine/mesh.h"
+
+namespace tb {
+
+class ComponentRegistry;
+class World;
+
+// Asset kinds as fields and the library name them.
+namespace asset_kind {
+inline constexpr const char* kMesh = "mesh";
+inline constexpr const char* kMaterial = "material";
+inline constexpr const char* kTexture = "texture";
+inline constexpr const char* kSprite = "sprite";
+inline constexpr const char* kClip = "clip";
+inline constexpr const char* kAnimator = "animator";
+}  // namespace asset_kind
+
+// The parsed assets.json: descriptions only, shared by every world using the content.
+class AssetLibrary {
+ public:
+  // Parses and checks the text; `registry` (may be null) checks animator event commands.
+  static std::shared_ptr<AssetLibrary> Parse(std::string_view text, const std::string& file,
+                                             const ComponentRegistry* registry, std::string* error);
+  // Reads `path`; a missing file gives an empty library.
+  static std::shared_ptr<AssetLibrary> Load(const std::filesystem::path& path,
+                                            const std::string& file,
+                                            const ComponentRegistry* registry, std::string* error);
+
+  // Whether an asset of the kind (asset_kind) and name exists.
+  bool Has(std::string_view kind, std::string_view name) const;
+
+  std::map<std::string, MeshDesc, std::less<>> meshes;
+  std::map<std::string, Texture, std::less<>> textures;
+  std::map<std::string, Sprite, std::less<>> sprites;
+  std::map<std::string, MaterialDesc, std::less<>> materials;
+  std::map<std::string, AudioClip, std::less<>> clips;
+  std::map<std::string, AnimatorController, std::less<>> animators;
+};
+
+// The assets of one world.
+class Assets {
+ public:
+  static Assets& Of(World& world);
+
+  // Switches to a library (Content does this before building a scene). Materials already
+  // made stay as they are, so a material keeps its changes for the whole run.
+  void SetLibrary(std::shared_ptr<const AssetLibrary> library);
+  const AssetLibrary* library() const { return library_.get(); }
+  bool Has(std::string_view kind, std::string_view name) const;
+
+  // Null when there is no such asset.
+  const Mesh* GetMesh(std::string_view name);
+  Material* GetMaterial(std::string_view name);
+  const Texture* GetTexture(std::string_view name) const;
+  const Sprite* GetSprite(std::string_view name) const;
+  const AudioClip* GetClip(std::string_view name) const;
+  const AnimatorController* GetAnimator(std::string_view name) const;
+  // A clip's length in seconds at pitch 1; nullopt for an unknown clip.
+  std::optional<float> ClipDuration(std::string_view name) const;
+
+  // Run-time additions; answer the stored asset.
+  const Mesh& AddMesh(std::string name, Mesh mesh);
+  Material& AddMaterial(std::string name);
+  const Texture& AddTexture(Texture texture);
+  const Sprite& AddSprite(Sprite sprite);
+  const AudioClip& AddClip(AudioClip clip);
+  const AnimatorController& AddAnimator(AnimatorController controller);
+
+ private:
+  std::shared_ptr<const AssetLibrary> library_;
+  std::map<std::string, std::unique_ptr<Mesh>, std::less<>> meshes_;
+  std::map<std::string, std::unique_ptr<Material>, std::less<>> materials_;
+  std::map<std::string, std::unique_ptr<Texture>, std::less<>> textures_;
+  std::map<std::string, std::unique_ptr<Sprite>, std::less<>> sprites_;
+  std::map<std::string, std::unique_ptr<AudioClip>, std::less<>> clips_;
+  std::map<std::string, std::unique_ptr<AnimatorController>, std::less<>> animators_;
+};
+
+// How each asset type is found: its kind name and the pointer a reference holds.
+template <class T>
+struct AssetTraits;
+template <>
+struct AssetTraits<Mesh> {
+  using Pointer = const Mesh*;
+  static constexpr const char* kKind = asset_kind::kMesh;
+  static Pointer Find(Assets& a, std::string_view n) { return a.GetMesh(n); }
+};
+template <>
+struct AssetTraits<Material> {
+  using Pointer = Material*;
+  static constexpr const char* kKind = asset_kind::kMaterial;
+  static Pointer Find(Assets& a, std::string_view n) { return a.GetMaterial(n); }
+};
+template <>
+struct AssetTraits<Texture> {
+  using Pointer = const Texture*;
+  static constexpr const char* kKind = asset_kind::kTexture;
+  static Pointer Find(Assets& a, std::string_view n) { return a.GetTexture(n); }
+};
+template <>
+struct AssetTraits<Sprite> {
+  using Pointer = const Sprite*;
+  static constexpr const char* kKind = asset_kind::kSprite;
+  static Pointer Find(Assets& a, std::string_view n) { return a.GetSprite(n); }
+};
+template <>
+struct AssetTraits<AudioClip> {
+  using Pointer = const AudioClip*;
+  static constexpr const char* kKind = asset_kind::kClip;
+  static Pointer Find(Assets& a, std::string_view n) { return a.GetClip(n); }
+};
+template <>
+struct AssetTraits<AnimatorController> {
+  using Pointer = const AnimatorController*;
+  static constexpr const char* kKind = asset_kind::kAnimator;
+  static Pointer Find(Assets& a, std::string_view n) { return a.GetAnimator(n); }
+};
+
+// A field naming an asset: content gives the name (checked against the library when the
+// content is loaded; null or "" for none), the loader resolves it in the world's assets.
+template <class T>
+class AssetRef {
+ public:
+  using Pointer = typename AssetTraits<T>::Pointer;
+  AssetRef() = default;
+  AssetRef(std::string name, Pointer asset) : name_(std::move(name)), asset_(asset) {}
+  // The named asset of the world (null inside when there is none).
+  static AssetRef Named(World& world, std::string name) {
+    Pointer p = AssetTraits<T>::Find(Assets::Of(world), name);
+    return AssetRef(std::move(name), p);
+  }
+
+  const std::string& name() const { return name_; }
+  bool empty() const { return name_.empty(); }
+  Pointer get() const { return asset_; }
+  Pointer operator->() const { return asset_; }
+  explicit operator bool() const { return asset_ != nullptr; }
+
+ private:
+  std::string name_;
+  Pointer asset_ = nullptr;
+};
+
+template <class T>
+struct FieldCodec<AssetRef<T>> {
+  static constexpr bool kHasReferences = false;
+  static std::string TypeName() { return std::string(AssetTraits<T>::kKind) + " name"; }
+  static std::optional<std::string> Check(const nlohmann::json& j, const CheckContext& ctx) {
+    if (j.is_null()) return std::nullopt;
+    if (!j.is_string()) return std::string("expected a ") + AssetTraits<T>::kKind + " name";
+    const std::string n = j.get<std::string>();
+    if (!n.empty() && ctx.has_asset && !ctx.has_asset(AssetTraits<T>::kKind, n)) {
+      return std::string("no ") + AssetTraits<T>::kKind + " named \"" + n + "\" in the assets";
+    }
+    return std::nullopt;
+  }
+  static void Apply(const nlohmann::json& j, AssetRef<T>& out, ApplyContext& ctx) {
+    const std::string n = j.is_null() ? std::string() : j.get<std::string>();
+    out = n.empty() ? AssetRef<T>() : AssetRef<T>::Named(ctx.world, n);
+  }
+};
+
+}  // namespace tb

@@ -1,0 +1,285 @@
+#include "engine/mesh_shapes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/geometric.hpp>
+#include <map>
+#include <numbers>
+#include <utility>
+
+namespace tb {
+
+namespace {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+
+// Winds every triangle so that its face normal agrees with its vertices' normals.
+void OrientTriangles(Mesh& m) {
+  for (std::size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+    const auto a = m.indices[t], b = m.indices[t + 1], c = m.indices[t + 2];
+    const glm::vec3 face = glm::cross(m.vertices[b] - m.vertices[a], m.vertices[c] - m.vertices[a]);
+    if (glm::dot(face, m.normals[a] + m.normals[b] + m.normals[c]) < 0.0f) {
+      std::swap(m.indices[t + 1], m.indices[t + 2]);
+    }
+  }
+}
+
+std::uint32_t Add(Mesh& m, glm::vec3 p, glm::vec3 n, glm::vec2 uv) {
+  m.vertices.push_back(p);
+  m.normals.push_back(n);
+  m.uvs.push_back(uv);
+  return static_cast<std::uint32_t>(m.vertices.size() - 1);
+}
+
+void Quad(Mesh& m, std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+  m.indices.insert(m.indices.end(), {a, b, c, a, c, d});
+}
+
+glm::vec2 SphereUv(glm::vec3 n) {
+  return {0.5f + std::atan2(n.x, -n.z) / (2.0f * kPi),
+          0.5f + std::asin(std::clamp(n.y, -1.0f, 1.0f)) / kPi};
+}
+
+// A face grid of (n + 1)^2 vertices spanning origin + u * [-1, 1] + v * [-1, 1].
+void FaceGrid(Mesh& m, glm::vec3 origin, glm::vec3 u, glm::vec3 v, int n) {
+  const std::uint32_t base = static_cast<std::uint32_t>(m.vertices.size());
+  const glm::vec3 normal = glm::normalize(origin);
+  for (int j = 0; j <= n; ++j) {
+    for (int i = 0; i <= n; ++i) {
+      const float s = static_cast<float>(i) / static_cast<float>(n);
+      const float t = static_cast<float>(j) / static_cast<float>(n);
+      Add(m, origin + u * (2.0f * s - 1.0f) + v * (2.0f * t - 1.0f), normal, {s, t});
+    }
+  }
+  const auto w = static_cast<std::uint32_t>(n + 1);
+  for (int j = 0; j < n; ++j) {
+    for (int i = 0; i < n; ++i) {
+      const std::uint32_t a =
+          base + static_cast<std::uint32_t>(j) * w + static_cast<std::uint32_t>(i);
+      Quad(m, a, a + 1, a + 1 + w, a + w);
+    }
+  }
+}
+
+void CubeFaces(Mesh& m, glm::vec3 h, int n) {
+  FaceGrid(m, {h.x, 0, 0}, {0, 0, h.z}, {0, h.y, 0}, n);
+  FaceGrid(m, {-h.x, 0, 0}, {0, 0, -h.z}, {0, h.y, 0}, n);
+  FaceGrid(m, {0, h.y, 0}, {h.x, 0, 0}, {0, 0, h.z}, n);
+  FaceGrid(m, {0, -h.y, 0}, {h.x, 0, 0}, {0, 0, -h.z}, n);
+  FaceGrid(m, {0, 0, h.z}, {-h.x, 0, 0}, {0, h.y, 0}, n);
+  FaceGrid(m, {0, 0, -h.z}, {h.x, 0, 0}, {0, h.y, 0}, n);
+}
+
+}  // namespace
+
+Mesh MakeBox(glm::vec3 size) {
+  Mesh m;
+  CubeFaces(m, size * 0.5f, 1);
+  OrientTriangles(m);
+  return m;
+}
+
+Mesh MakeUvSphere(float radius, int segments, int rings) {
+  segments = std::max(segments, 3);
+  rings = std::max(rings, 2);
+  Mesh m;
+  for (int r = 0; r <= rings; ++r) {
+    const float phi = kPi * static_cast<float>(r) / static_cast<float>(rings);  // from +y down
+    for (int s = 0; s <= segments; ++s) {
+      const float theta = 2.0f * kPi * static_cast<float>(s) / static_cast<float>(segments);
+      const glm::vec3 n{std::sin(phi) * std::sin(theta), std::cos(phi),
+                        -std::sin(phi) * std::cos(theta)};
+      Add(m, n * radius, n,
+          {static_cast<float>(s) / static_cast<float>(segments),
+           1.0f - static_cast<float>(r) / static_cast<float>(rings)});
+    }
+  }
+  const auto w = static_cast<std::uint32_t>(segments + 1);
+  for (int r = 0; r < rings; ++r) {
+    for (int s = 0; s < segments; ++s) {
+      const std::uint32_t a = static_cast<std::uint32_t>(r) * w + static_cast<std::uint32_t>(s);
+      if (r > 0) m.indices.insert(m.indices.end(), {a, a + 1, a + w});
+      if (r < rings - 1) m.indices.insert(m.indices.end(), {a + 1, a + 1 + w, a + w});
+    }
+  }
+  OrientTriangles(m);
+  return m;
+}
+
+Mesh MakeIcosphere(float radius, int subdivisions) {
+  subdivisions = std::clamp(subdivisions, 0, 7);
+  const float t = (1.0f + std::sqrt(5.0f)) * 0.5f;
+  std::vector<glm::vec3> v = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0},
+                              {0, -1, t}, {0, 1, t}, {0, -1, -t}, {0, 1, -t},
+                              {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+  for (auto& p : v) p = glm::normalize(p);
+  std::vector<std::uint32_t> f = {0, 11, 5, 0, 5,  1,  0,  1,  7,  0,  7, 10, 0, 10, 11,
+                                  1, 5,  9, 5, 11, 4,  11, 10, 2,  10, 7, 6,  7, 1,  8,
+                                  3, 9,  4, 3, 4,  2,  3,  2,  6,  3,  6, 8,  3, 8,  9,
+                                  4, 9,  5, 2, 4,  11, 6,  2,  10, 8,  6, 7,  9, 8,  1};
+  for (int s = 0; s < subdivisions; ++s) {
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> mid;
+    auto midpoint = [&](std::uint32_t a, std::uint32_t b) {
+      const auto key = std::minmax(a, b);
+      auto it = mid.find(key);
+      if (it != mid.end()) return it->second;
+      v.push_back(glm::normalize(v[a] + v[b]));
+      const auto i = static_cast<std::uint32_t>(v.size() - 1);
+      mid.emplace(key, i);
+      return i;
+    };
+    std::vector<std::uint32_t> next;
+    next.reserve(f.size() * 4);
+    for (std::size_t i = 0; i < f.size(); i += 3) {
+      const auto a = f[i], b = f[i + 1], c = f[i + 2];
+      const auto ab = midpoint(a, b), bc = midpoint(b, c), ca = midpoint(c, a);
+      next.insert(next.end(), {a, ab, ca, b, bc, ab, c, ca, bc, ab, bc, ca});
+    }
+    f = std::move(next);
+  }
+  Mesh m;
+  m.vertices.reserve(v.size());
+  for (const auto& n : v) Add(m, n * radius, n, SphereUv(n));
+  m.indices = std::move(f);
+  OrientTriangles(m);
+  return m;
+}
+
+Mesh MakeCylinder(float radius, float height, int segments) {
+  segments = std::max(segments, 3);
+  Mesh m;
+  const float h = height * 0.5f;
+  const auto w = static_cast<std::uint32_t>(segments + 1);
+  for (int s = 0; s <= segments; ++s) {
+    const float a = 2.0f * kPi * static_cast<float>(s) / static_cast<float>(segments);
+    const glm::vec3 n{std::sin(a), 0.0f, -std::cos(a)};
+    const float u = static_cast<float>(s) / static_cast<float>(segments);
+    Add(m, n * radius + glm::vec3(0, -h, 0), n, {u, 0.0f});
+    Add(m, n * radius + glm::vec3(0, h, 0), n, {u, 1.0f});
+  }
+  for (std::uint32_t s = 0; s < static_cast<std::uint32_t>(segments); ++s) {
+    Quad(m, 2 * s, 2 * s + 2, 2 * s + 3, 2 * s + 1);
+  }
+  (void)w;
+  for (int cap = 0; cap < 2; ++cap) {
+    const float y = cap == 0 ? -h : h;
+    const glm::vec3 n{0.0f, cap == 0 ? -1.0f : 1.0f, 0.0f};
+    const std::uint32_t centre = Add(m, {0, y, 0}, n, {0.5f, 0.5f});
+    const std::uint32_t first = static_cast<std::uint32_t>(m.vertices.size());
+    for (int s = 0; s <= segments; ++s) {
+      const float a = 2.0f * kPi * static_cast<float>(s) / static_cast<float>(segments);
+      Add(m, {std::sin(a) * radius, y, -std::cos(a) * radius}, n,
+          {0.5f + 0.5f * std::sin(a), 0.5f - 0.5f * std::cos(a)});
+    }
+    for (std::uint32_t s = 0; s < static_cast<std::uint32_t>(segments); ++s) {
+      m.indices.insert(m.indices.end(), {centre, first + s, first + s + 1});
+    }
+  }
+  OrientTriangles(m);
+  return m;
+}
+
+Mesh MakeRoundedBox(glm::vec3 size, float radius, int segments) {
+  const glm::vec3 h = size * 0.5f;
+  radius = std::clamp(radius, 0.0f, std::min({h.x, h.y, h.z}));
+  Mesh m;
+  CubeFaces(m, h, std::max(2, segments * 2 + 1));
+  // Pull every grid vertex onto the box shrunk by the radius, then out along the offset.
+  const glm::vec3 inner = h - glm::vec3(radius);
+  for (std::size_t i = 0; i < m.vertices.size(); ++i) {
+    const glm::vec3 p = m.vertices[i];
+    const glm::vec3 c = glm::clamp(p, -inner, inner);
+    const glm::vec3 d = p - c;
+    const float len = glm::length(d);
+    const glm::vec3 n = len > 1e-6f ? d / len : m.normals[i];
+    m.vertices[i] = c + n * radius;
+    m.normals[i] = radius > 0.0f ? n : m.normals[i];
+  }
+  OrientTriangles(m);
+  return m;
+}
+
+Mesh MakePlane(glm::vec2 size, int segments) {
+  segments = std::max(segments, 1);
+  Mesh m;
+  FaceGrid(m, {0, 0, 0}, {size.x * 0.5f, 0, 0}, {0, size.y * 0.5f, 0}, segments);
+  for (auto& n : m.normals) n = {0.0f, 0.0f, -1.0f};
+  OrientTriangles(m);
+  return m;
+}
+
+Mesh MakeBubble(float radius, int segments, int rings) {
+  segments = std::max(segments, 3);
+  rings = std::max(rings, 1);
+  Mesh m;
+  // Ring 0 is the top of the dome (z = -radius), the last ring the rim on z = 0.
+  for (int r = 0; r <= rings; ++r) {
+    const float phi = 0.5f * kPi * static_cast<float>(r) / static_cast<float>(rings);
+    for (int s = 0; s <= segments; ++s) {
+      const float a = 2.0f * kPi * static_cast<float>(s) / static_cast<float>(segments);
+      const glm::vec3 n{std::sin(phi) * std::cos(a), std::sin(phi) * std::sin(a), -std::cos(phi)};
+      Add(m, n * radius, n, {0.5f + 0.5f * n.x, 0.5f + 0.5f * n.y});
+    }
+  }
+  const auto w = static_cast<std::uint32_t>(segments + 1);
+  for (int r = 0; r < rings; ++r) {
+    for (int s = 0; s < segments; ++s) {
+      const std::uint32_t a = static_cast<std::uint32_t>(r) * w + static_cast<std::uint32_t>(s);
+      if (r > 0) m.indices.insert(m.indices.end(), {a, a + 1, a + w});
+      m.indices.insert(m.indices.end(), {a + 1, a + 1 + w, a + w});
+    }
+  }
+  OrientTriangles(m);
+  return m;
+}
+
+Mesh MakeDisc(float radius, int segments) {
+  segments = std::max(segments, 3);
+  Mesh m;
+  const glm::vec3 n{0.0f, 0.0f, -1.0f};
+  const std::uint32_t centre = Add(m, {0, 0, 0}, n, {0.5f, 0.5f});
+  for (int s = 0; s <= segments; ++s) {
+    const float a = 2.0f * kPi * static_cast<float>(s) / static_cast<float>(segments);
+    Add(m, {std::cos(a) * radius, std::sin(a) * radius, 0.0f}, n,
+        {0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)});
+  }
+  for (std::uint32_t s = 1; s <= static_cast<std::uint32_t>(segments); ++s) {
+    m.indices.insert(m.indices.end(), {centre, s, s + 1});
+  }
+  OrientTriangles(m);
+  return m;
+}
+
+Mesh MakeMesh(const MeshDesc& d) {
+  Mesh m;
+  switch (d.shape) {
+    case MeshDesc::Shape::Box:
+      m = MakeBox(d.size);
+      break;
+    case MeshDesc::Shape::Sphere:
+      m = MakeUvSphere(d.radius, d.segments, d.rings);
+      break;
+    case MeshDesc::Shape::Icosphere:
+      m = MakeIcosphere(d.radius, d.subdivisions);
+      break;
+    case MeshDesc::Shape::Cylinder:
+      m = MakeCylinder(d.radius, d.height, d.segments);
+      break;
+    case MeshDesc::Shape::RoundedBox:
+      m = MakeRoundedBox(d.size, d.radius, d.segments);
+      break;
+    case MeshDesc::Shape::Plane:
+      m = MakePlane(glm::vec2(d.size), d.segments);
+      break;
+    case MeshDesc::Shape::Bubble:
+      m = MakeBubble(d.radius, d.segments, d.rings);
+      break;
+    case MeshDesc::Shape::Disc:
+      m = MakeDisc(d.radius, d.segments);
+      break;
+  }
+  m.name = d.name;
+  return m;
+}
+
+}  // namespace tb

@@ -1,0 +1,42 @@
+// The device's services for a windowed run: addresses open in the desktop's browser (or the
+// phone's store), vibration through SDL's haptics when a device has a rumble motor, and the
+// screen saver held off while the game wants the screen awake.
+//
+// Which addresses may be opened is decided by SystemServices::OpenUrl before anything is
+// handed on here; SDL passes the address to the opener as one argument, never to a shell.
+#pragma once
+
+#include <string>
+
+#include "engine/system_services.h"
+
+struct _SDL_Haptic;
+
+namespace tb::frontend {
+
+class SdlSystem : public SystemServices {
+ public:
+  SdlSystem() = default;
+  ~SdlSystem() override;
+  SdlSystem(const SdlSystem&) = delete;
+  SdlSystem& operator=(const SdlSystem&) = delete;
+
+  std::string package_id = "com.toybox.fidget";  // the app's package identifier
+  std::string version = TOYBOX_VERSION;          // the app's version text
+  bool online = true;                            // internet reachability
+
+  std::string PackageId() const override { return package_id; }
+  std::string VersionText() const override { return version; }
+  bool InternetReachable() const override { return online; }
+  void SetKeepScreenAwake(bool on) override;
+
+ protected:
+  bool HandOnUrl(std::string_view address) override;
+  void DoVibrate() override;
+
+ private:
+  _SDL_Haptic* haptic_ = nullptr;
+  bool haptic_tried_ = false;
+};
+
+}  // namespace tb::frontend

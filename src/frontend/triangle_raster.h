@@ -1,0 +1,36 @@
+// Draws 3D triangles with a depth buffer: meshes, world sprites and particles.
+//
+// Vertices arrive in clip space (after the camera's view and projection). Triangles are
+// clipped against the near plane, then filled with perspective-correct colours and
+// texture coordinates. Depth is the normalised device z (smaller is nearer), which is
+// linear across the screen for perspective and orthographic cameras alike.
+#pragma once
+
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
+
+#include "frontend/framebuffer.h"
+
+namespace tb::frontend {
+
+struct ClipVertex {
+  glm::vec4 position{0.0f};  // clip space
+  glm::vec4 color{1.0f};     // premultiplied, 0 to 1
+  glm::vec2 uv{0.0f};
+};
+
+struct TriangleStyle {
+  const Bitmap* texture = nullptr;  // multiplied by the vertex colour; null for none
+  glm::vec2 uv_offset{0.0f};        // added to texture coordinates (scrolling textures)
+  bool depth_test = true;
+  bool depth_write = true;
+  bool cull_back = true;  // skip triangles whose outer side faces away from the camera
+  bool repeat = true;     // wrap texture coordinates (tiles) or clamp them (sprites)
+  bool additive = false;  // add the colour instead of blending over (glows, sparks)
+};
+
+// Draws one triangle; returns how many pixels were written (for benchmarks and tests).
+int DrawTriangle(Framebuffer& frame, const ClipVertex& a, const ClipVertex& b, const ClipVertex& c,
+                 const TriangleStyle& style);
+
+}  // namespace tb::frontend

@@ -1,0 +1,128 @@
+// The software rasteriser's rules that pictures depend on: blending, fills, depth, culling
+// and shared edges.
+#include <gtest/gtest.h>
+
+#include "frontend/blend.h"
+#include "frontend/quad_raster.h"
+#include "frontend/triangle_raster.h"
+
+namespace tb::frontend {
+namespace {
+
+std::uint32_t Px(const Framebuffer& f, int x, int y) {
+  return f.row(y)[x];
+}
+
+TEST(Blend, OverMixesByAlphaAndKeepsOpaque) {
+  EXPECT_EQ(BlendOver(0xff000000u, 0xffffffffu), 0xffffffffu);
+  EXPECT_EQ(BlendOver(0xff123456u, 0u), 0xff123456u);
+  // Half-transparent white over black: mid grey.
+  const std::uint32_t g = BlendOver(0xff000000u, 0x80808080u);
+  EXPECT_EQ(g >> 24, 0xffu);
+  EXPECT_NEAR(static_cast<int>((g >> 16) & 0xff), 128, 1);
+}
+
+TEST(QuadRaster, PlainQuadCoversItsPixelsOnly) {
+  Framebuffer f(8, 8);
+  f.Clear(0xff000000u);
+  QuadStyle s;
+  s.tint = {1, 0, 0, 1};
+  DrawQuad(f, {{2, 2}, {4, 0}, {0, 3}}, s);
+  int red = 0;
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) red += Px(f, x, y) == 0xffff0000u;
+  }
+  EXPECT_EQ(red, 12);
+  EXPECT_EQ(Px(f, 2, 2), 0xffff0000u);
+  EXPECT_EQ(Px(f, 5, 4), 0xffff0000u);
+  EXPECT_EQ(Px(f, 6, 2), 0xff000000u);
+}
+
+TEST(QuadRaster, FillAmountsCutTheQuad) {
+  struct Case {
+    const char* name;
+    glm::vec4 coverage;
+    float radial;
+    int expected;  // pixels of a 10 x 10 quad
+  };
+  const Case cases[] = {
+      {"horizontal half", {0, 0, 0.5f, 1}, -1, 50},
+      {"vertical from the bottom, 30%", {0, 0.7f, 1, 1}, -1, 30},
+      {"radial quarter", {0, 0, 1, 1}, 0.25f, 25},
+      {"radial full", {0, 0, 1, 1}, 1.0f, 100},
+      {"radial none", {0, 0, 1, 1}, 0.0f, 0},
+  };
+  for (const Case& c : cases) {
+    Framebuffer f(10, 10);
+    f.Clear(0xff000000u);
+    QuadStyle s;
+    s.coverage = c.coverage;
+    s.radial = c.radial;
+    DrawQuad(f, {{0, 0}, {10, 0}, {0, 10}}, s);
+    int lit = 0;
+    for (auto p : f.pixels()) lit += p == 0xffffffffu;
+    EXPECT_NEAR(lit, c.expected, 2) << c.name;
+  }
+}
+
+ClipVertex V(float x, float y, float z, glm::vec4 color) {
+  return {{x, y, z, 1.0f}, color, {}};
+}
+
+TEST(TriangleRaster, NearerTriangleWinsWhicheverComesFirst) {
+  for (bool near_first : {true, false}) {
+    Framebuffer f(16, 16);
+    f.Clear(0xff000000u);
+    TriangleStyle s;
+    s.cull_back = false;
+    const glm::vec4 red{1, 0, 0, 1}, blue{0, 0, 1, 1};
+    auto near = [&] {
+      DrawTriangle(f, V(-1, -1, 0.1f, red), V(-1, 3, 0.1f, red), V(3, -1, 0.1f, red), s);
+    };
+    auto far = [&] {
+      DrawTriangle(f, V(-1, -1, 0.5f, blue), V(-1, 3, 0.5f, blue), V(3, -1, 0.5f, blue), s);
+    };
+    if (near_first) {
+      near();
+      far();
+    } else {
+      far();
+      near();
+    }
+    EXPECT_EQ(Px(f, 8, 8), 0xffff0000u) << near_first;
+  }
+}
+
+TEST(TriangleRaster, SharedEdgeIsDrawnOnceAndBackFacesAreCulled) {
+  Framebuffer f(16, 16);
+  f.Clear(0xff000000u);
+  TriangleStyle s;
+  s.depth_test = false;
+  s.cull_back = false;
+  const glm::vec4 half{0.5f, 0.5f, 0.5f, 0.5f};  // premultiplied half white
+  // Two halves of a square: a pixel on the diagonal must be blended once only.
+  DrawTriangle(f, V(-1, -1, 0, half), V(1, 1, 0, half), V(1, -1, 0, half), s);
+  DrawTriangle(f, V(-1, -1, 0, half), V(-1, 1, 0, half), V(1, 1, 0, half), s);
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_NEAR(static_cast<int>(Px(f, i, 15 - i) & 0xff), 128, 1) << i;
+  }
+  // Culling keeps exactly one of the two windings of the same triangle.
+  Framebuffer g(16, 16);
+  s.cull_back = true;
+  const glm::vec4 white{1, 1, 1, 1};
+  const int a = DrawTriangle(g, V(-1, -1, 0, white), V(-1, 1, 0, white), V(1, 1, 0, white), s);
+  const int b = DrawTriangle(g, V(-1, -1, 0, white), V(1, 1, 0, white), V(-1, 1, 0, white), s);
+  EXPECT_TRUE((a == 0) != (b == 0)) << a << " " << b;
+}
+
+TEST(TriangleRaster, TrianglesBehindTheNearPlaneAreClippedAway) {
+  Framebuffer f(8, 8);
+  TriangleStyle s;
+  s.cull_back = false;
+  const glm::vec4 white{1, 1, 1, 1};
+  // z < -w everywhere: wholly in front of the near plane towards the eye.
+  EXPECT_EQ(DrawTriangle(f, V(-1, -1, -2, white), V(-1, 1, -2, white), V(1, 1, -2, white), s), 0);
+}
+
+}  // namespace
+}  // namespace tb::frontend
