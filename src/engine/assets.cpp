@@ -469,6 +469,77 @@ std::shared_ptr<AssetLibrary> AssetLibrary::Load(const std::filesystem::path& pa
   return Parse(ss.str(), file, registry, error);
 }
 
+std::shared_ptr<AssetLibrary> AssetLibrary::LoadRoot(const std::filesystem::path& root,
+                                                     const ComponentRegistry* registry,
+                                                     std::string* error) {
+  // Every area of the game keeps its own asset file, so the files are joined section by
+  // section before the whole is checked (a material may name another file's texture). A name
+  // given twice is an error naming both files, never a silent override.
+  namespace fs = std::filesystem;
+  std::vector<fs::path> files;
+  if (fs::exists(root / "assets.json")) files.push_back(root / "assets.json");
+  std::error_code ec;
+  if (fs::is_directory(root / "assets", ec)) {
+    std::vector<fs::path> part;
+    for (const auto& entry : fs::directory_iterator(root / "assets", ec)) {
+      if (entry.is_regular_file() && entry.path().extension() == ".json") {
+        part.push_back(entry.path());
+      }
+    }
+    std::sort(part.begin(), part.end());
+    files.insert(files.end(), part.begin(), part.end());
+  }
+  const auto shown = [&](const fs::path& p) {
+    return p.lexically_relative(root.parent_path()).string();
+  };
+  if (files.size() == 1) {
+    return Load(files[0], shown(files[0]), registry, error);
+  }
+  json joined = json::object();
+  std::map<std::string, std::string> owner;  // "section/name" -> file
+  for (const auto& p : files) {
+    const std::string file = shown(p);
+    std::ifstream in(p, std::ios::binary);
+    if (!in) {
+      if (error) *error = file + ": cannot read";
+      return nullptr;
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    const std::string text = ss.str();
+    json part;
+    try {
+      part = json::parse(text.begin(), text.end());
+    } catch (const json::parse_error& e) {
+      if (error) *error = file + ": malformed JSON at byte " + std::to_string(e.byte);
+      return nullptr;
+    }
+    if (!part.is_object()) {
+      if (error) *error = file + ": expected a JSON object of asset sections";
+      return nullptr;
+    }
+    for (auto& [section, entries] : part.items()) {
+      if (!entries.is_object()) {
+        if (error) *error = file + ": section \"" + section + "\": expected an object";
+        return nullptr;
+      }
+      for (auto& [name, value] : entries.items()) {
+        const std::string key = section + "/" + name;
+        if (auto it = owner.find(key); it != owner.end()) {
+          if (error) {
+            *error = file + ": " + section + " \"" + name + "\": already named in " + it->second;
+          }
+          return nullptr;
+        }
+        owner.emplace(key, file);
+        joined[section][name] = value;
+      }
+    }
+  }
+  const std::string where = files.empty() ? shown(root / "assets.json") : shown(root / "assets");
+  return Parse(joined.dump(), where, registry, error);
+}
+
 bool AssetLibrary::Has(std::string_view kind, std::string_view name) const {
   if (kind == asset_kind::kMesh) return meshes.find(name) != meshes.end();
   if (kind == asset_kind::kMaterial) return materials.find(name) != materials.end();

@@ -1,5 +1,5 @@
-// The asset library: content/assets.json, read before any scene so that fields naming
-// assets can be checked, and the per-world assets made from it.
+// The asset library: content/assets.json and content/assets/*.json, read before any scene so that
+// fields naming assets can be checked, and the per-world assets made from it.
 //
 // assets.json (every section optional; names are unique per section):
 //   {"meshes":    {"cube": {"shape": "box", "size": [1, 1, 1]},
@@ -60,6 +60,12 @@ class AssetLibrary {
   static std::shared_ptr<AssetLibrary> Load(const std::filesystem::path& path,
                                             const std::string& file,
                                             const ComponentRegistry* registry, std::string* error);
+
+  // Reads a content root's library: assets.json and every assets/*.json (in name order),
+  // joined; a name given in two files is an error. No file at all gives an empty library.
+  static std::shared_ptr<AssetLibrary> LoadRoot(const std::filesystem::path& root,
+                                                const ComponentRegistry* registry,
+                                                std::string* error);
 
   // Whether an asset of the kind (asset_kind) and name exists.
   bool Has(std::string_view kind, std::string_view name) const;

@@ -347,10 +347,8 @@ std::unique_ptr<Content> Content::Load(const std::filesystem::path& root,
   try {
     // Assets first: scene fields that name assets are checked against them.
     {
-      const auto path = root / "assets.json";
-      const std::string file = path.lexically_relative(root.parent_path()).string();
       std::string err;
-      content->assets_ = AssetLibrary::Load(path, file, &registry, &err);
+      content->assets_ = AssetLibrary::LoadRoot(root, &registry, &err);
       if (!content->assets_) throw ContentError{err};
     }
     const AssetLibrary* lib = content->assets_.get();

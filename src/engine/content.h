@@ -3,7 +3,7 @@
 //
 // Layout of a content root:
 //   build.json              {"scenes": ["Splash", "MainMenu", ...]}  (the scene list)
-//   assets.json             the asset library (assets.h), read first; optional
+//   assets.json, assets/*.json  the asset library (assets.h), read first; optional
 //   scenes/NAME.json        {"objects": [OBJECT, ...]}
 //   templates/NAME.json     {"objects": [OBJECT, ...]}  (copied at run time by name)
 // OBJECT:
