@@ -584,10 +584,12 @@ def main_canvas():
     top = [
         label("LevelText", "Level No 1", 46, anchor=(0.5, 1), pos=(0, -60), box=(400, 80),
               oid="levelNo"),
-        button("MenuButton", "Menu", (0, 1), (85, -60), (140, 80), (0.55, 0.4, 1, 1), "goHome",
+        button("HomeButton", "Home", (0, 1), (85, -60), (140, 80), (0.55, 0.4, 1, 1), "mainMenu",
                font=30),
         button("ModesButton", "Modes", (0, 1), (85, -150), (140, 80), (0.35, 0.7, 1, 1),
                "goBack", font=30),
+        button("MenuButton", "Menu", (0, 1), (85, -240), (140, 80), (1, 0.5, 0.7, 1), "goHome",
+               font=30),
         button("SkipButton", "Skip", (1, 1), (-85, -60), (140, 80), (1, 0.6, 0.25, 1), "goNext",
                font=30),
         button("NoAdsButton", "No Ads", (1, 1), (-85, -150), (140, 80), (0.4, 0.85, 0.55, 1),
@@ -628,9 +630,9 @@ def level_complete_canvas():
                         (0.35, 0.85, 0.5, 1), "nextLevel", font=48),
                  button("RestartButton", "Restart", (0.5, 0.5), (0, -60), (440, 110),
                         (1, 0.6, 0.25, 1), "restart", font=42),
-                 button("HomeButton", "Home", (0.5, 0.5), (-115, -210), (210, 110),
+                 button("CompleteHomeButton", "Home", (0.5, 0.5), (-115, -210), (210, 110),
                         (0.55, 0.4, 1, 1), "mainMenu", font=40),
-                 button("BackButton", "Back", (0.5, 0.5), (115, -210), (210, 110),
+                 button("CompleteBackButton", "Back", (0.5, 0.5), (115, -210), (210, 110),
                         (0.35, 0.7, 1, 1), "back", font=40)])
     dim = obj("Dim", [stretch(), comp("Image", color=[0.1, 0.05, 0.2, 0.45])])
     return obj("LevelComplete", [comp("Canvas", sortingOrder=5)], [dim, cheer, panel],

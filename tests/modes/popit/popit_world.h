@@ -20,27 +20,10 @@
 #include "modes/popit/level_handling.h"
 #include "modes/popit/object_dragging.h"
 #include "modes/popit/pop_down2.h"
+#include "support/shared_content.h"
 #include "support/test_world.h"
 
 namespace toybox::testing {
-
-// The repository's content, read and checked once per test run: the "Gameplay" scene is
-// large and every pop-it test starts from it.
-struct SharedContent {
-  tb::ComponentRegistry registry;
-  std::unique_ptr<tb::Content> content;
-  std::string error;
-};
-inline SharedContent& Shared() {
-  static SharedContent* shared = [] {
-    auto* s = new SharedContent;
-    RegisterGame(s->registry);
-    s->content =
-        tb::Content::Load(std::string(TOYBOX_SOURCE_DIR) + "/content", s->registry, &s->error);
-    return s;
-  }();
-  return *shared;
-}
 
 class PopitWorld {
  public:
@@ -57,11 +40,7 @@ class PopitWorld {
       if (v) std::visit([&fields](const auto& x) { fields["value"] = x; }, *v);
       t.world.trace().Emit("prefs", std::move(fields));
     });
-    SharedContent& shared = Shared();
-    if (!shared.content) throw std::runtime_error(shared.error);
-    t.world.SetRegistry(&shared.registry);
-    t.world.SetSceneSource(shared.content.get());
-    t.world.LoadSceneNow(t.world.ScenePosition("Gameplay"));
+    tb::testing::StartOnSharedContent(t.world, "Gameplay");
     t.Frames(1);
   }
 
