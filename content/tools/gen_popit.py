@@ -40,8 +40,10 @@ TRAY_GAP = 0.25             # space between pieces in the tray
 
 PIECE_Z = -0.5              # pieces lie in front of their places...
 PIECE_Z_STEP = -0.03        # ...each a little in front of the previous one
-PIECE_DEPTH = 0.3           # thickness of a piece's collider
-PLACE_DEPTH = 1.0           # thickness of a place's trigger (reaches the pieces' depth)
+PIECE_DEPTH = 1.0           # thickness of a piece's collider...
+PIECE_BACK = 0.4            # ...which reaches back (+z) from the piece through its place,
+PLACE_DEPTH = 1.0           # while a place's trigger (z -0.5 to 0.5) stays behind the
+                            # pieces' front faces, so a press always finds the piece
 PLACE_SIZE = 0.5            # side of a place's trigger: how close a piece must come
 TILE_DEPTH = 0.3            # the tile mesh's own depth (PopitTile is 1 x 1 x 0.3)
 BUBBLE_SHARE = 0.8          # bubble diameter over the cell size
@@ -455,7 +457,8 @@ class Board:
             piece = obj("Piece%d" % k,
                         [comp("ObjectDragging", ID=k, mainCamera="camera",
                               point=self.ref("point%d" % k)),
-                         comp("BoxCollider", size=vec(bw, bh, PIECE_DEPTH)),
+                         comp("BoxCollider", center=vec(0, 0, PIECE_BACK),
+                              size=vec(bw, bh, PIECE_DEPTH)),
                          comp("Tween", tweens=[anim])],
                         blocks, oid=self.ref("piece%d" % k),
                         position=(home[0] - BOARD_CENTRE[0], home[1] - BOARD_CENTRE[1], z))
@@ -581,10 +584,12 @@ def main_canvas():
     top = [
         label("LevelText", "Level No 1", 46, anchor=(0.5, 1), pos=(0, -60), box=(400, 80),
               oid="levelNo"),
-        button("MenuButton", "Menu", (0, 1), (85, -60), (140, 80), (0.55, 0.4, 1, 1), "goHome",
+        button("HomeButton", "Home", (0, 1), (85, -60), (140, 80), (0.55, 0.4, 1, 1), "mainMenu",
                font=30),
         button("ModesButton", "Modes", (0, 1), (85, -150), (140, 80), (0.35, 0.7, 1, 1),
                "goBack", font=30),
+        button("MenuButton", "Menu", (0, 1), (85, -240), (140, 80), (1, 0.5, 0.7, 1), "goHome",
+               font=30),
         button("SkipButton", "Skip", (1, 1), (-85, -60), (140, 80), (1, 0.6, 0.25, 1), "goNext",
                font=30),
         button("NoAdsButton", "No Ads", (1, 1), (-85, -150), (140, 80), (0.4, 0.85, 0.55, 1),
@@ -625,9 +630,9 @@ def level_complete_canvas():
                         (0.35, 0.85, 0.5, 1), "nextLevel", font=48),
                  button("RestartButton", "Restart", (0.5, 0.5), (0, -60), (440, 110),
                         (1, 0.6, 0.25, 1), "restart", font=42),
-                 button("HomeButton", "Home", (0.5, 0.5), (-115, -210), (210, 110),
+                 button("CompleteHomeButton", "Home", (0.5, 0.5), (-115, -210), (210, 110),
                         (0.55, 0.4, 1, 1), "mainMenu", font=40),
-                 button("BackButton", "Back", (0.5, 0.5), (115, -210), (210, 110),
+                 button("CompleteBackButton", "Back", (0.5, 0.5), (115, -210), (210, 110),
                         (0.35, 0.7, 1, 1), "back", font=40)])
     dim = obj("Dim", [stretch(), comp("Image", color=[0.1, 0.05, 0.2, 0.45])])
     return obj("LevelComplete", [comp("Canvas", sortingOrder=5)], [dim, cheer, panel],
@@ -636,9 +641,10 @@ def level_complete_canvas():
 
 # --------------------------------------------------------------------------- the scene
 
-def sound_objects():
-    """The sound player and the pop-it sound holder. Every scene a run may start in carries
-    them; the first copy lives for the run and later ones remove themselves."""
+def sound_object():
+    """The sound player and the pop-it sound holder on one root object. Every scene a run may
+    start in carries this same object (the other scenes hold a copy of this line); the first
+    copy lives for the run and later ones remove themselves."""
     table = [
         {"name": "tap", "clip": "sfx_tap", "volume": 0.9, "pitch": 1},
         {"name": "move", "clip": "sfx_move", "volume": 0.8, "pitch": 1},
@@ -647,16 +653,20 @@ def sound_objects():
         {"name": "end", "clip": "sfx_end", "volume": 1, "pitch": 1},
         {"name": "collect_cube", "clip": "sfx_collect", "volume": 0.9, "pitch": 1},
     ]
-    player = obj("SoundManager", [comp("SoundManager", sounds=table)])
-    holder = obj("SoundHandler",
-                 [comp("SoundHandler", TaskSound="taskSound", PlacementSound="placementSound",
-                       source="popSource", popitSound="sfx_pop")],
-                 [obj("TaskSound", [comp("AudioSource", clip="sfx_task", volume=0.9)],
-                      oid="taskSound"),
-                  obj("PlacementSound", [comp("AudioSource", clip="sfx_place", volume=1)],
-                      oid="placementSound"),
-                  obj("PopSource", [comp("AudioSource", volume=1)], oid="popSource")])
-    return [player, holder]
+    return obj("Sound",
+               [comp("SoundManager", sounds=table),
+                comp("SoundHandler", TaskSound="taskSound", PlacementSound="placementSound",
+                     source="popSource", popitSound="sfx_pop")],
+               [obj("TaskSound", [comp("AudioSource", clip="sfx_task", volume=0.9)],
+                    oid="taskSound"),
+                obj("PlacementSound", [comp("AudioSource", clip="sfx_place", volume=1)],
+                    oid="placementSound"),
+                obj("PopSource", [comp("AudioSource", volume=1)], oid="popSource")])
+
+
+def sound_line():
+    """The sound object as the one line other scenes carry."""
+    return json.dumps(sound_object(), separators=(",", ":"))
 
 
 def scene(boards):
@@ -696,8 +706,8 @@ def scene(boards):
                       [obj("Coin", mesh(MESH_COIN, MAT_COIN) + [comp("Rotate")],
                            position=(0, -6.2, 2), rotation=(90, 0, 0))],
                       oid="celebration", active=False, position=(0, 8.5, -2))
-    return {"objects": sound_objects() + [camera, background, manager, gameplay, celebration,
-                                          main_canvas(), level_complete_canvas()]}
+    return {"objects": [sound_object(), camera, background, manager, gameplay, celebration,
+                        main_canvas(), level_complete_canvas()]}
 
 
 def confetti_template():

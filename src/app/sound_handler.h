@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/assets.h"
 #include "engine/audio.h"
 #include "engine/component.h"
 #include "engine/world.h"
@@ -31,7 +32,7 @@ class SoundHandler : public tb::Component {
   tb::Ref<tb::AudioSource> TaskSound;       // a pop-it task step completed
   tb::Ref<tb::AudioSource> PlacementSound;  // a puzzle piece settled
   tb::Ref<tb::AudioSource> source;          // plays `popitSound` once per popped bubble
-  std::string popitSound;                   // clip asset name
+  tb::AssetRef<tb::AudioClip> popitSound;   // the clip of a popped bubble
 
   // Writes `num` under "Sound" and reads it back; no audio follows the flag.
   void mainMenuSoundSet(std::int32_t num);

@@ -47,14 +47,14 @@ void SoundManager::Play(std::string name) {
       timer = 0.0f;
       audio->pitch += kPitchStep;
     }
-    audio->Play();
+    audio->Play(name);
     return;
   }
   if (pitch_run_sound) {
     audio->pitch = 1.0f;
     still_pitch = true;
   }
-  audio->Play();
+  audio->Play(name);
 }
 
 void SoundManager::Update() {

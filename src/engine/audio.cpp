@@ -5,20 +5,21 @@
 
 namespace tb {
 
-void AudioSource::TraceSound(const char* op, const std::string& what) {
-  world().trace().Emit("sound", {{"op", op},
-                                 {"source", object().name()},
-                                 {"clip", what},
-                                 {"pitch", pitch},
-                                 {"volume", volume}});
+void AudioSource::TraceSound(const char* op, const std::string& what, std::string_view name) {
+  if (!world().trace().enabled()) return;
+  nlohmann::ordered_json fields = {{"op", op}, {"source", object().name()}, {"clip", what}};
+  if (!name.empty()) fields["name"] = name;
+  fields["pitch"] = pitch;
+  fields["volume"] = volume;
+  world().trace().Emit("sound", std::move(fields));
 }
 
-void AudioSource::Play() {
+void AudioSource::Play(std::string_view played_as) {
   if (!IsActiveAndEnabled()) return;  // a source on an inactive object stays silent
   std::erase_if(voices_, [](const Voice& v) { return !v.one_shot; });
   voices_.push_back({clip, world().clock().real_time, 1.0f, false});
   playing_ = true;
-  TraceSound("play", clip);
+  TraceSound("play", clip, played_as);
 }
 
 void AudioSource::PlayOneShot(const std::string& one_shot_clip, float volume_scale) {

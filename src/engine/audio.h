@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/component.h"
@@ -26,14 +27,16 @@ class AudioSource : public Component {
   static constexpr const char* kTypeName = "AudioSource";
   static void Register(ComponentRegistry& r);
 
-  std::string clip;          // clip asset name
-  float volume = 1.0f;       // 0 to 1
-  float pitch = 1.0f;        // playback rate; 1 is the clip's own
+  std::string clip;     // clip asset name
+  float volume = 1.0f;  // 0 to 1
+  float pitch = 1.0f;   // playback rate; 1 is the clip's own
   bool loop = false;
   bool playOnAwake = false;  // starts playing when enabled
   bool mute = false;
 
-  void Play();
+  // Starts the clip over. `played_as` (optional) is the name a caller asked for, written to
+  // the trace line as "name".
+  void Play(std::string_view played_as = {});
   // Lays `clip` over whatever plays, without stopping it.
   void PlayOneShot(const std::string& one_shot_clip, float volume_scale = 1.0f);
   void Stop();
@@ -50,7 +53,7 @@ class AudioSource : public Component {
   void Disabled() override;
 
  private:
-  void TraceSound(const char* op, const std::string& what);
+  void TraceSound(const char* op, const std::string& what, std::string_view name = {});
   bool playing_ = false;
   std::vector<Voice> voices_;
 };

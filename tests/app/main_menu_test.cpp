@@ -55,8 +55,8 @@ TEST(MainMenu, StoreButtonsOpenTheirAddresses) {
 TEST(MainMenu, PlayGoesToModeSelectionThroughTheLoadingScreen) {
   TestWorld t;
   t.LoadContent("MainMenu");
+  t.Frames(1);  // the sound holder writes its flag before its first frame
   testing::PrefsWrites prefs(t.prefs);
-  t.Frames(1);
   Click(t.world, "PlayButton");
   EXPECT_EQ(prefs.writes, std::vector<std::string>{"sceneName=ModeSelection"});
   t.Frames(1);

@@ -144,8 +144,8 @@ TEST(SceneFlow, StartUpToModeSelectionAndBack) {
   EXPECT_LT(IndexOf(t.world, "adcall", "op", "HideMediumBannerEvent"),
             IndexOf(t.world, "scene", "name", "ModeSelection"));
 
-  EXPECT_EQ(prefs.writes,
-            (std::vector<std::string>{"sceneName=ModeSelection", "showAds=5", "showAds=1"}));
+  EXPECT_EQ(prefs.writes, (std::vector<std::string>{"Sound=1", "sceneName=ModeSelection",
+                                                    "showAds=5", "showAds=1"}));
 }
 
 }  // namespace

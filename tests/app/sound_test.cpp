@@ -6,6 +6,7 @@
 #include "app/sound_handler.h"
 #include "app/sound_manager.h"
 #include "app/trace_lines.h"
+#include "support/shared_content.h"
 #include "support/test_world.h"
 
 namespace toybox {
@@ -148,6 +149,51 @@ TEST(SoundHandler, FirstHolderLivesWritesTheFlagAndALaterCopyGoes) {
   EXPECT_FALSE(second_object);
   EXPECT_EQ(SoundHandler::instance(t.world), first);
   EXPECT_EQ(t.prefs.GetInt("Sound", -1), 0);
+}
+
+TEST(SoundHandler, SurvivesASceneChangeAndTheNextScenesCopyGoes) {
+  TestWorld t;
+  tb::testing::StartOnSharedContent(t.world, "Gameplay");
+  t.Frames(1);
+  SoundHandler* holder = SoundHandler::instance(t.world);
+  SoundManager* player = SoundManager::instance(t.world);
+  ASSERT_NE(holder, nullptr);
+  ASSERT_NE(player, nullptr);
+  const std::size_t table = player->sounds.size();
+  std::vector<tb::AudioSource*> before;
+  player->object().GetComponentsInChildren(before);
+  t.world.LoadScene("MainMenu");  // it carries a copy of the same object
+  t.Frames(2);
+  EXPECT_EQ(SoundHandler::instance(t.world), holder);
+  EXPECT_EQ(SoundManager::instance(t.world), player);
+  EXPECT_EQ(t.world.FindObjectsOfType<SoundHandler>().size(), 1u);
+  EXPECT_EQ(t.world.FindObjectsOfType<SoundManager>().size(), 1u);
+  EXPECT_EQ(player->sounds.size(), table);
+  std::vector<tb::AudioSource*> after;
+  player->object().GetComponentsInChildren(after);
+  EXPECT_EQ(after, before);
+  // The holder's sources are still there for the next pop-it scene.
+  ASSERT_TRUE(holder->source && holder->TaskSound && holder->PlacementSound);
+  EXPECT_EQ(holder->popitSound.name(), "sfx_pop");
+}
+
+// Pop-it plays through the holder and trading through the player without asking whether
+// they are alive, so whichever scene a run starts in must bring them.
+TEST(SoundObjects, AreAliveWhicheverSceneARunStartsIn) {
+  const auto& names = tb::testing::Shared().content->SceneNames();
+  ASSERT_FALSE(names.empty());
+  for (const std::string& scene : names) {
+    TestWorld t;
+    tb::testing::StartOnSharedContent(t.world, scene);
+    t.Frames(1);
+    SoundManager* player = SoundManager::instance(t.world);
+    SoundHandler* holder = SoundHandler::instance(t.world);
+    ASSERT_NE(player, nullptr) << scene;
+    ASSERT_NE(holder, nullptr) << scene;
+    EXPECT_TRUE(player->object().keep_across_scenes()) << scene;
+    for (const Sounds& s : player->sounds) EXPECT_TRUE(s.audio) << scene << " " << s.name;
+    EXPECT_TRUE(holder->source && holder->TaskSound && holder->PlacementSound) << scene;
+  }
 }
 
 }  // namespace

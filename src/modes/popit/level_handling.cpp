@@ -25,7 +25,7 @@ void LevelHandling::taskOneComplete() {
 
 tb::Sequence LevelHandling::PuzzleDone() {
   co_await tb::seconds(0.5);
-  if (tb::Tween* shake = shakeObj.get()) shake->RestartAll();
+  if (tb::Tween* shake = shakeObj.get()) shake->PlayAll();
   if (SoundHandler* holder = SoundHandler::instance(world())) {
     SoundHandler::PlaySource(holder->TaskSound);
   }

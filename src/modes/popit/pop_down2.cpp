@@ -28,7 +28,8 @@ void PopDown2::Pop() {
     ++bubbles->bubblePop;
   }
   if (SoundHandler* holder = SoundHandler::instance(w)) {
-    if (tb::AudioSource* source = holder->source.get()) source->PlayOneShot(holder->popitSound);
+    if (tb::AudioSource* source = holder->source.get())
+      source->PlayOneShot(holder->popitSound.name());
   }
   if (!confetiParticles.empty()) {
     const glm::vec3 at = transform().position();

@@ -5,9 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <glm/vec2.hpp>
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
+#include "ads/fake_ad_layer.h"
 #include "app/trace_lines.h"
 #include "engine/camera.h"
 #include "modes/popit/fidget_manager.h"
@@ -15,6 +20,7 @@
 #include "modes/popit/level_handling.h"
 #include "modes/popit/object_dragging.h"
 #include "modes/popit/pop_down2.h"
+#include "support/shared_content.h"
 #include "support/test_world.h"
 
 namespace toybox::testing {
@@ -22,10 +28,26 @@ namespace toybox::testing {
 class PopitWorld {
  public:
   // Loads "Gameplay" showing `board`; with `tutorial_done` the saved tutorial is over.
-  explicit PopitWorld(int board = 0, bool tutorial_done = false) {
+  // With `ads` a live ad service (music at 0.5) is there before the scene loads.
+  explicit PopitWorld(int board = 0, bool tutorial_done = false, bool ads = false) {
+    if (ads) AddAdService(t.world);
     t.prefs.SetInt("Fidget", board);
     if (tutorial_done) t.prefs.SetInt("Tutorial", 2);
-    t.LoadContent("Gameplay");
+    t.world.trace().SetObjects(true);
+    // Prefs writes as the program traces them.
+    t.prefs.SetObserver([this](std::string_view op, std::string_view key, const tb::PrefValue* v) {
+      nlohmann::ordered_json fields{{"op", op}, {"key", key}};
+      if (v) std::visit([&fields](const auto& x) { fields["value"] = x; }, *v);
+      t.world.trace().Emit("prefs", std::move(fields));
+    });
+    tb::testing::StartOnSharedContent(t.world, "Gameplay");
+    t.Frames(1);
+  }
+
+  // Shows another board by reloading the scene, as the advance commands do.
+  void Reload(int board) {
+    t.prefs.SetInt("Fidget", board);
+    t.world.LoadSceneNow(t.world.ScenePosition("Gameplay"));
     t.Frames(1);
   }
 
@@ -40,9 +62,9 @@ class PopitWorld {
   ObjectDragging& piece(int k) {
     return *Object("Piece" + std::to_string(k)).GetComponent<ObjectDragging>();
   }
-  int piece_count() const { return LevelHandling::instance(t.world)->totalElements; }
+  int piece_count() { return LevelHandling::instance(t.world)->totalElements; }
 
-  glm::vec2 ScreenOf(const tb::GameObject& o) const {
+  glm::vec2 ScreenOf(const tb::GameObject& o) {
     const glm::vec3 p = tb::Camera::Main(t.world)->WorldToScreenPoint(o.transform().position());
     return {p.x, p.y};
   }
@@ -84,6 +106,16 @@ class PopitWorld {
     for (std::size_t i = 1; i < bubbles.size(); ++i) Move(ScreenOf(bubbles[i]));
     Up(ScreenOf(bubbles.back()));
   }
+
+  // Drags every piece home-to-place, taps colour `colour`, waits for the pop-it view.
+  void PlayToPopping(int colour = 0) {
+    SolvePuzzle();
+    t.Seconds(1.2);
+    game().setColor(colour);
+    t.Frames(2);
+  }
+
+  int Vibrations() const { return t.system.vibrations; }
 
   // Trace lines of `kind` whose `field` equals `value`.
   std::vector<Line> Lines(const std::string& kind, const std::string& field,
