@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,6 +68,20 @@ TEST(TradingStore, AnInitialisedStoreIsLeftAlone) {
   EXPECT_EQ(t.prefs.GetInt("level", -1), 5);
   EXPECT_EQ(Label(t), "Level 6");
   EXPECT_EQ(LevelsShown(t), std::vector<int>{5});
+}
+
+TEST(TradingStore, TheLevelStopsAtTheLargestInt) {
+  constexpr std::int32_t kTop = std::numeric_limits<std::int32_t>::max();
+  TradingWorld t([](tb::Prefs& p) {
+    p.SetInt("firsttime", 0);
+    p.SetInt("level", kTop);
+  });
+  EXPECT_EQ(Label(t), "Level 2147483648");
+  Press(t, "N");
+  EXPECT_EQ(t.prefs.GetInt("level", 0), kTop);
+  t.screen().nextlvl();
+  t.Frames(2);
+  EXPECT_EQ(t.prefs.GetInt("level", 0), kTop);
 }
 
 TEST(TradingStore, PastTheLastLevelNothingShows) {

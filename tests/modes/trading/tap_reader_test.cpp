@@ -125,5 +125,15 @@ TEST(ItemButtons, NeitherButtonsNorTapsHoldBackTheEndGesture) {
   EXPECT_EQ(t.screen().playeritem->child_count(), 1u);
 }
 
+TEST(ItemButtons, AnIndexPastTheTemplatesFetchesNothingAndTheDuelGoesOn) {
+  TradingWorld t;
+  t.screen().btnobj(7);
+  ASSERT_TRUE(t.RunUntil([&] { return t.computer().firstime && t.BothAtRest(); }));
+  EXPECT_EQ(t.screen().playeritem->child_count(), 0u);
+  EXPECT_EQ(t.LogCount("TRADING: no item template 7 to fetch"), 1);
+  EXPECT_TRUE(t.player().firstime);
+  EXPECT_EQ(t.screen().enemitem->child_count(), 1u);
+}
+
 }  // namespace
 }  // namespace toybox
