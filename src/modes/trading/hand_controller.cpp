@@ -1,6 +1,7 @@
 #include "modes/trading/hand_controller.h"
 
 #include <glm/gtc/quaternion.hpp>
+#include <string>
 
 #include "app/sound_manager.h"
 #include "engine/object.h"
@@ -110,6 +111,8 @@ void handctr::Fetch() {
   if (objinst >= 0 && objinst < templates) {
     world().Instantiate(store->obj[static_cast<std::size_t>(objinst)].name, target,
                         glm::quat(1.0f, 0.0f, 0.0f, 0.0f), item.get());
+  } else {
+    world().log().Warning("TRADING: no item template " + std::to_string(objinst) + " to fetch");
   }
   goback = true;
   if (UiManager* screen = Screen(world())) screen->scorecal();

@@ -1,5 +1,6 @@
 #include "modes/trading/progress_store.h"
 
+#include <limits>
 #include <string>
 
 #include "ads/handler.h"
@@ -19,6 +20,13 @@ std::int32_t gamemanager::SavedLevel(tb::World& world) {
   return world.prefs().GetInt(trading::kLevelKey, 0);
 }
 
+void gamemanager::RaiseLevel(tb::World& world) {
+  const std::int32_t level = SavedLevel(world);
+  if (level < std::numeric_limits<std::int32_t>::max()) {
+    world.prefs().SetInt(trading::kLevelKey, level + 1);
+  }
+}
+
 void gamemanager::Created() {
   world().Statics<Statics>().instance = this;
   onstartfirsttime();
@@ -33,7 +41,7 @@ void gamemanager::Update() {
   const tb::Input& input = world().input();
   if (input.KeyPressed("A")) resetall();
   if (input.KeyPressed("N")) {
-    setLevel(getLevel() + 1);
+    RaiseLevel(world());
     ReloadScene();
   }
 }

@@ -76,6 +76,8 @@ class gamemanager : public tb::Component {
 
   // The saved trading level, for readers without a store at hand.
   static std::int32_t SavedLevel(tb::World& world);
+  // Writes the saved level + 1 (held at the largest int rather than wrapping to negative).
+  static void RaiseLevel(tb::World& world);
 
  protected:
   void Created() override;

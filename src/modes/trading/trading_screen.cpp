@@ -20,7 +20,7 @@ void UiManager::Created() {
 void UiManager::Start() {
   // The saved level counts from 0; players count from 1.
   if (tb::Text* label = LevelText.get()) {
-    label->text = "Level " + std::to_string(gamemanager::SavedLevel(world()) + 1);
+    label->text = "Level " + std::to_string(std::int64_t{gamemanager::SavedLevel(world())} + 1);
   }
 }
 
@@ -72,7 +72,7 @@ void UiManager::btn_retry() {
 }
 
 void UiManager::nextlvl() {
-  world().prefs().SetInt(trading::kLevelKey, gamemanager::SavedLevel(world()) + 1);
+  gamemanager::RaiseLevel(world());
   world().LoadScene(world().active_scene_position());
 }
 
