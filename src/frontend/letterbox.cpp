@@ -1,5 +1,7 @@
 #include "frontend/letterbox.h"
 
+#include <glm/common.hpp>
+
 #include <algorithm>
 #include <cmath>
 
