@@ -103,6 +103,7 @@ int RunWindowed(cli::Session& session) {
     }
     mixer.Sync(world, dt);
     window->Present(world);
+    world.trace().Flush();
     played += dt;
     ++frame;
   }

@@ -1,9 +1,8 @@
 #include "frontend/letterbox.h"
 
-#include <glm/common.hpp>
-
 #include <algorithm>
 #include <cmath>
+#include <glm/common.hpp>
 
 namespace tb::frontend {
 
