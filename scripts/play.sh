@@ -1,12 +1,22 @@
 #!/usr/bin/env bash
 # Builds the game and plays it: in a window when a display is there, otherwise a headless
-# tour that prints its trace (and writes screenshots once the renderer exists).
+# tour (content/demo/tour.json: splash, menu, mode selection, a pop-it level, back home) that
+# prints its trace and writes a screenshot of each stop to out/tour/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root="$PWD"
 bash scripts/deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release --target toybox
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec ./build/release/src/toybox "$@"
 fi
-exec ./build/release/src/toybox --headless --seconds 24 --script content/demo/tour.json --trace - "$@"
+shots="$root/out/tour"
+mkdir -p "$shots"
+rm -f "$shots"/*.png
+echo "play: no display; playing the headless tour, screenshots go to $shots"
+# Screenshot paths in the tour are relative: run it from the screenshot folder.
+(cd "$shots" && "$root/build/release/src/toybox" --headless --seconds 36 \
+  --script "$root/content/demo/tour.json" --trace - "$@")
+echo "play: screenshots of the tour are in $shots:"
+ls -1 "$shots"

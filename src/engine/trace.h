@@ -5,11 +5,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <ostream>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace tb {
 
@@ -19,6 +18,11 @@ class Trace {
   using Clock = std::function<std::pair<std::uint64_t, double>()>;
 
   void SetOutput(std::ostream* out) { out_ = out; }
+  // Hands the lines written so far to the output's file (a windowed run does it each frame,
+  // so that outside tools can follow the trace while the game plays).
+  void Flush() {
+    if (out_) out_->flush();
+  }
   void SetClock(Clock clock) { clock_ = std::move(clock); }
   // Keep every line in memory (tests read them back).
   void KeepLines(bool on) { keep_ = on; }
@@ -28,7 +32,8 @@ class Trace {
   bool objects() const { return objects_ && enabled(); }
 
   // Writes one line of `kind` with the given extra fields (an object, may be empty).
-  void Emit(std::string_view kind, nlohmann::ordered_json fields = nlohmann::ordered_json::object());
+  void Emit(std::string_view kind,
+            nlohmann::ordered_json fields = nlohmann::ordered_json::object());
 
   const std::vector<nlohmann::ordered_json>& lines() const { return lines_; }
   void Clear() { lines_.clear(); }

@@ -1,0 +1,127 @@
+#include "frontend/front_end.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "cli/options.h"
+#include "cli/session.h"
+#include "engine/world.h"
+#include "frontend/audio_mixer.h"
+#include "frontend/scene_renderer.h"
+#include "frontend/sdl_system.h"
+#include "frontend/window.h"
+
+namespace toybox::frontend {
+
+namespace {
+
+namespace fe = tb::frontend;
+
+// Exit code when the window cannot be opened (no display, no video driver).
+constexpr int kExitNoWindow = 1;
+// While paused in the background, how long to sleep between looks at the event queue.
+constexpr Uint32 kPausedPollMs = 50;
+
+// Owns SDL's initialisation for one windowed run.
+class SdlScope {
+ public:
+  SdlScope() { ok_ = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0; }
+  ~SdlScope() { SDL_Quit(); }
+  SdlScope(const SdlScope&) = delete;
+  SdlScope& operator=(const SdlScope&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_ = false;
+};
+
+// Whether a windowed run has played as long as --seconds (real time) or --frames asked;
+// without either it lasts until the window is closed.
+bool LengthReached(const cli::Options& o, double seconds, std::uint64_t frames) {
+  return (o.seconds && seconds >= *o.seconds) || (o.frames && frames >= *o.frames);
+}
+
+int RunWindowed(cli::Session& session) {
+  tb::World& world = session.world();
+  const cli::Options& options = session.options();
+  SdlScope sdl;
+  if (!sdl.ok()) {
+    world.log().Error(std::string("WINDOW: SDL could not start: ") + SDL_GetError());
+    return kExitNoWindow;
+  }
+  fe::WindowOptions wo;
+  wo.logical_width = world.screen().width;
+  wo.logical_height = world.screen().height;
+  if (const char* dir = std::getenv("TOYBOX_CAPTURE_DIR"); dir && *dir) wo.capture_dir = dir;
+  std::string error;
+  std::unique_ptr<fe::Window> window = fe::Window::Open(wo, &error);
+  if (!window) {
+    world.log().Error(error);
+    return kExitNoWindow;
+  }
+
+  // The device's services replace the recording ones; reachability stays the session's,
+  // which --offline and the script's "offline" steps set.
+  fe::SdlSystem system(session.system());
+  system.SetTrace(&world.trace());
+  world.SetSystem(&system);
+
+  fe::AudioMixer mixer;
+  mixer.Open(world.log());
+
+  // Ad presenter hook: the sandbox ad presenter (ad_presenter.h) is made here, next to the
+  // window, and draws its banners and full-screen ads through window->renderer().AddOverlay.
+
+  const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+  Uint64 last = SDL_GetPerformanceCounter();
+  bool was_paused = false;
+  int code = cli::kExitOk;
+  double played = 0;
+  for (std::uint64_t frame = 0; !LengthReached(options, played, frame);) {
+    if (!window->PumpEvents(world)) break;
+    if (window->paused()) {
+      if (!was_paused) mixer.SetPaused(true);
+      was_paused = true;
+      SDL_Delay(kPausedPollMs);
+      continue;
+    }
+    const Uint64 now = SDL_GetPerformanceCounter();
+    // Time spent in the background does not count: the first frame back is a normal one.
+    const double dt = was_paused ? options.step : static_cast<double>(now - last) / frequency;
+    last = now;
+    if (was_paused) mixer.SetPaused(false);
+    was_paused = false;
+    std::string why;
+    if (!session.Frame(dt > 0 ? dt : options.step, &why)) {
+      world.log().Error(why);
+      code = cli::kExitBadInput;
+      break;
+    }
+    mixer.Sync(world, dt);
+    window->Present(world);
+    world.trace().Flush();
+    played += dt;
+    ++frame;
+  }
+  world.SetSystem(&session.system());
+  return code;
+}
+
+}  // namespace
+
+cli::FrontEnd MakeFrontEnd() {
+  cli::FrontEnd fe;
+  fe.run_windowed = RunWindowed;
+  // One renderer for the run's screenshots, so pictures made for them are made once.
+  auto renderer = std::make_shared<tb::frontend::SceneRenderer>();
+  fe.screenshot = [renderer](tb::World& world, const std::string& path, std::string* error) {
+    return tb::frontend::WriteScreenshot(world, *renderer, path, error);
+  };
+  return fe;
+}
+
+}  // namespace toybox::frontend

@@ -1,0 +1,22 @@
+// What the SDL2 front end gives the toybox program (src/cli/run.h FrontEnd):
+//
+//   run_windowed  opens the "Toybox" window, plays the session in it with real frame times,
+//                 mixes its audio and hands device services (browser, haptics, screen
+//                 awake) to the game, until the window is closed or the run's --seconds or
+//                 --frames are up.
+//   screenshot    draws the world with the software renderer and writes a PNG; it needs no
+//                 display, so the script step `screenshot` works headless too.
+//
+// Environment, for windowed runs:
+//   TOYBOX_WINDOW_SIZE   "360x640": the window's size in points (default: 90% of the
+//                        display's usable height, portrait)
+//   TOYBOX_CAPTURE_DIR   where F12 writes what the window shows (default "screenshots")
+#pragma once
+
+#include "cli/run.h"
+
+namespace toybox::frontend {
+
+cli::FrontEnd MakeFrontEnd();
+
+}  // namespace toybox::frontend

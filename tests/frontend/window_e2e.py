@@ -1,0 +1,278 @@
+#!/usr/bin/env python3
+"""End to end: the real Toybox window under Xvfb, driven by real X input (xdotool).
+
+Starts a private Xvfb (a free display chosen by Xvfb itself), runs `toybox` in a 360 x 640
+window with a fresh prefs store and an object trace, then: finds the window by its title,
+clicks Play on the main menu, reaches mode selection, opens pop-it, drags a puzzle piece
+onto its place, and presses F12 at each step so that the window writes what it shows.
+
+Nothing waits on a guessed delay: every step waits (with a generous timeout) for the trace
+line that proves the step before it took effect, so a slow machine only makes it slower.
+Checks: the window is titled "Toybox"; the clicks cause the scene changes; the screenshots
+are not blank and differ from step to step; the game exits cleanly when asked to quit.
+
+Usage: window_e2e.py TOYBOX [--out DIR]. Exit code 77 (skipped) without Xvfb or xdotool.
+"""
+
+import argparse
+import hashlib
+import json
+import os
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIPPED = 77
+LOGICAL = (720, 1280)
+WINDOW = (360, 640)
+STEP_TIMEOUT = 60.0  # seconds any one step may take to show in the trace
+POLL = 0.05
+
+
+class Failure(Exception):
+    pass
+
+
+class Trace:
+    """Follows the trace file as the game writes it (flushed once per frame)."""
+
+    def __init__(self, path, game):
+        self.path = path
+        self.game = game
+        self.lines = []
+        self.objects = {}  # name -> latest "object" line
+        self._partial = ""
+        self._offset = 0
+
+    def poll(self):
+        if not os.path.exists(self.path):
+            return
+        with open(self.path, encoding="utf-8") as f:
+            f.seek(self._offset)
+            chunk = f.read()
+            self._offset = f.tell()
+        text = self._partial + chunk
+        *complete, self._partial = text.split("\n")
+        for raw in complete:
+            if not raw.strip():
+                continue
+            line = json.loads(raw)
+            self.lines.append(line)
+            if line.get("kind") == "object":
+                self.objects[line["object"]] = line
+
+    def wait_for(self, what, predicate, start=0):
+        """Waits for a line at index >= start that satisfies predicate; answers its index."""
+        deadline = time.monotonic() + STEP_TIMEOUT
+        while True:
+            self.poll()
+            for i in range(start, len(self.lines)):
+                if predicate(self.lines[i]):
+                    return i
+            if self.game.poll() is not None:
+                raise Failure(f"the game exited ({self.game.returncode}) waiting for {what}")
+            if time.monotonic() > deadline:
+                raise Failure(f"no {what} within {STEP_TIMEOUT:.0f} s")
+            time.sleep(POLL)
+
+    def wait_scene(self, name, start=0):
+        return self.wait_for(f'scene "{name}"',
+                             lambda l: l["kind"] == "scene" and l["name"] == name, start)
+
+    def rect(self, name):
+        line = self.objects.get(name)
+        if not line or not line.get("active") or "rect" not in line:
+            return None
+        return line["rect"]
+
+
+class Driver:
+    def __init__(self, env, window, trace, out):
+        self.env = env
+        self.window = window
+        self.trace = trace
+        self.out = out
+        self.shots = []
+
+    def xdo(self, *args):
+        return subprocess.run(["xdotool", *args], env=self.env, check=True,
+                              capture_output=True, text=True).stdout.strip()
+
+    def to_window(self, logical):
+        """Logical pixels to window points, through the same letterbox as the game."""
+        geo = dict(kv.split("=") for kv in self.xdo("getwindowgeometry", "--shell",
+                                                    self.window).split())
+        w, h = int(geo["WIDTH"]), int(geo["HEIGHT"])
+        scale = min(w / LOGICAL[0], h / LOGICAL[1])
+        ox, oy = (w - LOGICAL[0] * scale) / 2, (h - LOGICAL[1] * scale) / 2
+        return round(ox + logical[0] * scale), round(oy + logical[1] * scale)
+
+    def centre_of(self, name):
+        r = self.trace.rect(name)
+        if r is None:
+            raise Failure(f'no active object "{name}" with a rect in the trace')
+        return (r[0] + r[2] / 2, r[1] + r[3] / 2)
+
+    def move(self, logical):
+        x, y = self.to_window(logical)
+        self.xdo("mousemove", "--window", self.window, str(x), str(y))
+
+    def click(self, name):
+        self.move(self.centre_of(name))
+        self.xdo("click", "1")
+
+    def drag(self, src, dst, steps=24):
+        a, b = self.centre_of(src), self.centre_of(dst)
+        self.move(a)
+        self.xdo("mousedown", "1")
+        for i in range(1, steps + 1):
+            t = i / steps
+            self.move((a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t))
+            time.sleep(0.02)  # spreads the moves over frames, as a finger would
+        self.xdo("mouseup", "1")
+
+    def screenshot(self, label):
+        """F12: the window writes what it shows; waits for its log line."""
+        start = len(self.trace.lines)
+        self.move((LOGICAL[0] / 2, 8))  # keys go to the window under the pointer
+        self.xdo("key", "F12")
+        i = self.trace.wait_for(
+            f"the {label} screenshot",
+            lambda l: l["kind"] == "log" and l["text"].startswith("SCREENSHOT: wrote "), start)
+        path = self.trace.lines[i]["text"][len("SCREENSHOT: wrote "):]
+        named = os.path.join(self.out, f"{len(self.shots) + 1:02d}-{label}.png")
+        os.replace(path, named)
+        self.shots.append(named)
+        print(f"e2e: {label}: {named}")
+
+
+def start_xvfb():
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x1400x24", "-nolisten", "tcp"],
+        pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    ready, _, _ = select.select([read_end], [], [], 30)
+    number = os.read(read_end, 64).decode().strip() if ready else ""
+    os.close(read_end)
+    if not number:
+        xvfb.kill()
+        raise Failure("Xvfb did not start")
+    return xvfb, ":" + number
+
+
+def find_window(env, game):
+    deadline = time.monotonic() + STEP_TIMEOUT
+    while time.monotonic() < deadline:
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Toybox$"],
+                               env=env, capture_output=True, text=True).stdout.split()
+        if found:
+            return found[0]
+        if game.poll() is not None:
+            raise Failure(f"the game exited ({game.returncode}) before its window showed")
+        time.sleep(POLL)
+    raise Failure('no visible window named "Toybox"')
+
+
+def check_pictures(shots):
+    digests = {}
+    for path in shots:
+        with open(path, "rb") as f:
+            data = f.read()
+        # A flat picture compresses to almost nothing; a drawn scene does not.
+        if len(data) < 4000:
+            raise Failure(f"{path} looks blank ({len(data)} bytes)")
+        digest = hashlib.sha256(data).hexdigest()
+        if digest in digests:
+            raise Failure(f"{path} shows the same picture as {digests[digest]}")
+        digests[digest] = path
+
+
+def play(driver, trace):
+    trace.wait_scene("Splash")
+    driver.screenshot("splash")
+
+    menu = trace.wait_scene("MainMenu")
+    driver.screenshot("main-menu")
+    driver.click("PlayButton")
+    loading = trace.wait_scene("FakeLoading", menu)
+    modes = trace.wait_scene("ModeSelection", loading)
+    driver.screenshot("mode-selection")
+
+    driver.click("PopItButton")
+    loading = trace.wait_scene("FakeLoading", modes)
+    trace.wait_scene("Gameplay", loading)
+    driver.screenshot("popit")
+
+    # A puzzle piece and its place: the first active "Piece..." with a "Place..." of the same
+    # ending (pop-it names them for what they are).
+    trace.poll()
+    piece = next((n for n in trace.objects if n.startswith("Piece") and trace.rect(n)), None)
+    place = piece and "Place" + piece[len("Piece"):]
+    if not piece or not trace.rect(place):
+        print("e2e: Gameplay has no puzzle piece and place with rects yet: drag not checked")
+        return
+    before = len(trace.lines)
+    driver.drag(piece, place)
+    trace.wait_for(f"{piece} placed (a vibration)", lambda l: l["kind"] == "vibrate", before)
+    driver.screenshot("piece-placed")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("toybox")
+    parser.add_argument("--out", help="where the trace and screenshots go (default: a new "
+                                      "temporary folder)")
+    args = parser.parse_args()
+    if not shutil.which("Xvfb") or not shutil.which("xdotool"):
+        print("e2e: skipped: Xvfb or xdotool is not installed (scripts/deps.sh installs both)")
+        return SKIPPED
+    out = args.out or tempfile.mkdtemp(prefix="toybox-e2e-")
+    if os.path.isdir(out):
+        shutil.rmtree(out)
+    os.makedirs(out)
+    trace_path = os.path.join(out, "trace.jsonl")
+
+    xvfb, display = start_xvfb()
+    env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy",
+               TOYBOX_WINDOW_SIZE=f"{WINDOW[0]}x{WINDOW[1]}", TOYBOX_CAPTURE_DIR=out,
+               XDG_DATA_HOME=out, ASAN_OPTIONS="detect_leaks=0")
+    env.pop("WAYLAND_DISPLAY", None)
+    log = open(os.path.join(out, "toybox.log"), "w")
+    game = subprocess.Popen(
+        [args.toybox, "--prefs", os.path.join(out, "prefs.db"), "--trace", trace_path,
+         "--trace-objects", "--seconds", "900"], env=env, stdout=log, stderr=subprocess.STDOUT)
+    code = 1
+    try:
+        window = find_window(env, game)
+        trace = Trace(trace_path, game)
+        driver = Driver(env, window, trace, out)
+        title = driver.xdo("getwindowname", window)
+        if title != "Toybox":
+            raise Failure(f'the window is titled "{title}"')
+        play(driver, trace)
+        check_pictures(driver.shots)
+        # SDL turns SIGTERM into a quit request: the game should end as if closed.
+        game.send_signal(signal.SIGTERM)
+        if game.wait(timeout=STEP_TIMEOUT) != 0:
+            raise Failure(f"the game exited with {game.returncode} when asked to quit")
+        print(f"e2e: passed; trace and screenshots in {out}")
+        code = 0
+    except (Failure, subprocess.CalledProcessError, subprocess.TimeoutExpired) as e:
+        print(f"e2e: FAILED: {e} (trace and log in {out})", file=sys.stderr)
+    finally:
+        if game.poll() is None:
+            game.kill()
+            game.wait()
+        xvfb.terminate()
+        xvfb.wait()
+        log.close()
+    return code
+
+
+if __name__ == "__main__":
+    sys.exit(main())
