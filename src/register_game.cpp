@@ -1,7 +1,12 @@
 #include "register_game.h"
 
 #include "ads/null_ad_service.h"
+#include "ads/placement/ads_manager.h"
+#include "ads/placement/calling_ads_fun.h"
+#include "ads/placement/enable_ad.h"
 #include "ads/placement/loading_ads.h"
+#include "ads/placement/remove_ad.h"
+#include "ads/placement/show_ad.h"
 #include "app/fake_loading.h"
 #include "app/main_menu.h"
 #include "app/mode_manager.h"
@@ -42,6 +47,12 @@ void RegisterGame(tb::ComponentRegistry& registry) {
   // Ad layer.
   NullAdService::Register(registry);
   LoadingAds::Register(registry);
+  // Ad placement.
+  adsManager::Register(registry);
+  callingAdsFun::Register(registry);
+  enableAd::Register(registry);
+  removeAd::Register(registry);
+  showAD::Register(registry);
   // Sound.
   SoundManager::Register(registry);
   SoundHandler::Register(registry);

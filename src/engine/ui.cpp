@@ -1,7 +1,11 @@
 #include "engine/ui.h"
 
 #include <algorithm>
+#include <glm/geometric.hpp>
+#include <glm/matrix.hpp>
 
+#include "engine/assets.h"
+#include "engine/camera.h"
 #include "engine/registry.h"
 
 namespace tb {
@@ -22,6 +26,11 @@ glm::vec2 Canvas::size() const {
   ScreenSize s = world().screen();
   const float k = scaleFactor > 0.0f ? scaleFactor : 1.0f;
   return {static_cast<float>(s.width) / k, static_cast<float>(s.height) / k};
+}
+
+Camera* Canvas::world_camera() const {
+  GameObject* o = worldCamera.get();
+  return o ? o->GetComponent<Camera>() : nullptr;
 }
 
 void Canvas::Fit() {
@@ -99,11 +108,40 @@ std::optional<std::array<float, 4>> RectTransform::ScreenRect() const {
   return std::array<float, 4>{x0, h - y1, x1 - x0, y1 - y0};
 }
 
+namespace {
+
+// World to local for a flat element: an element scaled to 0 in z (as 2D content often is)
+// has no inverse, so its z axis is taken as the unit normal of its plane instead.
+glm::mat4 FlatWorldToLocal(const Transform& t) {
+  glm::mat4 m = t.LocalToWorld();
+  if (glm::length(glm::vec3(m[2])) == 0.0f) {
+    const glm::vec3 n = glm::cross(glm::vec3(m[0]), glm::vec3(m[1]));
+    const float len = glm::length(n);
+    m[2] = glm::vec4(len > 0.0f ? n / len : glm::vec3(0, 0, 1), 0.0f);
+  }
+  return glm::inverse(m);
+}
+
+}  // namespace
+
 std::optional<glm::vec2> RectTransform::ScreenPointToLocal(glm::vec2 screen) const {
   const glm::vec2 w = ScreenToCanvasWorld(world(), screen);
-  const glm::mat4 inv = transform().WorldToLocal();
+  const glm::mat4 inv = FlatWorldToLocal(transform());
   const glm::vec4 l = inv * glm::vec4(w.x, w.y, 0.0f, 1.0f);
   return glm::vec2(l.x, l.y);
+}
+
+std::optional<glm::vec2> RectTransform::ScreenPointToLocal(glm::vec2 screen,
+                                                          const Camera* camera) const {
+  if (!camera || object().GetComponentInParent<Canvas>()) return ScreenPointToLocal(screen);
+  const Ray ray = camera->ScreenPointToRay(screen);
+  const glm::mat4 inv = FlatWorldToLocal(transform());
+  const glm::vec3 o = glm::vec3(inv * glm::vec4(ray.origin, 1.0f));
+  const glm::vec3 d = glm::vec3(inv * glm::vec4(ray.direction, 0.0f));
+  if (d.z == 0.0f) return std::nullopt;
+  const float t = -o.z / d.z;
+  if (t < 0.0f) return std::nullopt;
+  return glm::vec2(o.x + t * d.x, o.y + t * d.y);
 }
 
 void RectTransform::Register(ComponentRegistry& r) {
@@ -125,6 +163,11 @@ void Image::SetFillAmount(float f) {
 
 void Image::SetNativeSize(glm::vec2 sprite_size) {
   if (auto* rt = rect_transform()) rt->sizeDelta = sprite_size;
+}
+
+void Image::SetNativeSize() {
+  if (sprite.empty()) return;
+  if (const Sprite* s = Assets::Of(world()).GetSprite(sprite)) SetNativeSize(s->size);
 }
 
 void Image::Register(ComponentRegistry& r) {

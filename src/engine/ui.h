@@ -22,6 +22,7 @@
 
 namespace tb {
 
+class Camera;
 class ComponentRegistry;
 
 struct Rect {
@@ -42,6 +43,9 @@ class Canvas : public Component {
 
   // Canvas-local size: the screen divided by the scale factor.
   glm::vec2 size() const;
+  // The camera named by `worldCamera`, or null. Canvases here always cover the screen, so
+  // conversions for rectangles under a canvas come out the same with or without it.
+  Camera* world_camera() const;
   // Places the canvas over the screen (called on creation and when the scale changes).
   void Fit();
   void SetScaleFactor(float s) {
@@ -78,6 +82,10 @@ class RectTransform : public Component {
   std::optional<std::array<float, 4>> ScreenRect() const override;
   // Screen point (origin top-left) to a point of this rectangle's local space.
   std::optional<glm::vec2> ScreenPointToLocal(glm::vec2 screen) const;
+  // The same through a camera: under a canvas (which covers the screen) the camera changes
+  // nothing; a rectangle outside any canvas takes the point where the camera's ray through
+  // `screen` meets its plane (none when the ray runs parallel to it or away from it).
+  std::optional<glm::vec2> ScreenPointToLocal(glm::vec2 screen, const Camera* camera) const;
 
  private:
   Rect ParentRect() const;
@@ -108,8 +116,11 @@ class Image : public Graphic {
   float fill_amount() const { return fill_amount_; }
   // Kept within 0 to 1.
   void SetFillAmount(float f);
-  // Sizes the rectangle to the sprite's own size (needs the sprite's size from assets).
+  // Sizes the rectangle to the given sprite size.
   void SetNativeSize(glm::vec2 sprite_size);
+  // Sizes the rectangle to the native size of `sprite` in the world's assets; an image
+  // without a sprite, or with one the assets do not know, keeps its size.
+  void SetNativeSize();
 
  private:
   float fill_amount_ = 1.0f;
