@@ -2,7 +2,7 @@
 // the deform kernel against the plain array-of-vec3 version of the same frame.
 #include <benchmark/benchmark.h>
 
-#include "modes/slime/icosphere.h"
+#include "engine/mesh_shapes.h"
 #include "modes/slime/slime_baseline.h"
 #include "modes/slime/slime_deform_kernel.h"
 
@@ -16,10 +16,12 @@ constexpr float kDamping = 0.0f;
 constexpr float kForce = 10.0f;
 const glm::vec3 kPushPoint(0.0f, 1.1f, 0.0f);
 
-int SubdivisionsFor(std::int64_t vertices) { return vertices <= 2562 ? 4 : 7; }
+int SubdivisionsFor(std::int64_t vertices) {
+  return vertices <= 2562 ? 4 : 7;
+}
 
 void BM_SlimeFrameBaseline(benchmark::State& state) {
-  tb::Mesh mesh = tb::slime::MakeIcosphere(SubdivisionsFor(state.range(0)), 1.0f);
+  tb::Mesh mesh = tb::MakeIcosphere(1.0f, SubdivisionsFor(state.range(0)));
   tb::slime::testing::BaselineDeformer deformer(mesh);
   for (int i = 0; i < 5; ++i) deformer.AddDeformingForce(kPushPoint, kForce, kDt, 1.0f);
   for (auto _ : state) {
@@ -31,7 +33,7 @@ void BM_SlimeFrameBaseline(benchmark::State& state) {
 }
 
 void BM_SlimeFrameKernel(benchmark::State& state) {
-  tb::Mesh mesh = tb::slime::MakeIcosphere(SubdivisionsFor(state.range(0)), 1.0f);
+  tb::Mesh mesh = tb::MakeIcosphere(1.0f, SubdivisionsFor(state.range(0)));
   tb::slime::DeformState deformer(mesh);
   for (int i = 0; i < 5; ++i) deformer.AddForce(kPushPoint, kForce, kDt, 1.0f);
   for (auto _ : state) {
@@ -44,7 +46,7 @@ void BM_SlimeFrameKernel(benchmark::State& state) {
 }
 
 void BM_SlimePushBaseline(benchmark::State& state) {
-  const tb::Mesh mesh = tb::slime::MakeIcosphere(SubdivisionsFor(state.range(0)), 1.0f);
+  const tb::Mesh mesh = tb::MakeIcosphere(1.0f, SubdivisionsFor(state.range(0)));
   tb::slime::testing::BaselineDeformer deformer(mesh);
   for (auto _ : state) {
     deformer.AddDeformingForce(kPushPoint, kForce, kDt, 1.0f);
@@ -55,7 +57,7 @@ void BM_SlimePushBaseline(benchmark::State& state) {
 }
 
 void BM_SlimePushKernel(benchmark::State& state) {
-  const tb::Mesh mesh = tb::slime::MakeIcosphere(SubdivisionsFor(state.range(0)), 1.0f);
+  const tb::Mesh mesh = tb::MakeIcosphere(1.0f, SubdivisionsFor(state.range(0)));
   tb::slime::DeformState deformer(mesh);
   for (auto _ : state) {
     deformer.AddForce(kPushPoint, kForce, kDt, 1.0f);

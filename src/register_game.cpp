@@ -26,6 +26,10 @@
 #include "modes/popit/particle_deactivate2.h"
 #include "modes/popit/pop_down2.h"
 #include "modes/popit/rotate.h"
+#include "modes/slime/mesh_deformer.h"
+#include "modes/slime/mesh_deformer_input.h"
+#include "modes/slime/slime_end.h"
+#include "modes/slime/slime_play_sound.h"
 #include "modes/trading/hand_controller.h"
 #include "modes/trading/item_button.h"
 #include "modes/trading/item_worth.h"
@@ -66,6 +70,11 @@ void RegisterGame(tb::ComponentRegistry& registry) {
   ObjectDragging::Register(registry);
   LevelHandling::Register(registry);
   Rotate::Register(registry);
+  // Slime mode.
+  MeshDeformer::Register(registry);
+  MeshDeformerInput::Register(registry);
+  slimeEnd::Register(registry);
+  slimePlaySound::Register(registry);
   // Trading mode.
   handctr::Register(registry);
   maycam::Register(registry);

@@ -35,11 +35,6 @@ void Quad(Mesh& m, std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint3
   m.indices.insert(m.indices.end(), {a, b, c, a, c, d});
 }
 
-glm::vec2 SphereUv(glm::vec3 n) {
-  return {0.5f + std::atan2(n.x, -n.z) / (2.0f * kPi),
-          0.5f + std::asin(std::clamp(n.y, -1.0f, 1.0f)) / kPi};
-}
-
 // A face grid of (n + 1)^2 vertices spanning origin + u * [-1, 1] + v * [-1, 1].
 void FaceGrid(Mesh& m, glm::vec3 origin, glm::vec3 u, glm::vec3 v, int n) {
   const std::uint32_t base = static_cast<std::uint32_t>(m.vertices.size());
@@ -102,45 +97,6 @@ Mesh MakeUvSphere(float radius, int segments, int rings) {
       if (r < rings - 1) m.indices.insert(m.indices.end(), {a + 1, a + 1 + w, a + w});
     }
   }
-  OrientTriangles(m);
-  return m;
-}
-
-Mesh MakeIcosphere(float radius, int subdivisions) {
-  subdivisions = std::clamp(subdivisions, 0, 7);
-  const float t = (1.0f + std::sqrt(5.0f)) * 0.5f;
-  std::vector<glm::vec3> v = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0},
-                              {0, -1, t}, {0, 1, t}, {0, -1, -t}, {0, 1, -t},
-                              {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
-  for (auto& p : v) p = glm::normalize(p);
-  std::vector<std::uint32_t> f = {0, 11, 5, 0, 5,  1,  0,  1,  7,  0,  7, 10, 0, 10, 11,
-                                  1, 5,  9, 5, 11, 4,  11, 10, 2,  10, 7, 6,  7, 1,  8,
-                                  3, 9,  4, 3, 4,  2,  3,  2,  6,  3,  6, 8,  3, 8,  9,
-                                  4, 9,  5, 2, 4,  11, 6,  2,  10, 8,  6, 7,  9, 8,  1};
-  for (int s = 0; s < subdivisions; ++s) {
-    std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> mid;
-    auto midpoint = [&](std::uint32_t a, std::uint32_t b) {
-      const auto key = std::minmax(a, b);
-      auto it = mid.find(key);
-      if (it != mid.end()) return it->second;
-      v.push_back(glm::normalize(v[a] + v[b]));
-      const auto i = static_cast<std::uint32_t>(v.size() - 1);
-      mid.emplace(key, i);
-      return i;
-    };
-    std::vector<std::uint32_t> next;
-    next.reserve(f.size() * 4);
-    for (std::size_t i = 0; i < f.size(); i += 3) {
-      const auto a = f[i], b = f[i + 1], c = f[i + 2];
-      const auto ab = midpoint(a, b), bc = midpoint(b, c), ca = midpoint(c, a);
-      next.insert(next.end(), {a, ab, ca, b, bc, ab, c, ca, bc, ab, bc, ca});
-    }
-    f = std::move(next);
-  }
-  Mesh m;
-  m.vertices.reserve(v.size());
-  for (const auto& n : v) Add(m, n * radius, n, SphereUv(n));
-  m.indices = std::move(f);
   OrientTriangles(m);
   return m;
 }

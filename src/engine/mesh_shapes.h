@@ -17,7 +17,13 @@ Mesh MakeMesh(const MeshDesc& desc);
 
 Mesh MakeBox(glm::vec3 size);
 Mesh MakeUvSphere(float radius, int segments, int rings);
-// Subdivided icosahedron: 10 * 4^n + 2 vertices, shared (no seams).
+// A geodesic sphere: each face of an icosahedron cut into a triangular grid of side 2^n,
+// every grid point pushed out to `radius`. 10 * 4^n + 2 vertices, shared (no seams), and
+// 20 * 4^n triangles; n is clamped to [0, 7] (4 gives 2,562 vertices, 7 gives 163,842).
+// Numbering, for code that walks the mesh every frame: the icosahedron unfolds into five
+// strips of two rhombi; grid points are numbered row by row across the strips and triangles
+// row by row, so along a row the next vertex's neighbours and the next triangle's corners are
+// the same ones shifted by one. The two poles come last. (mesh_icosphere.cpp)
 Mesh MakeIcosphere(float radius, int subdivisions);
 Mesh MakeCylinder(float radius, float height, int segments);
 Mesh MakeRoundedBox(glm::vec3 size, float radius, int segments);

@@ -5,10 +5,9 @@
 
 #include <cmath>
 #include <cstddef>
-#include <vector>
-
 #include <glm/geometric.hpp>
 #include <glm/vec3.hpp>
+#include <vector>
 
 #include "engine/mesh.h"
 

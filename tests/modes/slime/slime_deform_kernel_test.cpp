@@ -1,15 +1,15 @@
 #include "modes/slime/slime_deform_kernel.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
+#include <glm/geometric.hpp>
 #include <random>
 #include <span>
 #include <string>
 #include <vector>
 
-#include <glm/geometric.hpp>
-#include <gtest/gtest.h>
-
-#include "modes/slime/icosphere.h"
+#include "engine/mesh_shapes.h"
 #include "modes/slime/slime_baseline.h"
 
 namespace tb::slime {
@@ -39,7 +39,7 @@ void ExpectNormalsMatchEngine(const Mesh& written, const std::string& what) {
 
 TEST(SlimeDeformKernel, MatchesPlainFrameBitForBitOverManyFramesWithPushes) {
   // 642 vertices: not a whole number of blocks, so the padded tail is exercised too.
-  const Mesh rest = MakeIcosphere(3, 1.0f);
+  const Mesh rest = MakeIcosphere(1.0f, 3);
   DeformState state(rest);
   BaselineDeformer plain(rest);
   Mesh written = rest, plainMesh = rest;
@@ -82,11 +82,11 @@ TEST(SlimeDeformKernel, NormalsMatchEngineOnOpenAndIrregularMeshes) {
       grid.indices.insert(grid.indices.end(), {a, a + 1, a + 6, a, a + 6, a + 5});
     }
   Mesh bowtie;  // two fans meeting at vertex 0, one unused vertex, one degenerate triangle
-  bowtie.vertices = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0.5f}, {-1, 0, 0}, {-1, -1, 0.2f},
-                     {9, 9, 9}, {0, 2, 0}};
+  bowtie.vertices = {{0, 0, 0},      {1, 0, 0}, {1, 1, 0.5f}, {-1, 0, 0},
+                     {-1, -1, 0.2f}, {9, 9, 9}, {0, 2, 0}};
   bowtie.indices = {0, 1, 2, 0, 3, 4, 2, 2, 6, 1, 6, 2};
   Mesh mixed;  // a sphere with some triangles wound the other way
-  mixed = MakeIcosphere(2, 1.0f);
+  mixed = MakeIcosphere(1.0f, 2);
   for (std::size_t t = 0; t < mixed.indices.size(); t += 3 * 7)
     std::swap(mixed.indices[t + 1], mixed.indices[t + 2]);
   const struct {
@@ -108,7 +108,7 @@ TEST(SlimeDeformKernel, NormalsMatchEngineOnOpenAndIrregularMeshes) {
 }
 
 TEST(SlimeDeformKernel, VertexOnThePushPointGetsNoPush) {
-  const Mesh rest = MakeIcosphere(2, 1.0f);
+  const Mesh rest = MakeIcosphere(1.0f, 2);
   for (const float s : {1.0f, 2.0f}) {
     DeformState state(rest);
     state.AddForce(rest.vertices[5], 10.0f, 0.02f, s);
@@ -128,7 +128,7 @@ DeformState Dented(const Mesh& rest) {
 }
 
 TEST(SlimeDeformKernel, TimeStepZeroFreezesTheDent) {
-  const Mesh rest = MakeIcosphere(2, 1.0f);
+  const Mesh rest = MakeIcosphere(1.0f, 2);
   DeformState state = Dented(rest);
   std::vector<glm::vec3> positions, velocities;
   for (std::size_t i = 0; i < state.VertexCount(); ++i) {
@@ -147,7 +147,7 @@ TEST(SlimeDeformKernel, TimeStepZeroFreezesTheDent) {
 }
 
 TEST(SlimeDeformKernel, QuarterSecondFrameWithDampingFiveReversesVelocity) {
-  const Mesh rest = MakeIcosphere(2, 1.0f);
+  const Mesh rest = MakeIcosphere(1.0f, 2);
   DeformState state(rest);
   state.AddForce(glm::vec3(0.0f, 1.1f, 0.0f), 10.0f, 0.1f, 1.0f);
   // Still at rest, so the spring adds nothing: the velocity is scaled by 1 - 5 * 0.25.
@@ -161,7 +161,7 @@ TEST(SlimeDeformKernel, QuarterSecondFrameWithDampingFiveReversesVelocity) {
 }
 
 TEST(SlimeDeformKernel, ZeroScaleLeavesPositionsUnchangedAndFinite) {
-  const Mesh rest = MakeIcosphere(2, 1.0f);
+  const Mesh rest = MakeIcosphere(1.0f, 2);
   DeformState state = Dented(rest);
   std::vector<glm::vec3> positions;
   for (std::size_t i = 0; i < state.VertexCount(); ++i) positions.push_back(state.Position(i));
@@ -178,7 +178,7 @@ TEST(SlimeDeformKernel, ZeroScaleLeavesPositionsUnchangedAndFinite) {
 }
 
 TEST(SlimeDeformKernel, ReturnsToRestAfterThePushStops) {
-  const Mesh rest = MakeIcosphere(3, 1.0f);
+  const Mesh rest = MakeIcosphere(1.0f, 3);
   DeformState state = Dented(rest);
   float dent = 0.0f;
   for (std::size_t i = 0; i < state.VertexCount(); ++i)

@@ -1,13 +1,13 @@
-#include "modes/slime/icosphere.h"
+#include <gtest/gtest.h>
 
 #include <cmath>
+#include <glm/geometric.hpp>
 #include <map>
 #include <utility>
 
-#include <glm/geometric.hpp>
-#include <gtest/gtest.h>
+#include "engine/mesh_shapes.h"
 
-namespace tb::slime {
+namespace tb {
 namespace {
 
 TEST(Icosphere, VertexAndTriangleCountsPerSubdivision) {
@@ -16,7 +16,7 @@ TEST(Icosphere, VertexAndTriangleCountsPerSubdivision) {
     std::size_t vertices;
   } cases[] = {{0, 12}, {1, 42}, {4, 2562}, {7, 163842}};
   for (const auto& c : cases) {
-    const Mesh mesh = MakeIcosphere(c.subdivisions, 1.0f);
+    const Mesh mesh = MakeIcosphere(1.0f, c.subdivisions);
     EXPECT_EQ(mesh.vertices.size(), c.vertices) << c.subdivisions;
     EXPECT_EQ(mesh.normals.size(), c.vertices);
     EXPECT_EQ(mesh.uvs.size(), c.vertices);
@@ -27,7 +27,7 @@ TEST(Icosphere, VertexAndTriangleCountsPerSubdivision) {
 
 TEST(Icosphere, ClosedOutwardFacingSurfaceOnTheRadius) {
   const float radius = 2.5f;
-  const Mesh mesh = MakeIcosphere(3, radius);
+  const Mesh mesh = MakeIcosphere(radius, 3);
   for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
     EXPECT_NEAR(glm::length(mesh.vertices[i]), radius, 1e-5f);
     EXPECT_NEAR(glm::dot(mesh.normals[i], mesh.vertices[i] / radius), 1.0f, 1e-5f);
@@ -51,4 +51,4 @@ TEST(Icosphere, ClosedOutwardFacingSurfaceOnTheRadius) {
 }
 
 }  // namespace
-}  // namespace tb::slime
+}  // namespace tb

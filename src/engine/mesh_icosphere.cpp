@@ -1,5 +1,4 @@
-#include "modes/slime/icosphere.h"
-
+// The geodesic sphere of mesh_shapes.h, numbered row by row.
 #include <algorithm>
 #include <array>
 #include <cassert>
@@ -11,7 +10,9 @@
 #include <unordered_map>
 #include <vector>
 
-namespace tb::slime {
+#include "engine/mesh_shapes.h"
+
+namespace tb {
 namespace {
 
 // Icosahedron corners: north pole, upper ring U0..U4, lower ring L0..L4 (Lk sits between Uk
@@ -79,8 +80,8 @@ glm::vec3 Position(const GridPoint& p, const std::array<glm::vec3, 12>& corners)
 
 }  // namespace
 
-Mesh MakeIcosphere(int subdivisions, float radius) {
-  const int k = std::clamp(subdivisions, 0, 9);
+Mesh MakeIcosphere(float radius, int subdivisions) {
+  const int k = std::clamp(subdivisions, 0, 7);
   const int n = 1 << k;
   const auto corners = Corners();
 
@@ -140,7 +141,7 @@ Mesh MakeIcosphere(int subdivisions, float radius) {
   constexpr float kPi = std::numbers::pi_v<float>;
   for (const glm::vec3& d : unit) {
     mesh.vertices.push_back(d * radius);
-    const float u = 0.5f + std::atan2(d.z, d.x) / (2.0f * kPi);
+    const float u = 0.5f + std::atan2(d.x, -d.z) / (2.0f * kPi);
     const float v = 0.5f + std::asin(std::clamp(d.y, -1.0f, 1.0f)) / kPi;
     mesh.uvs.emplace_back(u, v);
   }
@@ -148,4 +149,4 @@ Mesh MakeIcosphere(int subdivisions, float radius) {
   return mesh;
 }
 
-}  // namespace tb::slime
+}  // namespace tb
