@@ -1,5 +1,8 @@
 #include "register_game.h"
 
+#include "ads/admob_ads_manager.h"
+#include "ads/app_open_manager.h"
+#include "ads/gdpr_manager.h"
 #include "ads/null_ad_service.h"
 #include "ads/placement/loading_ads.h"
 #include "app/fake_loading.h"
@@ -41,6 +44,9 @@ void RegisterGame(tb::ComponentRegistry& registry) {
   ModeScenePlaceholder::Register(registry);
   // Ad layer.
   NullAdService::Register(registry);
+  AdmobAdsManager::Register(registry);
+  appOpenManager::Register(registry);
+  GDPR_Manager::Register(registry);
   LoadingAds::Register(registry);
   // Sound.
   SoundManager::Register(registry);
