@@ -1,5 +1,8 @@
 #include "register_game.h"
 
+#include "ads/admob_ads_manager.h"
+#include "ads/app_open_manager.h"
+#include "ads/gdpr_manager.h"
 #include "ads/null_ad_service.h"
 #include "ads/placement/ads_manager.h"
 #include "ads/placement/calling_ads_fun.h"
@@ -50,6 +53,9 @@ void RegisterGame(tb::ComponentRegistry& registry) {
   ModeScenePlaceholder::Register(registry);
   // Ad layer.
   NullAdService::Register(registry);
+  AdmobAdsManager::Register(registry);
+  appOpenManager::Register(registry);
+  GDPR_Manager::Register(registry);
   LoadingAds::Register(registry);
   // Ad placement.
   adsManager::Register(registry);

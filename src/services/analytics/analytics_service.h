@@ -1,0 +1,19 @@
+// The analytics service: records an event by name. Names go in unchanged (no shortening, no
+// replacement of blanks or punctuation); what a back end does with names it dislikes is its
+// own affair.
+//
+// Implementations must accept calls from any thread: the ad networks deliver some of their
+// callbacks elsewhere, and those callbacks send events.
+#pragma once
+
+#include <string_view>
+
+namespace tb::analytics {
+
+class AnalyticsService {
+ public:
+  virtual ~AnalyticsService() = default;
+  virtual void LogEvent(std::string_view name) = 0;
+};
+
+}  // namespace tb::analytics

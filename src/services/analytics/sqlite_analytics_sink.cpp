@@ -1,0 +1,98 @@
+#include "services/analytics/sqlite_analytics_sink.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <system_error>
+#include <utility>
+
+namespace tb::analytics {
+namespace {
+
+constexpr const char* kCreate =
+    "CREATE TABLE IF NOT EXISTS events ("
+    " time REAL NOT NULL, session TEXT NOT NULL, name TEXT NOT NULL)";
+constexpr const char* kInsert = "INSERT INTO events (time, session, name) VALUES (?1, ?2, ?3)";
+
+double WallClock() {
+  using namespace std::chrono;
+  return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+SqliteAnalyticsSink::SqliteAnalyticsSink(std::string path, std::string session, Log log,
+                                         Clock clock)
+    : path_(std::move(path)),
+      session_(std::move(session)),
+      log_(std::move(log)),
+      clock_(clock ? std::move(clock) : Clock(WallClock)) {
+  if (path_.empty()) {
+    Fail("no data directory; events are not kept");
+    return;
+  }
+  std::error_code ec;
+  const auto folder = std::filesystem::path(path_).parent_path();
+  if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+  if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+      SQLITE_OK) {
+    Fail("cannot open \"" + path_ + "\": " + (db_ ? sqlite3_errmsg(db_) : "out of memory"));
+    sqlite3_close(db_);
+    db_ = nullptr;
+    return;
+  }
+  sqlite3_busy_timeout(db_, 500);
+  sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+  if (sqlite3_exec(db_, kCreate, nullptr, nullptr, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v2(db_, kInsert, -1, &insert_, nullptr) != SQLITE_OK) {
+    Fail("\"" + path_ + "\" is not a usable events table: " + sqlite3_errmsg(db_));
+    sqlite3_finalize(insert_);
+    insert_ = nullptr;
+    sqlite3_close(db_);
+    db_ = nullptr;
+  }
+}
+
+SqliteAnalyticsSink::~SqliteAnalyticsSink() {
+  sqlite3_finalize(insert_);
+  sqlite3_close(db_);
+}
+
+void SqliteAnalyticsSink::LogEvent(std::string_view name) {
+  std::lock_guard lock(mutex_);
+  if (!insert_) return;
+  sqlite3_reset(insert_);
+  sqlite3_bind_double(insert_, 1, clock_());
+  sqlite3_bind_text(insert_, 2, session_.data(), static_cast<int>(session_.size()),
+                    SQLITE_TRANSIENT);
+  sqlite3_bind_text(insert_, 3, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+  if (sqlite3_step(insert_) != SQLITE_DONE)
+    Fail(std::string("write failed: ") + sqlite3_errmsg(db_));
+  sqlite3_reset(insert_);
+}
+
+void SqliteAnalyticsSink::Fail(const std::string& what) {
+  if (reported_ || !log_) return;
+  reported_ = true;
+  log_("ANALYTICS: " + what);
+}
+
+std::string SqliteAnalyticsSink::NewSessionId() {
+  std::random_device device;
+  const auto stamp = static_cast<long long>(WallClock() * 1000.0);
+  return std::to_string(stamp) + "-" + std::to_string(device() % 1000000u);
+}
+
+std::string DefaultAnalyticsPath() {
+  namespace fs = std::filesystem;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && fs::path(xdg).is_absolute())
+    return (fs::path(xdg) / "toybox" / "analytics.sqlite").string();
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return (fs::path(home) / ".local" / "share" / "toybox" / "analytics.sqlite").string();
+  return {};
+}
+
+}  // namespace tb::analytics

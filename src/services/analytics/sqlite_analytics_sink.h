@@ -1,0 +1,61 @@
+// Analytics kept in an SQLite table, so a run's events can be counted with SQL:
+//
+//   CREATE TABLE events (time REAL NOT NULL,    -- seconds since 1970 (UTC), when sent
+//                        session TEXT NOT NULL, -- one value per run of the game
+//                        name TEXT NOT NULL)    -- the event name as sent
+//
+// Names only ever reach SQL as bound parameters. Calls from any thread are serialised by a
+// lock. A file that cannot be opened or written costs the events (one log line, "ANALYTICS: "
+// prefix, for the first failure) and nothing else: the game goes on.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "services/analytics/analytics_service.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tb::analytics {
+
+class SqliteAnalyticsSink final : public AnalyticsService {
+ public:
+  using Log = std::function<void(const std::string& line)>;
+  using Clock = std::function<double()>;  // seconds since 1970, UTC
+
+  // Opens or creates the file (and its folder). `session` tags every row of this run.
+  SqliteAnalyticsSink(std::string path, std::string session, Log log, Clock clock = {});
+  ~SqliteAnalyticsSink() override;
+  SqliteAnalyticsSink(const SqliteAnalyticsSink&) = delete;
+  SqliteAnalyticsSink& operator=(const SqliteAnalyticsSink&) = delete;
+
+  void LogEvent(std::string_view name) override;
+
+  bool open() const { return db_ != nullptr; }
+  const std::string& session() const { return session_; }
+
+  // A fresh session tag: the start time and a random part, unique enough across runs.
+  static std::string NewSessionId();
+
+ private:
+  void Fail(const std::string& what);
+
+  std::mutex mutex_;
+  std::string path_;
+  std::string session_;
+  Log log_;
+  Clock clock_;
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* insert_ = nullptr;
+  bool reported_ = false;
+};
+
+// $XDG_DATA_HOME/toybox/analytics.sqlite, else $HOME/.local/share/toybox/analytics.sqlite;
+// empty when neither gives a place.
+std::string DefaultAnalyticsPath();
+
+}  // namespace tb::analytics
