@@ -123,6 +123,8 @@ void Session::WireHttp() {
   http_ = std::make_unique<tb::CurlHttpClient>();
   // --offline and the script's offline steps switch the device's reachability.
   http_->SetReachable([this] { return system_.InternetReachable(); });
+  // Headless frames take almost no real time: give replies a millisecond of each frame.
+  if (options_.headless) http_->SetPollWait(1);
   http_->SetTraceHook([this](std::string_view address, std::string_view outcome) {
     world_.trace().Emit("http", {{"address", address}, {"outcome", outcome}});
   });

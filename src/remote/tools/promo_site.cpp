@@ -10,6 +10,7 @@ namespace toybox::promo {
 namespace {
 
 constexpr std::size_t kHugeBytes = std::size_t{1} << 30;
+constexpr std::size_t kWorkers = 32;
 
 std::string TypeOf(const std::filesystem::path& path) {
   const std::string ext = path.extension().string();
@@ -68,6 +69,12 @@ bool PromoSite::Load(const std::filesystem::path& root, std::string hostile, std
 }
 
 void PromoSite::Mount(httplib::Server& server) {
+  // A game run opens several connections at once and keeps them open; hostile replies hold
+  // a worker for as long as the client stays. Enough workers, and idle connections closed
+  // soon, keep one slow reply from stalling every other.
+  server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+  server.set_keep_alive_timeout(1);
+  server.set_keep_alive_max_count(1);
   server.Get(R"(/promo/([^/]+))",
              [this](const httplib::Request& request, httplib::Response& reply) {
                const std::string name = request.matches[1].str();

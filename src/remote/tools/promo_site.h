@@ -33,7 +33,8 @@ class PromoSite {
   // Reads the folder's files. False, with one line in `error`, when the folder cannot be
   // read or `hostile` is not a known kind.
   bool Load(const std::filesystem::path& root, std::string hostile, std::string* error);
-  // Adds the routes to `server`; the site must outlive it.
+  // Adds the routes to `server` and gives it enough workers for a game's connections; the
+  // site must outlive the server.
   void Mount(httplib::Server& server);
   // Ends the never-ending replies (call before stopping the server).
   void Stop() { stopping_ = true; }

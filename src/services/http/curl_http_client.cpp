@@ -167,6 +167,7 @@ void CurlHttpClient::Poll() {
   if (!transfers_.empty() && !Reachable()) DropAll("offline: the connection was lost");
   if (!transfers_.empty()) {
     int running = 0;
+    if (poll_wait_ms_ > 0) curl_multi_poll(multi_, nullptr, 0, poll_wait_ms_, nullptr);
     curl_multi_perform(multi_, &running);
     Collect();
   }

@@ -45,6 +45,10 @@ class CurlHttpClient final : public HttpClient {
   const HttpLimits& limits() const { return limits_; }
   // Null (the default): always reachable.
   void SetReachable(std::function<bool()> reachable) { reachable_ = std::move(reachable); }
+  // How long Poll() may wait for socket activity while transfers run, in milliseconds;
+  // 0 (the default) never waits. For runs whose frames take no real time (headless), so
+  // that replies arrive within a few frames as they would at a real frame rate.
+  void SetPollWait(int milliseconds) { poll_wait_ms_ = milliseconds; }
 
  private:
   struct Transfer;  // one running libcurl transfer (defined in the .cpp)
@@ -76,6 +80,7 @@ class CurlHttpClient final : public HttpClient {
   std::deque<Finished> finished_;
   bool polling_ = false;
   std::function<bool()> reachable_;
+  int poll_wait_ms_ = 0;
 };
 
 }  // namespace tb
