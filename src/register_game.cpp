@@ -39,6 +39,8 @@
 #include "modes/trading/progress_store.h"
 #include "modes/trading/tap_reader.h"
 #include "modes/trading/trading_screen.h"
+#include "remote/cp_manager.h"
+#include "remote/load_cp.h"
 
 namespace toybox {
 
@@ -88,6 +90,9 @@ void RegisterGame(tb::ComponentRegistry& registry) {
   objmainscore::Register(registry);
   btnobject::Register(registry);
   gamemanager::Register(registry);
+  // Remote content and cross-promotion.
+  cpManager::Register(registry);
+  LoadCp::Register(registry);
 }
 
 }  // namespace toybox

@@ -117,6 +117,14 @@ const std::vector<Spec>& Specs() {
          o.offline = true;
          return std::string();
        }},
+      {"--remote-base", true,
+       [](Options& o, const std::string& v) {
+         if (!v.starts_with("http://") && !v.starts_with("https://")) {
+           return std::string("expected an http:// or https:// address");
+         }
+         o.remote_base = v;
+         return std::string();
+       }},
       {"--content", true,
        [](Options& o, const std::string& v) {
          if (v.empty()) return std::string("expected a folder");
@@ -223,6 +231,8 @@ or --trace says otherwise.
                       an empty PATH keeps them in memory for this run
   --ads FILE          ad sandbox settings
   --offline           start with the internet unreachable
+  --remote-base URL   base of the content's relative web addresses
+                      (default http://127.0.0.1:8765/, where promo_server listens)
   --content DIR       content root (default: $TOYBOX_CONTENT, else the built-in content)
   --trace FILE        write the trace (JSON Lines) to FILE, or - for standard output
   --trace-objects     also trace objects becoming active or inactive

@@ -17,6 +17,9 @@ namespace toybox::cli {
 
 inline constexpr double kDefaultSeconds = 30.0;
 inline constexpr double kDefaultStep = 1.0 / 60.0;
+// Where relative web addresses of the content point unless --remote-base says otherwise:
+// the demo promo server's default address.
+inline constexpr const char* kBaseUrl = "http://127.0.0.1:8765/";
 
 struct Options {
   bool headless = false;
@@ -29,6 +32,7 @@ struct Options {
   std::string prefs;                    // prefs store file; empty: kept in memory
   std::string ads;                      // ad sandbox settings file; empty: defaults
   bool offline = false;                 // internet unreachable from the start
+  std::string remote_base = kBaseUrl;   // base of the content's relative web addresses
   std::string content;                  // content root
   std::string trace;                    // trace file, "-" for standard output; empty: none
   bool trace_objects = false;           // also trace objects becoming (in)active

@@ -5,6 +5,7 @@
 
 #include "engine/engine_components.h"
 #include "engine/log.h"
+#include "services/http/http_port.h"
 #include "services/prefs/sqlite_prefs_store.h"
 
 namespace toybox::cli {
@@ -61,6 +62,7 @@ std::unique_ptr<Session> Session::Open(const Options& options, Script script, co
   s->system_.SetTrace(&world.trace());
   world.SetSystem(&s->system_);
   s->WirePrefs();
+  s->WireHttp();
   tb::InstallEngine(world);
   s->runner_ =
       std::make_unique<ScriptRunner>(std::move(script), world, s->system_, setup.screenshot);
@@ -117,6 +119,18 @@ void Session::WirePrefs() {
   world_.SetPrefs(prefs_.get());
 }
 
+void Session::WireHttp() {
+  http_ = std::make_unique<tb::CurlHttpClient>();
+  // --offline and the script's offline steps switch the device's reachability.
+  http_->SetReachable([this] { return system_.InternetReachable(); });
+  // Headless frames take almost no real time: give replies a millisecond of each frame.
+  if (options_.headless) http_->SetPollWait(1);
+  http_->SetTraceHook([this](std::string_view address, std::string_view outcome) {
+    world_.trace().Emit("http", {{"address", address}, {"outcome", outcome}});
+  });
+  tb::HttpPort::Install(world_, *http_, options_.remote_base);
+}
+
 void Session::Start() {
   world_.LoadSceneNow(start_position_);
 }
@@ -125,6 +139,9 @@ bool Session::Frame(double dt, std::string* error) {
   preparing_ = true;
   preparing_dt_ = dt;
   const bool ok = runner_->BeforeFrame(time_ + dt, error);
+  // Replies that arrived since the last frame; the sequences waiting on them go on in
+  // this frame's step.
+  if (ok) http_->Poll();
   preparing_ = false;
   if (!ok) return false;
   world_.Step(static_cast<float>(dt));

@@ -18,6 +18,7 @@
 #include "engine/registry.h"
 #include "engine/system_services.h"
 #include "engine/world.h"
+#include "services/http/curl_http_client.h"
 
 namespace toybox::cli {
 
@@ -59,12 +60,14 @@ class Session {
   void WireTrace(std::ostream* out);
   void WireLog(std::ostream* err);
   void WirePrefs();
+  void WireHttp();
 
   Options options_;
   std::ofstream trace_file_;  // outlives the world, which may still write lines
   tb::ComponentRegistry registry_;
   std::unique_ptr<tb::Content> content_;
   tb::HeadlessSystem system_;
+  std::unique_ptr<tb::CurlHttpClient> http_;  // outlives the world, whose requests it holds
   tb::World world_;
   std::unique_ptr<tb::PrefsStore> store_;
   std::unique_ptr<tb::Prefs> prefs_;

@@ -8,6 +8,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -45,6 +46,7 @@ struct Texture {
     Stripes,   // `cells` stripes, `color` and `color2`
     Dots,      // `cells` dots per side of `color2` on `color`
     Noise,     // value noise between `color` and `color2`, `cells` per side, `seed`
+    Pixels,    // `pixels` as they are (run-time pictures only, e.g. downloaded; never in files)
   };
   std::string name;
   Kind kind = Kind::Solid;
@@ -54,6 +56,9 @@ struct Texture {
   float cells = 8.0f;
   bool vertical = true;
   std::uint32_t seed = 0;
+  // Kind::Pixels: `size.x` x `size.y` pixels, rows top first, 4 bytes each (R, G, B, A, not
+  // premultiplied). Shared, never changed once made: a new picture is a new buffer.
+  std::shared_ptr<const std::vector<std::uint8_t>> pixels;
 };
 
 // A 2D picture for images and sprite renderers.

@@ -15,7 +15,11 @@ void Trace::Emit(std::string_view kind, nlohmann::ordered_json fields) {
   if (fields.is_object()) {
     for (auto& [k, v] : fields.items()) line[k] = v;
   }
-  if (out_) *out_ << line.dump() << '\n';
+  // Text from outside (a downloaded body in a log line) may not be UTF-8: bad bytes become
+  // U+FFFD rather than an exception that would end the run.
+  if (out_) {
+    *out_ << line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+  }
   if (keep_) lines_.push_back(std::move(line));
 }
 

@@ -127,6 +127,8 @@ std::size_t Fingerprint(const tb::Texture& t) {
   mix(t.cells);
   mix(static_cast<float>(t.seed));
   mix(t.vertical ? 1.0f : 0.0f);
+  // Run-time pictures are never changed in place: a new picture is a new buffer.
+  h = h * 31u ^ std::hash<const void*>{}(t.pixels.get());
   return h;
 }
 
@@ -150,9 +152,23 @@ Bitmap Resample(const Bitmap& src, int w, int h) {
   return out;
 }
 
+// A run-time picture as it is; a buffer that does not match its size draws nothing.
+Bitmap CopyPixels(const tb::Texture& t) {
+  const std::size_t count = static_cast<std::size_t>(std::max(t.size.x, 0)) *
+                            static_cast<std::size_t>(std::max(t.size.y, 0));
+  if (!t.pixels || count == 0 || t.pixels->size() != count * 4) return Bitmap(1, 1);
+  Bitmap out(t.size.x, t.size.y);
+  const std::uint8_t* p = t.pixels->data();
+  for (std::size_t i = 0; i < count; ++i, p += 4) {
+    out.pixels[i] = PackPremultiplied(glm::vec4(p[0], p[1], p[2], p[3]) / 255.0f);
+  }
+  return out;
+}
+
 }  // namespace
 
 Bitmap DrawTexture(const tb::Texture& t) {
+  if (t.kind == tb::Texture::Kind::Pixels) return CopyPixels(t);
   const int w = std::clamp(t.size.x, 1, 2048);
   const int h = std::clamp(t.size.y, 1, 2048);
   Bitmap out(w, h);
@@ -195,6 +211,8 @@ Bitmap DrawTexture(const tb::Texture& t) {
           c = Mix(t.color, t.color2, n);
           break;
         }
+        case tb::Texture::Kind::Pixels:
+          break;  // copied above
       }
       out.at(x, y) = PackPremultiplied(c);
     }

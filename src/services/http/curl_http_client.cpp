@@ -6,6 +6,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "services/http/image_decoder.h"
 
@@ -96,6 +97,7 @@ RequestId CurlHttpClient::Start(HttpRequestKind kind, std::string url, Callback 
     return id;
   };
   if (std::string why = RefusalOf(url); !why.empty()) return refuse(std::move(why));
+  if (!Reachable()) return refuse("offline: the internet is unreachable");
 
   auto transfer = std::make_unique<Transfer>();
   transfer->id = id;
@@ -162,8 +164,10 @@ void CurlHttpClient::Poll() {
     ~Unmark() { polling = false; }  // also when a callback throws
   } unmark{polling_};
 
+  if (!transfers_.empty() && !Reachable()) DropAll("offline: the connection was lost");
   if (!transfers_.empty()) {
     int running = 0;
+    if (poll_wait_ms_ > 0) curl_multi_poll(multi_, nullptr, 0, poll_wait_ms_, nullptr);
     curl_multi_perform(multi_, &running);
     Collect();
   }
@@ -192,6 +196,24 @@ void CurlHttpClient::Collect() {
     finished_.push_back({transfer->id, next_sequence_++, transfer->url, ResultOf(*transfer, code),
                          std::move(transfer->done)});
     Release(*transfer);
+  }
+}
+
+void CurlHttpClient::DropAll(const std::string& why) {
+  // In the order sent, so that callbacks run in a reproducible order.
+  std::vector<RequestId> ids;
+  for (const auto& [id, transfer] : transfers_) ids.push_back(id);
+  std::sort(ids.begin(), ids.end());
+  for (RequestId id : ids) {
+    auto node = transfers_.extract(id);
+    Transfer& transfer = *node.mapped();
+    long status = 0;
+    curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+    HttpResult result = NetworkErrorResult(why);
+    result.status = status;
+    finished_.push_back(
+        {id, next_sequence_++, transfer.url, std::move(result), std::move(transfer.done)});
+    Release(transfer);
   }
 }
 

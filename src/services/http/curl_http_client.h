@@ -10,11 +10,16 @@
 // dimensions checked from the header before decoding, http and https only, also for
 // redirects, and a bounded number of redirects. TLS certificates are verified (libcurl's
 // default). Proxy settings from the environment are honoured, as libcurl does by default.
+//
+// Reachability: with a predicate set (the device's "internet reachable"), requests sent
+// while it answers false complete as "network error" without touching the network, and
+// transfers under way when it turns false end the same way at the next Poll().
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -38,6 +43,12 @@ class CurlHttpClient final : public HttpClient {
   std::size_t InFlight() const override;
 
   const HttpLimits& limits() const { return limits_; }
+  // Null (the default): always reachable.
+  void SetReachable(std::function<bool()> reachable) { reachable_ = std::move(reachable); }
+  // How long Poll() may wait for socket activity while transfers run, in milliseconds;
+  // 0 (the default) never waits. For runs whose frames take no real time (headless), so
+  // that replies arrive within a few frames as they would at a real frame rate.
+  void SetPollWait(int milliseconds) { poll_wait_ms_ = milliseconds; }
 
  private:
   struct Transfer;  // one running libcurl transfer (defined in the .cpp)
@@ -53,6 +64,9 @@ class CurlHttpClient final : public HttpClient {
 
   RequestId Start(HttpRequestKind kind, std::string url, Callback done);
   void Collect();
+  bool Reachable() const { return !reachable_ || reachable_(); }
+  // Ends every running transfer as a network error (the connection went away).
+  void DropAll(const std::string& why);
   HttpResult ResultOf(Transfer& transfer, int curl_code);
   void Release(Transfer& transfer);
   // libcurl's write callback: keeps the body, or stops the transfer once it is over its cap.
@@ -65,6 +79,8 @@ class CurlHttpClient final : public HttpClient {
   std::unordered_map<RequestId, std::unique_ptr<Transfer>> transfers_;
   std::deque<Finished> finished_;
   bool polling_ = false;
+  std::function<bool()> reachable_;
+  int poll_wait_ms_ = 0;
 };
 
 }  // namespace tb

@@ -171,6 +171,30 @@ TEST_F(CurlHttpClientTest, ASlowServerNeverHoldsPoll) {
   EXPECT_EQ(got->body, "late");
 }
 
+TEST_F(CurlHttpClientTest, OfflineRequestsFailWithoutTouchingTheNetwork) {
+  bool online = false;
+  client_->SetReachable([&online] { return online; });
+  RawSocketServer raw([](int) {});
+  const HttpResult refused = Fetch(raw.Url("/text"));
+  EXPECT_TRUE(refused.NetworkError());
+  EXPECT_NE(refused.error.find("offline"), std::string::npos) << refused.error;
+  EXPECT_EQ(raw.connections(), 0);
+
+  // Going offline ends what is under way; coming back lets requests through again.
+  online = true;
+  std::optional<HttpResult> got;
+  client_->GetText(server_.Url("/gated"), [&got](HttpResult result) { got = std::move(result); });
+  PollFrames(*client_, 5);
+  EXPECT_FALSE(got);
+  online = false;
+  client_->Poll();
+  ASSERT_TRUE(got);
+  EXPECT_TRUE(got->NetworkError());
+  EXPECT_EQ(client_->InFlight(), 0u);
+  online = true;
+  EXPECT_EQ(Fetch(server_.Url("/text")).body, "hello");
+}
+
 TEST_F(CurlHttpClientTest, CancelledRequestsNeverCallBack) {
   int called = 0;
   auto count = [&called](HttpResult) { ++called; };

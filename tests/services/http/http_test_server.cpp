@@ -14,6 +14,14 @@ std::size_t Number(const httplib::Request& request, int group = 1) {
 
 HttpTestServer::HttpTestServer() {
   auto& http = server_.http();
+  http.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
+    std::lock_guard lock(paths_mutex_);
+    paths_.push_back(request.path);
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+  http.Get("/body", [](const httplib::Request& request, httplib::Response& reply) {
+    reply.set_content(request.get_param_value("text"), "text/plain");
+  });
   http.Get("/text", [](const httplib::Request&, httplib::Response& reply) {
     reply.set_content("hello", "text/plain");
   });
@@ -79,6 +87,11 @@ HttpTestServer::HttpTestServer() {
     });
   });
   server_.Start();
+}
+
+std::vector<std::string> HttpTestServer::paths() const {
+  std::lock_guard lock(paths_mutex_);
+  return paths_;
 }
 
 HttpTestServer::~HttpTestServer() {

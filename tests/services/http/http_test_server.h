@@ -11,10 +11,14 @@
 //   /to?url=U             redirects to U
 //   /gated                answers "late" once the gate opens
 //   /drip                 headers, then one byte every 50 ms until the client leaves
+//   /body?text=T          T as a 200 text reply
 #pragma once
 
 #include <atomic>
 #include <cstddef>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "services/http/http_test_helpers.h"
 #include "support/loopback_server.h"
@@ -30,6 +34,8 @@ class HttpTestServer {
 
   std::string Url(std::string_view path) const { return server_.Url(path); }
   Gate& gate() { return gate_; }
+  // The paths of the requests answered or under way, in the order they arrived.
+  std::vector<std::string> paths() const;
 
   // Bytes /flood got out before the client hung up, and whether its reply has ended.
   std::size_t flood_sent() const { return flood_sent_; }
@@ -37,6 +43,8 @@ class HttpTestServer {
 
  private:
   Gate gate_;
+  mutable std::mutex paths_mutex_;
+  std::vector<std::string> paths_;
   std::atomic<bool> stopping_{false};
   std::atomic<std::size_t> flood_sent_{0};
   std::atomic<bool> flood_ended_{false};

@@ -1,0 +1,196 @@
+// The whole program with the demo promo site on the loopback interface: the tiles of the
+// menus show their pictures and open their entries' addresses; with the site down, offline
+// or hostile, the tiles stay hidden and the rest of the run is what it always is.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/run.h"
+#include "register_game.h"
+#include "remote/tools/promo_site.h"
+#include "services/http/image_decoder.h"
+#include "support/loopback_server.h"
+#include "support/raw_socket_server.h"
+#ifdef TOYBOX_TEST_SCREENSHOTS
+#include "frontend/scene_renderer.h"
+#endif
+
+namespace toybox {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+const std::string kContent = std::string(TOYBOX_SOURCE_DIR) + "/content";
+
+// The demo promo server, in-process: the site of content/promo/ on a free port.
+class PromoServer {
+ public:
+  explicit PromoServer(const std::string& hostile = {}) {
+    std::string error;
+    if (!site_.Load(kContent + "/promo", hostile, &error)) throw std::runtime_error(error);
+    site_.Mount(server_.http());
+    server_.Start();
+  }
+  ~PromoServer() {
+    site_.Stop();
+    server_.Stop();
+  }
+  std::string base() const { return server_.Url("/"); }
+
+ private:
+  promo::PromoSite site_;
+  tb::test::LoopbackServer server_;
+};
+
+struct DemoRun {
+  int exit_code = -1;
+  std::vector<Json> lines;
+  fs::path shots;
+
+  std::vector<Json> Of(const std::string& kind) const {
+    std::vector<Json> out;
+    for (const Json& l : lines) {
+      if (l["kind"] == kind) out.push_back(l);
+    }
+    return out;
+  }
+  std::vector<std::string> Opened() const {
+    std::vector<std::string> out;
+    for (const Json& l : Of("url")) out.push_back(l["address"]);
+    return out;
+  }
+  // The lines that do not depend on the web: scenes, prefs, ad calls, sounds.
+  std::vector<std::string> Offline() const {
+    std::vector<std::string> out;
+    for (const Json& l : lines) {
+      const std::string kind = l["kind"];
+      if (kind == "scene" || kind == "prefs" || kind == "adcall" || kind == "sound") {
+        out.push_back(l.dump());
+      }
+    }
+    return out;
+  }
+};
+
+// Plays content/demo/promo.json headless against `base`, screenshots into a fresh folder.
+DemoRun PlayDemo(const std::string& base, const std::vector<std::string>& extra = {}) {
+  static int runs = 0;
+  DemoRun run;
+  run.shots = fs::temp_directory_path() /
+              ("toybox-promo-" + std::to_string(::getpid()) + "-" + std::to_string(++runs));
+  fs::create_directories(run.shots);
+  const std::string trace = (run.shots / "trace.jsonl").string();
+  std::vector<std::string> args = {"--headless",
+                                   "--seconds",
+                                   "24",
+                                   "--script",
+                                   kContent + "/demo/promo.json",
+                                   "--content",
+                                   kContent,
+                                   "--remote-base",
+                                   base,
+                                   "--prefs",
+                                   "",
+                                   "--trace",
+                                   trace};
+  args.insert(args.end(), extra.begin(), extra.end());
+  cli::Program program;
+  program.register_types = RegisterGame;
+#ifdef TOYBOX_TEST_SCREENSHOTS
+  auto renderer = std::make_shared<tb::frontend::SceneRenderer>();
+  program.front_end.screenshot =
+      [renderer, dir = run.shots](tb::World& world, const std::string& path, std::string* error) {
+        return tb::frontend::WriteScreenshot(world, *renderer, (dir / path).string(), error);
+      };
+#endif
+  std::ostringstream out, err;
+  run.exit_code = cli::Main(args, program, out, err);
+  std::ifstream in(trace);
+  for (std::string line; std::getline(in, line);) run.lines.push_back(Json::parse(line));
+  return run;
+}
+
+// A base address where nothing listens.
+std::string DeadBase() {
+  int port = 0;
+  {
+    tb::test::RawSocketServer probe([](int) {});
+    port = probe.port();
+  }
+  return "http://127.0.0.1:" + std::to_string(port) + "/";
+}
+
+TEST(PromoProgram, WithTheServerUpTilesShowAndTapsOpenTheirEntries) {
+  PromoServer server;
+  const DemoRun run = PlayDemo(server.base());
+  ASSERT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.Opened(),
+            (std::vector<std::string>{"https://toybox.example/games/squish-lab",
+                                      "market://details?id=com.toybox.bubblegarden"}));
+  for (const Json& l : run.Of("http")) EXPECT_EQ(l["outcome"], "done") << l.dump();
+#ifdef TOYBOX_TEST_SCREENSHOTS
+  // The middle tile of the main menu shows the middle of its picture.
+  std::ifstream shot(run.shots / "promo-main-menu.png", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(shot)), {});
+  std::ifstream picture(kContent + "/promo/squish-lab.png", std::ios::binary);
+  const std::string picture_bytes((std::istreambuf_iterator<char>(picture)), {});
+  auto frame = tb::DecodeImage(bytes, 4096, 4096);
+  auto expected = tb::DecodeImage(picture_bytes, 4096, 4096);
+  ASSERT_TRUE(frame && expected);
+  // The tile is 150 pixels square, centred 525 pixels below the screen's centre.
+  const auto at = [](const tb::HttpImage& image, int x, int y) {
+    const std::size_t i = (static_cast<std::size_t>(y) * image.width + x) * 4;
+    return std::vector<int>(image.rgba.begin() + i, image.rgba.begin() + i + 3);
+  };
+  const std::vector<int> shown = at(*frame, frame->width / 2, frame->height / 2 + 525);
+  const std::vector<int> wanted = at(*expected, expected->width / 2, expected->height / 2);
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(shown[c], wanted[c], 24) << "channel " << c;
+#endif
+}
+
+TEST(PromoProgram, WithTheServerDownOrOfflineTilesStayHiddenAndNothingElseChanges) {
+  DemoRun up;
+  {
+    PromoServer server;
+    up = PlayDemo(server.base());
+  }
+  const DemoRun down = PlayDemo(DeadBase());
+  PromoServer untouched;
+  const DemoRun offline = PlayDemo(untouched.base(), {"--offline"});
+  for (const DemoRun* run : {&down, &offline}) {
+    ASSERT_EQ(run->exit_code, 0);
+    EXPECT_TRUE(run->Opened().empty()) << "a tap on a hidden tile opens nothing";
+    EXPECT_FALSE(run->Of("http").empty());
+    for (const Json& l : run->Of("http")) EXPECT_EQ(l["outcome"], "network error") << l.dump();
+    EXPECT_EQ(run->Offline(), up.Offline());
+  }
+}
+
+TEST(PromoProgram, AHostileServerShowsNoTileAndTheRunGoesOn) {
+  for (const std::string kind : {"mix", "drip", "huge", "404", "badimage", "loop"}) {
+    SCOPED_TRACE(kind);
+    PromoServer server(kind);
+    const DemoRun run = PlayDemo(server.base());
+    ASSERT_EQ(run.exit_code, 0);
+    EXPECT_TRUE(run.Opened().empty());
+    EXPECT_EQ(run.Of("scene").back()["name"], "ModeSelection") << "the run went on to its end";
+    // No picture gets through; a text may (an HTML page with status 200), but it is no
+    // address a tap would open, and no tile shows to be tapped.
+    for (const Json& l : run.Of("http")) {
+      if (l["address"].get<std::string>().ends_with(".png")) {
+        EXPECT_NE(l["outcome"], "done") << l.dump();
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace toybox
