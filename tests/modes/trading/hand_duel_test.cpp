@@ -149,6 +149,14 @@ TEST(HandDuel, DealAtNinetyFiveHundredthsGetsAnAddAndAgreementWaits) {
   t.Frames(1);
   ASSERT_TRUE(t.computer().go);
   EXPECT_TRUE(player.gooddeal);
+
+  // An add by the player takes back its agreement too.
+  ASSERT_TRUE(t.RunUntil([&] { return t.BothAtRest(); }));
+  t.computer().gooddeal = false;
+  ASSERT_TRUE(player.gooddeal);
+  t.Tap("Add");
+  ASSERT_TRUE(player.add);
+  EXPECT_FALSE(player.gooddeal);
 }
 
 TEST(HandDuel, EndingStopsAtTheEndPointAndLosesWithTheLosePanelLate) {
