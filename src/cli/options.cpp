@@ -221,7 +221,8 @@ same game without one; such a run prints its trace to standard output unless --h
 or --trace says otherwise.
 
   --headless          run without a window
-  --seconds S         stop after S seconds of real time (default 30)
+  --seconds S         stop after S seconds of real time (default 30; in a window,
+                      with neither --seconds nor --frames: when it is closed)
   --frames N          stop after N frames (with --seconds: whichever comes first)
   --step DT           fixed frame step in seconds (default 1/60)
   --seed N            seed of the world's random generator (default 0)
@@ -238,7 +239,7 @@ or --trace says otherwise.
   --trace-objects     also trace objects becoming active or inactive
   --help, -h          show this text
 
-Exit codes: 0 done, 2 bad arguments, content or script.
+Exit codes: 0 done, 1 no window could be opened, 2 bad arguments, content or script.
 )";
 }
 

@@ -74,7 +74,9 @@ int RunWindowed(cli::Session& session) {
   mixer.Open(world.log());
 
   // Ad presenter hook: the sandbox ad presenter (ad_presenter.h) is made here, next to the
-  // window, and draws its banners and full-screen ads through window->renderer().AddOverlay.
+  // window, and draws its banners and full-screen ads through window->renderer().AddOverlay
+  // (and, for headless screenshots, through the screenshot renderer's AddOverlay in
+  // MakeFrontEnd).
 
   const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
   Uint64 last = SDL_GetPerformanceCounter();

@@ -18,8 +18,9 @@ struct PaintContext {
   TextRenderer& text;
 };
 
-// Quantises a shown size in pixels for made-to-size pictures: exact when small, in steps of
-// 4 px above 64 px, so that a size tween does not make a new picture every frame.
+// Quantises a shown size in pixels for made-to-size pictures: exact at whole pixels and when
+// small, otherwise in steps of 4 px above 64 px, so that a size tween does not make a new
+// picture every frame.
 int QuantisePictureSize(float pixels);
 
 }  // namespace tb::frontend

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
+#include <vector>
 
 namespace tb::frontend {
 
@@ -80,6 +81,89 @@ bool InRadial(float u, float v, float limit, int origin) {
   return a < limit;
 }
 
+// Axis-aligned quads (nearly every user-interface graphic): u depends on x only and v on y
+// only, so texel columns and rows are found once per quad instead of once per pixel.
+struct AxisTap {
+  int i0 = 0, i1 = 0;   // texel index and its right/lower neighbour
+  std::uint32_t w = 0;  // weight of i1, 0 to 256 (0 when sampling nearest)
+};
+
+int WrapIndex(int i, int n, bool repeat) {
+  if (repeat) {
+    i %= n;
+    return i < 0 ? i + n : i;
+  }
+  return std::clamp(i, 0, n - 1);
+}
+
+AxisTap TapAt(float s, int n, bool repeat, bool nearest) {
+  if (repeat) s = Wrap(s);
+  AxisTap tap;
+  if (nearest) {
+    tap.i0 = tap.i1 = WrapIndex(static_cast<int>(std::floor(s * n)), n, repeat);
+    return tap;
+  }
+  const float x = s * n - 0.5f;
+  const float f = std::floor(x);
+  tap.i0 = WrapIndex(static_cast<int>(f), n, repeat);
+  tap.i1 = WrapIndex(static_cast<int>(f) + 1, n, repeat);
+  tap.w = static_cast<std::uint32_t>((x - f) * 256.0f);
+  return tap;
+}
+
+void DrawAxisAligned(Framebuffer& frame, const ScreenQuad& q, const QuadStyle& style,
+                     const PixelRect& clip, int y_begin, int y_end, bool plain, bool nearest) {
+  const float iu = 1.0f / q.axis_u.x;  // quad u per pixel
+  const float iv = 1.0f / q.axis_v.y;
+  const glm::vec4 cov = style.coverage;
+  const float u0 = iu * (0.5f - q.origin.x);
+  float lo = static_cast<float>(clip.x0), hi = static_cast<float>(clip.x1);
+  ClampSpan(u0, iu, cov.x, cov.z, lo, hi);
+  const int x_begin = std::max(clip.x0, static_cast<int>(std::ceil(lo - 1e-4f)));
+  const int x_end = std::min(clip.x1, static_cast<int>(std::ceil(hi - 1e-4f)));
+  if (x_begin >= x_end) return;
+  const Tint tint = MakeTint(style.tint);
+  const std::uint32_t solid = Modulate(0xffffffffu, tint);
+
+  thread_local std::vector<AxisTap> columns;
+  const Bitmap* tex = style.texture;
+  const float du = style.uv.z - style.uv.x;
+  const float dv = style.uv.w - style.uv.y;
+  if (!plain) {
+    columns.resize(static_cast<std::size_t>(x_end - x_begin));
+    for (int x = x_begin; x < x_end; ++x) {
+      columns[x - x_begin] =
+          TapAt(style.uv.x + du * (u0 + iu * x), tex->width, style.repeat, nearest);
+    }
+  }
+  for (int y = y_begin; y < y_end; ++y) {
+    const float v = iv * (y + 0.5f - q.origin.y);
+    if (v < cov.y || v >= cov.w) continue;
+    std::uint32_t* out = frame.row(y) + x_begin;
+    const int n = x_end - x_begin;
+    if (plain) {
+      if ((solid >> 24) == 255) {
+        std::fill(out, out + n, solid);
+      } else {
+        for (int i = 0; i < n; ++i) out[i] = BlendOver(out[i], solid);
+      }
+      continue;
+    }
+    const AxisTap row = TapAt(style.uv.y + dv * v, tex->height, style.repeat, nearest);
+    const std::uint32_t* r0 = tex->pixels.data() + static_cast<std::size_t>(row.i0) * tex->width;
+    const std::uint32_t* r1 = tex->pixels.data() + static_cast<std::size_t>(row.i1) * tex->width;
+    const bool tinted = !tint.identity();
+    for (int i = 0; i < n; ++i) {
+      const AxisTap& c = columns[i];
+      std::uint32_t texel =
+          nearest ? r0[c.i0] : Bilerp(r0[c.i0], r0[c.i1], r1[c.i0], r1[c.i1], c.w, row.w);
+      if (texel == 0) continue;
+      if (tinted) texel = Modulate(texel, tint);
+      out[i] = BlendOver(out[i], texel);
+    }
+  }
+}
+
 }  // namespace
 
 Tint MakeTint(const glm::vec4& c) {
@@ -133,6 +217,13 @@ void DrawQuad(Framebuffer& frame, const ScreenQuad& q, const QuadStyle& style) {
     const float ty = std::fabs(q.axis_v.y) / (style.texture->height * std::fabs(dv));
     nearest = std::fabs(q.axis_u.y) < 1e-3f && std::fabs(q.axis_v.x) < 1e-3f &&
               std::fabs(tx - 1.0f) < 0.01f && std::fabs(ty - 1.0f) < 0.01f;
+  }
+
+  const bool whole_turn = style.radial < 0.0f || style.radial >= 1.0f;
+  // A skew under a ten-thousandth of a pixel across the quad is no skew.
+  if (whole_turn && std::fabs(q.axis_u.y) < 1e-4f && std::fabs(q.axis_v.x) < 1e-4f) {
+    DrawAxisAligned(frame, q, style, clip, y_begin, y_end, plain, nearest);
+    return;
   }
 
   for (int y = y_begin; y < y_end; ++y) {

@@ -13,6 +13,7 @@ void SceneRenderer::Draw(World& world, Framebuffer& frame) {
   PaintContext ctx{world, frame, art_, text_};
   world_.Paint(ctx);
   PaintUi(ctx);
+  for (const Overlay& overlay : overlays_) overlay(ctx);
   art_.EndFrame();
   text_.EndFrame();
 }

@@ -3,7 +3,9 @@
 // its frames and headless screenshots write them, so both see exactly the same pixels.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "frontend/framebuffer.h"
 #include "frontend/procedural_art.h"
@@ -21,12 +23,18 @@ class SceneRenderer {
   // Draws the world into `frame` (any size; the world's screen size should match it).
   void Draw(World& world, Framebuffer& frame);
   bool has_fonts() const { return text_.ok(); }
+
+  // Something drawn over the user interface every frame, in the order added: the sandbox
+  // ad presenter's banners and full-screen ads go here.
+  using Overlay = std::function<void(PaintContext& ctx)>;
+  void AddOverlay(Overlay overlay) { overlays_.push_back(std::move(overlay)); }
   const WorldPainter& world_painter() const { return world_; }
 
  private:
   ArtCache art_;
   TextRenderer text_;
   WorldPainter world_;
+  std::vector<Overlay> overlays_;
 };
 
 // Draws the world at its screen size and writes a PNG; `shrink` divides both sides (2 gives

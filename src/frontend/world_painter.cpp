@@ -80,6 +80,10 @@ glm::vec4 Shade(const Look& look, const glm::vec3& n, const glm::vec3& to_eye,
 }  // namespace
 
 int QuantisePictureSize(float pixels) {
+  // A still graphic sits at whole pixels: its picture is made at exactly that size and is
+  // then copied texel for texel, the fastest way to draw it.
+  const float whole = std::round(pixels);
+  if (std::fabs(pixels - whole) < 0.01f) return std::max(1, static_cast<int>(whole));
   const int p = std::max(1, static_cast<int>(std::ceil(pixels - 0.01f)));
   return p <= 64 ? p : (p + 3) / 4 * 4;
 }

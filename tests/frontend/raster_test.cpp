@@ -69,6 +69,54 @@ ClipVertex V(float x, float y, float z, glm::vec4 color) {
   return {{x, y, z, 1.0f}, color, {}};
 }
 
+// Axis-aligned quads take a faster path; it must give the same pixels as the general one,
+// which a skew too small to see still takes.
+TEST(QuadRaster, AxisAlignedPathMatchesTheGeneralOne) {
+  Bitmap tex(4, 4);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) tex.at(x, y) = ((x + y) % 2) ? 0xffff8040u : 0x80402010u;
+  }
+  struct Case {
+    const char* name;
+    glm::vec2 origin, size;
+    bool textured;
+    glm::vec4 tint, coverage;
+  };
+  const Case cases[] = {
+      {"plain opaque", {3.0f, 2.0f}, {20.0f, 11.0f}, false, {0, 1, 0, 1}, {0, 0, 1, 1}},
+      {"plain see-through", {3.5f, 2.25f}, {20.0f, 11.0f}, false, {0, 1, 0, 0.5f}, {0, 0, 1, 1}},
+      {"texel for texel", {4.0f, 4.0f}, {4.0f, 4.0f}, true, {1, 1, 1, 1}, {0, 0, 1, 1}},
+      {"stretched, tinted", {1.3f, 2.7f}, {25.0f, 17.0f}, true, {1, 0.5f, 1, 0.8f}, {0, 0, 1, 1}},
+      {"filled halfway", {2.0f, 2.0f}, {24.0f, 12.0f}, true, {1, 1, 1, 1}, {0, 0.5f, 0.5f, 1}},
+  };
+  for (const Case& c : cases) {
+    QuadStyle s;
+    s.texture = c.textured ? &tex : nullptr;
+    s.tint = c.tint;
+    s.coverage = c.coverage;
+    Framebuffer fast(32, 24), general(32, 24);
+    fast.Clear(0xff000000u);
+    general.Clear(0xff000000u);
+    DrawQuad(fast, {c.origin, {c.size.x, 0.0f}, {0.0f, c.size.y}}, s);
+    DrawQuad(general, {c.origin, {c.size.x, 2e-4f}, {0.0f, c.size.y}}, s);
+    int differing = 0;
+    for (int y = 0; y < 24; ++y) {
+      for (int x = 0; x < 32; ++x) {
+        const std::uint32_t a = Px(fast, x, y), b = Px(general, x, y);
+        for (int shift = 0; shift < 32; shift += 8) {
+          const int d =
+              static_cast<int>((a >> shift) & 0xff) - static_cast<int>((b >> shift) & 0xff);
+          if (d > 2 || d < -2) {
+            ++differing;
+            break;
+          }
+        }
+      }
+    }
+    EXPECT_EQ(differing, 0) << c.name;
+  }
+}
+
 TEST(TriangleRaster, NearerTriangleWinsWhicheverComesFirst) {
   for (bool near_first : {true, false}) {
     Framebuffer f(16, 16);

@@ -1,5 +1,6 @@
 // Every scene of the content draws as a picture a player can make out: not one flat colour,
-// and no two scenes alike. With TOYBOX_SHOT_DIR set, the pictures are written there too.
+// and no two scenes alike. With TOYBOX_SHOT_DIR set, the pictures are written there too, at
+// half size (that is how docs/screenshots/ is made).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -38,7 +39,7 @@ TEST(SceneRender, EverySceneDrawsADistinctPicture) {
     EXPECT_TRUE(fresh) << name << " draws the same picture as " << it->second;
     if (dir) {
       std::string err;
-      EXPECT_TRUE(WritePng(frame, std::string(dir) + "/" + name + ".png", &err)) << err;
+      EXPECT_TRUE(WritePng(frame, std::string(dir) + "/" + name + ".png", &err, 2)) << err;
     }
   }
 }
