@@ -5,14 +5,23 @@
 #include <cstring>
 #include <new>
 
+// x86-64 passes are built twice, for AVX2 and for the baseline instruction set, and the
+// loader picks one once per run; both do the same arithmetic in the same order (no FMA), so
+// they give the same bits. Elsewhere (ARM phones: NEON) the one build serves.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define TB_SLIME_PASS __attribute__((target_clones("avx2", "default")))
+#else
+#define TB_SLIME_PASS
+#endif
+
 namespace tb::slime {
 namespace {
 
 // The spring step and the push run over whole blocks of this many vertices (arrays are
-// padded), and runs are computed this many lanes at a time: fixed trip counts the compiler
-// turns into vector code.
+// padded), and runs are computed this many lanes at a time (one AVX register, two SSE or
+// NEON ones): fixed trip counts the compiler turns into vector code.
 constexpr std::size_t kBlock = 8;
-constexpr std::uint32_t kLanes = 4;
+constexpr std::uint32_t kLanes = 8;
 constexpr std::align_val_t kAlign{64};
 
 // Below this length a push has no direction, so the vertex gets none.
@@ -25,7 +34,6 @@ std::size_t RoundUp(std::size_t n, std::size_t m) {
 // Four float lanes (the compiler's generic vector type: SSE on x86, NEON on ARM), for the
 // passes whose loads and shuffles it would not find by itself.
 using Lanes = float __attribute__((vector_size(16)));
-using LaneMask = std::int32_t __attribute__((vector_size(16)));
 static_assert(sizeof(glm::vec3) == 3 * sizeof(float));
 
 Lanes Load(const float* p) {
@@ -36,18 +44,9 @@ Lanes Load(const float* p) {
 void Store(float* p, Lanes v) {
   std::memcpy(p, &v, sizeof v);
 }
-Lanes Select(LaneMask m, Lanes a, Lanes b) {
-  return reinterpret_cast<Lanes>((m & reinterpret_cast<LaneMask>(a)) |
-                                 (~m & reinterpret_cast<LaneMask>(b)));
-}
-Lanes Sqrt(Lanes v) {
-  for (int l = 0; l < 4; ++l) v[l] = std::sqrt(v[l]);
-  return v;
-}
-
 // Four vertices' x, y and z lanes into four consecutive vec3s (x0 y0 z0 x1 | y1 z1 x2 y2 |
 // z2 x3 y3 z3), each shuffle one SSE instruction.
-void StoreVec3s(glm::vec3* out, Lanes x, Lanes y, Lanes z) {
+[[gnu::always_inline]] inline void StoreVec3s(glm::vec3* out, Lanes x, Lanes y, Lanes z) {
   const Lanes xy01 = __builtin_shufflevector(x, y, 0, 4, 1, 5);  // x0 y0 x1 y1
   const Lanes z0x1 = __builtin_shufflevector(z, x, 0, 0, 5, 5);  // z0 z0 x1 x1
   const Lanes yz01 = __builtin_shufflevector(y, z, 0, 4, 1, 5);  // y0 z0 y1 z1
@@ -77,8 +76,9 @@ void ForEachGroup(std::uint32_t length, F&& group) {
 // Kept out of line with restrict-qualified arrays so the compiler sees independent streams;
 // one instance per choice of position step so the loop has no branch.
 template <bool kMovePositions>
-void SpringStep(std::size_t blocks, const float* __restrict rest, float* __restrict pos,
-                float* __restrict vel, float dt, float springForce, float damping, float s) {
+[[gnu::always_inline]] inline void SpringStep(std::size_t blocks, const float* __restrict rest,
+                                              float* __restrict pos, float* __restrict vel,
+                                              float dt, float springForce, float damping, float s) {
   const float keep = 1.0f - damping * dt;
   const float move = kMovePositions ? dt / s : 0.0f;
   for (std::size_t b = 0; b < blocks; ++b) {
@@ -93,9 +93,11 @@ void SpringStep(std::size_t blocks, const float* __restrict rest, float* __restr
   }
 }
 
-void Push(std::size_t blocks, const float* __restrict px, const float* __restrict py,
-          const float* __restrict pz, float* __restrict vx, float* __restrict vy,
-          float* __restrict vz, glm::vec3 at, float force, float dt, float s) {
+[[gnu::always_inline]] inline void Push(std::size_t blocks, const float* __restrict px,
+                                        const float* __restrict py, const float* __restrict pz,
+                                        float* __restrict vx, float* __restrict vy,
+                                        float* __restrict vz, glm::vec3 at, float force, float dt,
+                                        float s) {
   for (std::size_t b = 0; b < blocks; ++b) {
     for (std::size_t l = 0; l < kBlock; ++l) {
       const std::size_t i = b * kBlock + l;
@@ -122,9 +124,10 @@ void Push(std::size_t blocks, const float* __restrict px, const float* __restric
 // Triangle normals as the engine computes them: cross(b - a, c - a), for `lanes` triangles
 // whose corners step by one.
 template <std::uint32_t kCount>
-void FaceLanes(const float* __restrict x, const float* __restrict y, const float* __restrict z,
-               std::size_t a, std::size_t b, std::size_t c, float* __restrict fx,
-               float* __restrict fy, float* __restrict fz) {
+[[gnu::always_inline]] inline void FaceLanes(const float* __restrict x, const float* __restrict y,
+                                             const float* __restrict z, std::size_t a,
+                                             std::size_t b, std::size_t c, float* __restrict fx,
+                                             float* __restrict fy, float* __restrict fz) {
   const float *xa = x + a, *ya = y + a, *za = z + a;
   const float *xb = x + b, *yb = y + b, *zb = z + b;
   const float *xc = x + c, *yc = y + c, *zc = z + c;
@@ -226,21 +229,28 @@ DeformState::DeformState(const Mesh& mesh)
   }
 }
 
-void DeformState::Step(float dt, float springForce, float damping, float uniformScale) {
+TB_SLIME_PASS void DeformState::Step(float dt, float springForce, float damping,
+                                     float uniformScale) {
   const std::size_t blocks = padded_ / kBlock;
   // A zero scale would divide by zero and fill the slime with NaN: hold the positions.
-  auto step = uniformScale != 0.0f ? SpringStep<true> : SpringStep<false>;
-  step(blocks, restX_, posX_, velX_, dt, springForce, damping, uniformScale);
-  step(blocks, restY_, posY_, velY_, dt, springForce, damping, uniformScale);
-  step(blocks, restZ_, posZ_, velZ_, dt, springForce, damping, uniformScale);
+  if (uniformScale != 0.0f) {
+    SpringStep<true>(blocks, restX_, posX_, velX_, dt, springForce, damping, uniformScale);
+    SpringStep<true>(blocks, restY_, posY_, velY_, dt, springForce, damping, uniformScale);
+    SpringStep<true>(blocks, restZ_, posZ_, velZ_, dt, springForce, damping, uniformScale);
+  } else {
+    SpringStep<false>(blocks, restX_, posX_, velX_, dt, springForce, damping, uniformScale);
+    SpringStep<false>(blocks, restY_, posY_, velY_, dt, springForce, damping, uniformScale);
+    SpringStep<false>(blocks, restZ_, posZ_, velZ_, dt, springForce, damping, uniformScale);
+  }
 }
 
-void DeformState::AddForce(glm::vec3 localPoint, float force, float dt, float uniformScale) {
+TB_SLIME_PASS void DeformState::AddForce(glm::vec3 localPoint, float force, float dt,
+                                         float uniformScale) {
   Push(padded_ / kBlock, posX_, posY_, posZ_, velX_, velY_, velZ_, localPoint, force, dt,
        uniformScale);
 }
 
-void DeformState::ComputeFaces() {
+TB_SLIME_PASS void DeformState::ComputeFaces() {
   for (const FaceRun& run : faceRuns_) {
     ForEachGroup(run.end - run.first, [&](std::uint32_t at) {
       const std::size_t t = std::size_t{run.first} + at;
@@ -254,34 +264,47 @@ void DeformState::ComputeFaces() {
   }
 }
 
-namespace {
+namespace {}  // namespace
 
-// n / |n|, or zero when |n| is zero, exactly as the engine divides. Selecting before dividing
-// (0 / 1 for a zero sum) keeps the branch out of the vector code.
-void StoreNormals(glm::vec3* out, Lanes x, Lanes y, Lanes z) {
-  const Lanes length2 = x * x + y * y + z * z;
-  const LaneMask some = length2 > 0.0f;
-  const Lanes zero = {}, one = {1.0f, 1.0f, 1.0f, 1.0f};
-  const Lanes divisor = Select(some, Sqrt(length2), one);
-  StoreVec3s(out, Select(some, x, zero) / divisor, Select(some, y, zero) / divisor,
-             Select(some, z, zero) / divisor);
-}
-
-}  // namespace
-
-void DeformState::WriteNormals(Mesh& mesh) const {
+TB_SLIME_PASS void DeformState::WriteNormals(Mesh& mesh) const {
   glm::vec3* out = mesh.normals.data();
   for (const VertexRun& run : vertexRuns_) {
     const std::uint32_t* list = &faces_[run.list];
     ForEachGroup(run.end - run.first, [&](std::uint32_t at) {
-      Lanes x = {}, y = {}, z = {};
+      // Eight lanes: one AVX register, or two SSE / NEON ones where that is all there is.
+      using Wide = float __attribute__((vector_size(32)));
+      using WideMask = std::int32_t __attribute__((vector_size(32)));
+      Wide x = {}, y = {}, z = {};
       for (std::uint32_t i = 0; i < run.count; ++i) {
         const std::size_t t = std::size_t{list[i]} + at;
-        x += Load(faceX_ + t);
-        y += Load(faceY_ + t);
-        z += Load(faceZ_ + t);
+        Wide fx, fy, fz;
+        std::memcpy(&fx, faceX_ + t, sizeof fx);
+        std::memcpy(&fy, faceY_ + t, sizeof fy);
+        std::memcpy(&fz, faceZ_ + t, sizeof fz);
+        x += fx;
+        y += fy;
+        z += fz;
       }
-      StoreNormals(out + run.first + at, x, y, z);
+      // n / |n|, or zero when |n| is zero, exactly as the engine divides. Selecting before
+      // dividing (0 / 1 for a zero sum) keeps the branch out of the vector code.
+      const Wide length2 = x * x + y * y + z * z;
+      const WideMask some = length2 > 0.0f;
+      Wide root = length2;
+      for (int l = 0; l < 8; ++l) root[l] = std::sqrt(root[l]);
+      const Wide one = {1, 1, 1, 1, 1, 1, 1, 1};
+      const WideMask rootBits = reinterpret_cast<WideMask>(root);
+      const WideMask oneBits = reinterpret_cast<WideMask>(one);
+      const Wide divisor = reinterpret_cast<Wide>((some & rootBits) | (~some & oneBits));
+      const Wide nx = reinterpret_cast<Wide>(some & reinterpret_cast<WideMask>(x)) / divisor;
+      const Wide ny = reinterpret_cast<Wide>(some & reinterpret_cast<WideMask>(y)) / divisor;
+      const Wide nz = reinterpret_cast<Wide>(some & reinterpret_cast<WideMask>(z)) / divisor;
+      glm::vec3* dst = out + run.first + at;
+      StoreVec3s(dst, __builtin_shufflevector(nx, nx, 0, 1, 2, 3),
+                 __builtin_shufflevector(ny, ny, 0, 1, 2, 3),
+                 __builtin_shufflevector(nz, nz, 0, 1, 2, 3));
+      StoreVec3s(dst + 4, __builtin_shufflevector(nx, nx, 4, 5, 6, 7),
+                 __builtin_shufflevector(ny, ny, 4, 5, 6, 7),
+                 __builtin_shufflevector(nz, nz, 4, 5, 6, 7));
     });
   }
   for (const std::uint32_t v : looseVertices_) {
@@ -293,10 +316,10 @@ void DeformState::WriteNormals(Mesh& mesh) const {
   }
 }
 
-void DeformState::WritePositions(Mesh& mesh) const {
+TB_SLIME_PASS void DeformState::WritePositions(Mesh& mesh) const {
   glm::vec3* out = mesh.vertices.data();
-  const std::size_t whole = count_ / kLanes * kLanes;
-  for (std::size_t i = 0; i < whole; i += kLanes)
+  const std::size_t whole = count_ / 4 * 4;
+  for (std::size_t i = 0; i < whole; i += 4)
     StoreVec3s(out + i, Load(posX_ + i), Load(posY_ + i), Load(posZ_ + i));
   for (std::size_t i = whole; i < count_; ++i) out[i] = glm::vec3(posX_[i], posY_[i], posZ_[i]);
 }

@@ -8,7 +8,7 @@
 // x/y/z face arrays, then each vertex sums the faces it uses (kept per vertex at set-up, in
 // ascending triangle order) and normalises. Both passes look for runs: consecutive triangles
 // whose corners are the previous triangle's corners plus one, and consecutive vertices whose
-// faces are the previous vertex's faces plus one. A run is computed four lanes at a time with
+// faces are the previous vertex's faces plus one. A run is computed eight lanes at a time with
 // contiguous loads; whatever is left goes one by one through the index lists. A mesh numbered
 // row by row (MakeIcosphere) is almost all runs; any other mesh still gets the right result.
 //

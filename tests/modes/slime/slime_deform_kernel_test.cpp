@@ -20,7 +20,8 @@ using testing::BaselineDeformer;
 constexpr float kSpring = 20.0f;
 constexpr float kDamping = 5.0f;
 
-// Normals from the same positions by the engine's scatter rule.
+// Normals from the same positions by the engine's scatter rule: the kernel's gather must
+// give the same bits.
 std::vector<glm::vec3> EngineNormals(const Mesh& mesh) {
   std::vector<glm::vec3> normals(mesh.vertices.size());
   RecalculateNormals(mesh.vertices, mesh.indices, normals);
@@ -30,11 +31,8 @@ std::vector<glm::vec3> EngineNormals(const Mesh& mesh) {
 void ExpectNormalsMatchEngine(const Mesh& written, const std::string& what) {
   const std::vector<glm::vec3> expected = EngineNormals(written);
   ASSERT_EQ(written.normals.size(), expected.size()) << what;
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_NEAR(written.normals[i].x, expected[i].x, 2e-6f) << what << " vertex " << i;
-    EXPECT_NEAR(written.normals[i].y, expected[i].y, 2e-6f) << what << " vertex " << i;
-    EXPECT_NEAR(written.normals[i].z, expected[i].z, 2e-6f) << what << " vertex " << i;
-  }
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    ASSERT_EQ(written.normals[i], expected[i]) << what << " vertex " << i;
 }
 
 TEST(SlimeDeformKernel, MatchesPlainFrameBitForBitOverManyFramesWithPushes) {
