@@ -4,6 +4,7 @@
 #include "ads/app_open_manager.h"
 #include "ads/gdpr_manager.h"
 #include "ads/null_ad_service.h"
+#include "ads/scene_arrival_command.h"
 #include "ads/placement/loading_ads.h"
 #include "app/fake_loading.h"
 #include "app/main_menu.h"
@@ -47,6 +48,7 @@ void RegisterGame(tb::ComponentRegistry& registry) {
   AdmobAdsManager::Register(registry);
   appOpenManager::Register(registry);
   GDPR_Manager::Register(registry);
+  SceneArrivalCommand::Register(registry);
   LoadingAds::Register(registry);
   // Sound.
   SoundManager::Register(registry);

@@ -18,6 +18,9 @@
 #include "engine/registry.h"
 #include "engine/system_services.h"
 #include "engine/world.h"
+#include "services/ads/main_thread_executor.h"
+#include "services/ads/sandbox_ad_networks.h"
+#include "services/analytics/analytics_service.h"
 
 namespace toybox::cli {
 
@@ -59,12 +62,19 @@ class Session {
   void WireTrace(std::ostream* out);
   void WireLog(std::ostream* err);
   void WirePrefs();
+  // The ad sandbox, its main-thread executor and the analytics table (beside the prefs file;
+  // none for in-memory runs, whose events still reach the trace).
+  void WireAds(tb::ads::SandboxSettings settings);
 
   Options options_;
   std::ofstream trace_file_;  // outlives the world, which may still write lines
   tb::ComponentRegistry registry_;
   std::unique_ptr<tb::Content> content_;
   tb::HeadlessSystem system_;
+  // Ad services outlive the world, whose frame systems and components use them.
+  tb::ads::MainThreadExecutor ad_executor_;
+  std::unique_ptr<tb::ads::AdSandbox> ad_sandbox_;
+  std::unique_ptr<tb::analytics::AnalyticsService> analytics_;
   tb::World world_;
   std::unique_ptr<tb::PrefsStore> store_;
   std::unique_ptr<tb::Prefs> prefs_;
