@@ -7,6 +7,7 @@
 #include "ads/placement/ads_manager.h"
 #include "ads/placement/calling_ads_fun.h"
 #include "ads/placement/enable_ad.h"
+#include "ads/scene_arrival_command.h"
 #include "ads/placement/loading_ads.h"
 #include "ads/placement/remove_ad.h"
 #include "ads/placement/show_ad.h"
@@ -58,6 +59,7 @@ void RegisterGame(tb::ComponentRegistry& registry) {
   AdmobAdsManager::Register(registry);
   appOpenManager::Register(registry);
   GDPR_Manager::Register(registry);
+  SceneArrivalCommand::Register(registry);
   LoadingAds::Register(registry);
   // Ad placement.
   adsManager::Register(registry);

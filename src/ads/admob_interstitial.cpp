@@ -49,8 +49,9 @@ void AdmobAdsManager::LoadInterstitialAdImpl() {
           const auto response = ad->GetResponseInfo();
           shared->GAEvent("Interstitial ad loaded with response : " +
                           (response ? response->ToString() : std::string()));
-          shared->Set(shared->interstitial, ad);
+          // Handlers first: once stored, the main thread may show the ad at any moment.
           BindIntersititialHighEcpmEvents(shared, ad);
+          shared->Set(shared->interstitial, ad);
         });
   } else if (st.NimbusAds) {
     Admob_LogHelper::LogGAEvent(channel(), "Load_Nimbus_Int");

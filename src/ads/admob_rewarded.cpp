@@ -59,8 +59,9 @@ void AdmobAdsManager::LoadRewardedVideoImpl() {
           const auto response = ad->GetResponseInfo();
           shared->Log("Rewarded ad loaded with response : " +
                       (response ? response->ToString() : std::string()));
-          shared->Set(shared->rewarded, ad);
+          // Handlers first: once stored, the main thread may show the ad at any moment.
           BindRewardedEvents_H_Ecpm(shared, ad);
+          shared->Set(shared->rewarded, ad);
         });
   } else if (st.NimbusRewarded) {
     if (services().fallback)
@@ -187,7 +188,7 @@ void AdmobAdsManager::LoadRewardedInterstitialImpl() {
         shared->Log("Rewarded interstitial ad loaded with response : " +
                     (response ? response->ToString() : std::string()));
         shared->Set(shared->rewarded_interstitial, ad);
-        RegisterEventHandlers(shared, ad);
+        RegisterEventHandlers(shared, ad);  // sets the loaded flag last, after binding
       });
 }
 
@@ -197,7 +198,6 @@ void AdmobAdsManager::RetryRewardedInterstitial() {
 
 void AdmobAdsManager::RegisterEventHandlers(const std::shared_ptr<Shared>& shared,
                                             const AdPtr& ad) {
-  shared->ri_loaded.store(true);
   auto& ev = ad->events;
   ev.OnAdPaid = nullptr;
   ev.OnAdImpressionRecorded = [shared] {
@@ -227,6 +227,8 @@ void AdmobAdsManager::RegisterEventHandlers(const std::shared_ptr<Shared>& share
       Logging::Log(m.channel(), "Admob:riad:FailedToShow:HCPM");
     });
   };
+  // The loaded flag goes up once the handlers are bound: from then on a show may start.
+  shared->ri_loaded.store(true);
 }
 
 void AdmobAdsManager::ShowRewardedInterstitialAdImpl(RewardUserDelegate _delegate) {

@@ -1,11 +1,14 @@
 #include "cli/session.h"
 
+#include <filesystem>
 #include <utility>
 #include <variant>
 
 #include "engine/engine_components.h"
 #include "engine/log.h"
 #include "services/http/http_port.h"
+#include "services/ads/ad_services.h"
+#include "services/analytics/sqlite_analytics_sink.h"
 #include "services/prefs/sqlite_prefs_store.h"
 
 namespace toybox::cli {
@@ -64,6 +67,13 @@ std::unique_ptr<Session> Session::Open(const Options& options, Script script, co
   s->WirePrefs();
   s->WireHttp();
   tb::InstallEngine(world);
+  tb::ads::SandboxSettings ad_settings;
+  if (!options.ads.empty()) {
+    auto loaded = tb::ads::SandboxSettings::Load(options.ads, error);
+    if (!loaded) return nullptr;
+    ad_settings = std::move(*loaded);
+  }
+  s->WireAds(std::move(ad_settings));
   s->runner_ =
       std::make_unique<ScriptRunner>(std::move(script), world, s->system_, setup.screenshot);
   return s;
@@ -129,6 +139,23 @@ void Session::WireHttp() {
     world_.trace().Emit("http", {{"address", address}, {"outcome", outcome}});
   });
   tb::HttpPort::Install(world_, *http_, options_.remote_base);
+void Session::WireAds(tb::ads::SandboxSettings settings) {
+  ad_sandbox_ = std::make_unique<tb::ads::AdSandbox>(std::move(settings), options_.seed,
+                                                     [this] { return system_.online; });
+  ad_executor_.Install(world_);
+  ad_sandbox_->Install(world_);
+  if (!options_.prefs.empty()) {
+    const auto path = std::filesystem::path(options_.prefs).parent_path() / "analytics.sqlite";
+    analytics_ = std::make_unique<tb::analytics::SqliteAnalyticsSink>(
+        path.string(), tb::analytics::SqliteAnalyticsSink::NewSessionId(),
+        [this](const std::string& line) { world_.log().Warning(line); });
+  }
+  tb::ads::AdServices& services = tb::ads::Services(world_);
+  services.primary = &ad_sandbox_->primary();
+  services.fallback = &ad_sandbox_->fallback();
+  services.consent = &ad_sandbox_->consent();
+  services.analytics = analytics_.get();
+  services.executor = &ad_executor_;
 }
 
 void Session::Start() {

@@ -19,6 +19,9 @@
 #include "engine/system_services.h"
 #include "engine/world.h"
 #include "services/http/curl_http_client.h"
+#include "services/ads/main_thread_executor.h"
+#include "services/ads/sandbox_ad_networks.h"
+#include "services/analytics/analytics_service.h"
 
 namespace toybox::cli {
 
@@ -61,6 +64,9 @@ class Session {
   void WireLog(std::ostream* err);
   void WirePrefs();
   void WireHttp();
+  // The ad sandbox, its main-thread executor and the analytics table (beside the prefs file;
+  // none for in-memory runs, whose events still reach the trace).
+  void WireAds(tb::ads::SandboxSettings settings);
 
   Options options_;
   std::ofstream trace_file_;  // outlives the world, which may still write lines
@@ -68,6 +74,10 @@ class Session {
   std::unique_ptr<tb::Content> content_;
   tb::HeadlessSystem system_;
   std::unique_ptr<tb::CurlHttpClient> http_;  // outlives the world, whose requests it holds
+  // Ad services outlive the world, whose frame systems and components use them.
+  tb::ads::MainThreadExecutor ad_executor_;
+  std::unique_ptr<tb::ads::AdSandbox> ad_sandbox_;
+  std::unique_ptr<tb::analytics::AnalyticsService> analytics_;
   tb::World world_;
   std::unique_ptr<tb::PrefsStore> store_;
   std::unique_ptr<tb::Prefs> prefs_;

@@ -1,0 +1,50 @@
+// Presents the sandbox ad networks' ads as a player would see test ads: banners as labelled
+// rectangles of their size at their positions, full-screen interstitials and rewarded videos
+// with a countdown and a close control, and the consent form as a dialog. It draws over a
+// finished frame of the world and takes the taps that land on an ad before the game sees
+// them.
+//
+// Hook into the window (the front end's frame loop):
+//   after SceneRenderer::Draw(world, frame):   presenter.Draw(world, frame);
+//   on a pointer press at a screen point p:     if (presenter.Press(world, p)) swallow it;
+// Headless screenshots call Draw the same way, so they show the ads too.
+#pragma once
+
+#include <glm/vec2.hpp>
+
+#include "frontend/framebuffer.h"
+#include "frontend/quad_raster.h"
+#include "frontend/text_renderer.h"
+#include "services/ads/ad_screen.h"
+
+namespace tb {
+class World;
+}
+
+namespace tb::frontend {
+
+class AdPresenter {
+ public:
+  // Banner sizes are density-independent pixels of a 360-wide phone.
+  static constexpr float kDensityWidth = 360.0f;
+
+  void Draw(World& world, Framebuffer& frame);
+  // A press at `point` (pixels, origin top-left). True when an ad took it: the close
+  // control, the full-screen ad's body, the consent dialog's buttons, or a banner.
+  bool Press(World& world, glm::vec2 point);
+
+  // Where things sit on a screen of `width` x `height` pixels.
+  static PixelRect BannerRect(const ads::AdScreen::Banner& banner, int width, int height);
+  static PixelRect CloseRect(int width, int height);
+  static PixelRect AgreeRect(int width, int height);
+  static PixelRect DeclineRect(int width, int height);
+
+ private:
+  void Fill(Framebuffer& frame, const PixelRect& r, const glm::vec4& colour);
+  void Label(Framebuffer& frame, const PixelRect& r, const std::string& text, int size,
+             const glm::vec4& colour, bool bold = false);
+
+  TextRenderer text_;
+};
+
+}  // namespace tb::frontend
