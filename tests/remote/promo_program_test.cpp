@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -153,6 +154,12 @@ TEST(PromoProgram, WithTheServerUpTilesShowAndTapsOpenTheirEntries) {
   const std::vector<int> shown = at(*frame, frame->width / 2, frame->height / 2 + 525);
   const std::vector<int> wanted = at(*expected, expected->width / 2, expected->height / 2);
   for (int c = 0; c < 3; ++c) EXPECT_NEAR(shown[c], wanted[c], 24) << "channel " << c;
+  // With TOYBOX_SHOT_DIR set, the menus' pictures are kept there.
+  if (const char* dir = std::getenv("TOYBOX_SHOT_DIR")) {
+    for (const char* name : {"promo-main-menu.png", "promo-mode-selection.png"}) {
+      fs::copy_file(run.shots / name, fs::path(dir) / name, fs::copy_options::overwrite_existing);
+    }
+  }
 #endif
 }
 
