@@ -10,14 +10,6 @@
 #include "remote/remote_text.h"
 
 namespace toybox {
-namespace {
-
-std::string Why(const tb::HttpResult& result) {
-  return result.error.empty() ? result.outcome : result.outcome + " (" + result.error + ")";
-}
-
-}  // namespace
-
 void cpManager::Created() {
   auto& statics = world().Statics<Statics>();
   if (statics.instance) {
@@ -54,7 +46,7 @@ tb::Sequence cpManager::GetTexture() {
       _links[i].CpTexture = StorePicture(world(), std::move(request.result().image));
     } else {
       world().log().Info("cpManager: no picture for entry " + std::to_string(i) + ": " +
-                         ForLog(Why(request.result())));
+                         ForLog(request.Failure()));
     }
   }
 }
@@ -68,7 +60,7 @@ tb::Sequence cpManager::GetText() {
       _links[i].Link = std::move(request.result().body);
     } else {
       world().log().Info("cpManager: no link for entry " + std::to_string(i) + ": " +
-                         ForLog(Why(request.result())));
+                         ForLog(request.Failure()));
     }
   }
 }

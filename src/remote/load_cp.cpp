@@ -70,7 +70,7 @@ tb::Sequence LoadCp::GetTextureOnline() {
   while (!request.done()) co_await tb::next_frame();
   if (!request.result().Done()) {
     world().log().Info("LoadCp: no picture for entry " + std::to_string(CpID) + ": " +
-                       ForLog(request.result().outcome));
+                       ForLog(request.Failure()));
     co_return;
   }
   const tb::AssetRef<tb::Texture> picture =
@@ -84,7 +84,7 @@ tb::Sequence LoadCp::GetTextOnline() {
   while (!request.done()) co_await tb::next_frame();
   if (!request.result().Done()) {
     world().log().Info("LoadCp: no link for entry " + std::to_string(CpID) + ": " +
-                       ForLog(request.result().outcome));
+                       ForLog(request.Failure()));
     co_return;
   }
   world().log().Info(ForLog(request.result().body));

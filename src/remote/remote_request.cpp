@@ -39,6 +39,11 @@ RemoteRequest::RemoteRequest(RemoteRequest&& other) noexcept
       client_(std::exchange(other.client_, nullptr)),
       id_(std::exchange(other.id_, 0)) {}
 
+std::string RemoteRequest::Failure() const {
+  const tb::HttpResult& r = state_->result;
+  return r.error.empty() ? r.outcome : r.outcome + " (" + r.error + ")";
+}
+
 RemoteRequest::~RemoteRequest() {
   if (client_ && state_ && !state_->done) client_->Cancel(id_);
 }

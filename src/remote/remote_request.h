@@ -11,6 +11,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "engine/world.h"
@@ -30,6 +31,9 @@ class RemoteRequest {
   ~RemoteRequest();
 
   bool done() const { return state_->done; }
+  // Why a finished request brought nothing usable, for the debug log: the outcome and the
+  // client's reason ("network error (reply body over the limit ...)", "404").
+  std::string Failure() const;
   // The reply; meaningful once done().
   const tb::HttpResult& result() const { return state_->result; }
   tb::HttpResult& result() { return state_->result; }

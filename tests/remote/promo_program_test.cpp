@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -53,7 +55,7 @@ class PromoServer {
 struct DemoRun {
   int exit_code = -1;
   std::vector<Json> lines;
-  fs::path shots;
+  std::map<std::string, std::string> shots;  // screenshot file name -> PNG bytes
 
   std::vector<Json> Of(const std::string& kind) const {
     std::vector<Json> out;
@@ -80,14 +82,20 @@ struct DemoRun {
   }
 };
 
-// Plays content/demo/promo.json headless against `base`, screenshots into a fresh folder.
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// Plays content/demo/promo.json headless against `base`, in a scratch folder that is gone
+// afterwards: the trace and the screenshots are read back first.
 DemoRun PlayDemo(const std::string& base, const std::vector<std::string>& extra = {}) {
   static int runs = 0;
   DemoRun run;
-  run.shots = fs::temp_directory_path() /
-              ("toybox-promo-" + std::to_string(::getpid()) + "-" + std::to_string(++runs));
-  fs::create_directories(run.shots);
-  const std::string trace = (run.shots / "trace.jsonl").string();
+  const fs::path dir = fs::temp_directory_path() / ("toybox-promo-" + std::to_string(::getpid()) +
+                                                    "-" + std::to_string(++runs));
+  fs::create_directories(dir);
+  const std::string trace = (dir / "trace.jsonl").string();
   std::vector<std::string> args = {"--headless",
                                    "--seconds",
                                    "24",
@@ -106,15 +114,21 @@ DemoRun PlayDemo(const std::string& base, const std::vector<std::string>& extra 
   program.register_types = RegisterGame;
 #ifdef TOYBOX_TEST_SCREENSHOTS
   auto renderer = std::make_shared<tb::frontend::SceneRenderer>();
-  program.front_end.screenshot =
-      [renderer, dir = run.shots](tb::World& world, const std::string& path, std::string* error) {
-        return tb::frontend::WriteScreenshot(world, *renderer, (dir / path).string(), error);
-      };
+  program.front_end.screenshot = [renderer, dir](tb::World& world, const std::string& path,
+                                                 std::string* error) {
+    return tb::frontend::WriteScreenshot(world, *renderer, (dir / path).string(), error);
+  };
 #endif
   std::ostringstream out, err;
   run.exit_code = cli::Main(args, program, out, err);
   std::ifstream in(trace);
   for (std::string line; std::getline(in, line);) run.lines.push_back(Json::parse(line));
+  for (const auto& item : fs::directory_iterator(dir)) {
+    if (item.path().extension() == ".png") {
+      run.shots[item.path().filename().string()] = ReadFile(item.path());
+    }
+  }
+  fs::remove_all(dir);
   return run;
 }
 
@@ -138,12 +152,9 @@ TEST(PromoProgram, WithTheServerUpTilesShowAndTapsOpenTheirEntries) {
   for (const Json& l : run.Of("http")) EXPECT_EQ(l["outcome"], "done") << l.dump();
 #ifdef TOYBOX_TEST_SCREENSHOTS
   // The middle tile of the main menu shows the middle of its picture.
-  std::ifstream shot(run.shots / "promo-main-menu.png", std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(shot)), {});
-  std::ifstream picture(kContent + "/promo/squish-lab.png", std::ios::binary);
-  const std::string picture_bytes((std::istreambuf_iterator<char>(picture)), {});
-  auto frame = tb::DecodeImage(bytes, 4096, 4096);
-  auto expected = tb::DecodeImage(picture_bytes, 4096, 4096);
+  ASSERT_EQ(run.shots.count("promo-main-menu.png"), 1u);
+  auto frame = tb::DecodeImage(run.shots.at("promo-main-menu.png"), 4096, 4096);
+  auto expected = tb::DecodeImage(ReadFile(kContent + "/promo/squish-lab.png"), 4096, 4096);
   ASSERT_TRUE(frame && expected);
   // The tile is 150 pixels square, centred 525 pixels below the screen's centre.
   const auto at = [](const tb::HttpImage& image, int x, int y) {
@@ -153,6 +164,12 @@ TEST(PromoProgram, WithTheServerUpTilesShowAndTapsOpenTheirEntries) {
   const std::vector<int> shown = at(*frame, frame->width / 2, frame->height / 2 + 525);
   const std::vector<int> wanted = at(*expected, expected->width / 2, expected->height / 2);
   for (int c = 0; c < 3; ++c) EXPECT_NEAR(shown[c], wanted[c], 24) << "channel " << c;
+  // With TOYBOX_SHOT_DIR set, the menus' pictures are kept there.
+  if (const char* dir = std::getenv("TOYBOX_SHOT_DIR")) {
+    for (const auto& [name, bytes] : run.shots) {
+      std::ofstream(fs::path(dir) / name, std::ios::binary) << bytes;
+    }
+  }
 #endif
 }
 
