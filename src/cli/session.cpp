@@ -139,6 +139,8 @@ void Session::WireHttp() {
     world_.trace().Emit("http", {{"address", address}, {"outcome", outcome}});
   });
   tb::HttpPort::Install(world_, *http_, options_.remote_base);
+}
+
 void Session::WireAds(tb::ads::SandboxSettings settings) {
   ad_sandbox_ = std::make_unique<tb::ads::AdSandbox>(std::move(settings), options_.seed,
                                                      [this] { return system_.online; });
