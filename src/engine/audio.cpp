@@ -1,5 +1,6 @@
 #include "engine/audio.h"
 
+#include "engine/assets.h"
 #include "engine/registry.h"
 #include "engine/world.h"
 
@@ -14,6 +15,21 @@ void AudioSource::TraceSound(const char* op, const std::string& what, std::strin
   world().trace().Emit("sound", std::move(fields));
 }
 
+void AudioSource::EndFinishedVoices() const {
+  if (voices_.empty()) return;
+  const double now = world().clock().real_time;
+  const float rate = pitch > 0.0f ? pitch : 1.0f;
+  const Assets& assets = Assets::Of(world());
+  std::erase_if(voices_, [&](const Voice& v) {
+    if (!v.one_shot && loop) return false;
+    const std::optional<float> length = assets.ClipDuration(v.clip);
+    if (!length) return false;
+    const bool over = now - v.started >= static_cast<double>(*length / rate);
+    if (over && !v.one_shot) playing_ = false;
+    return over;
+  });
+}
+
 void AudioSource::Play(std::string_view played_as) {
   if (!IsActiveAndEnabled()) return;  // a source on an inactive object stays silent
   std::erase_if(voices_, [](const Voice& v) { return !v.one_shot; });
@@ -24,6 +40,7 @@ void AudioSource::Play(std::string_view played_as) {
 
 void AudioSource::PlayOneShot(const std::string& one_shot_clip, float volume_scale) {
   if (!IsActiveAndEnabled()) return;
+  EndFinishedVoices();  // keeps a source that pops all day from piling up voices
   voices_.push_back({one_shot_clip, world().clock().real_time, volume_scale, true});
   TraceSound("play_once", one_shot_clip);
 }

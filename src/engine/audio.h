@@ -2,6 +2,12 @@
 //
 // The engine keeps what plays; a mixer (the front end) reads `voices()` each frame. Headless
 // runs only record. Every play, one-shot and stop writes a "sound" trace line.
+//
+// A voice of a clip the assets know, other than a looping main clip, ends by itself once the
+// clip's length at the source's pitch has passed in real time, with or without a mixer, so
+// `is_playing()` and `voices()` tell the truth in headless runs too and one-shots never pile
+// up. A clip the assets do not know has no length: its voice lasts until stopped (or until a
+// mixer reports it ended).
 #pragma once
 
 #include <string>
@@ -40,11 +46,17 @@ class AudioSource : public Component {
   // Lays `clip` over whatever plays, without stopping it.
   void PlayOneShot(const std::string& one_shot_clip, float volume_scale = 1.0f);
   void Stop();
-  bool is_playing() const { return playing_; }
+  bool is_playing() const {
+    EndFinishedVoices();
+    return playing_;
+  }
 
   void SetVolume(float v) { volume = v; }
   void SetPitch(float p) { pitch = p; }
-  const std::vector<Voice>& voices() const { return voices_; }
+  const std::vector<Voice>& voices() const {
+    EndFinishedVoices();
+    return voices_;
+  }
   // Called by the mixer when a voice has run out (one-shots, non-looping clips).
   void VoiceEnded(std::size_t index);
 
@@ -54,8 +66,10 @@ class AudioSource : public Component {
 
  private:
   void TraceSound(const char* op, const std::string& what, std::string_view name = {});
-  bool playing_ = false;
-  std::vector<Voice> voices_;
+  // Drops the voices whose clip has run out by now (see above).
+  void EndFinishedVoices() const;
+  mutable bool playing_ = false;
+  mutable std::vector<Voice> voices_;
 };
 
 }  // namespace tb

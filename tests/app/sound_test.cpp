@@ -95,6 +95,7 @@ TEST(SoundManager, FirstEntryOfANameWinsAndUnknownNamesPlayNothing) {
     if (l["op"] == "play") clips.push_back(l["clip"].get<std::string>());
   }
   EXPECT_EQ(clips, (std::vector<std::string>{"tap_first", "tap_first"}));
+  EXPECT_EQ(testing::LinesOf(t.world, "sound").back()["name"], "tap");  // asked for by name
 }
 
 TEST(SoundManager, EachEntryGetsItsOwnSourceWithTheEntrysSettings) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/trace_lines.h"
+#include "engine/assets.h"
 #include "support/test_world.h"
 
 namespace tb {
@@ -64,6 +65,35 @@ TEST(Audio, SilentOnAnInactiveObjectAndPlayOnAwakeWhenEnabled) {
   o.SetActive(false);
   EXPECT_FALSE(a->is_playing());
   EXPECT_TRUE(a->voices().empty());
+}
+
+TEST(Audio, VoicesEndWhenTheirClipHasRunOutAtTheSourcesPitch) {
+  TestWorld t;
+  AudioClip blip;
+  blip.name = "blip";
+  blip.duration = 0.5f;
+  Assets::Of(t.world).AddClip(blip);
+  GameObject& o = t.world.CreateObject("Source");
+  auto* a = o.AddComponent<AudioSource>();
+  a->clip = "blip";
+  a->Play();
+  a->PlayOneShot("blip");
+  a->PlayOneShot("unknown");  // no length: lasts until stopped
+  t.Seconds(0.4);
+  EXPECT_TRUE(a->is_playing());
+  EXPECT_EQ(a->voices().size(), 3u);
+  t.Seconds(0.2);
+  EXPECT_FALSE(a->is_playing());
+  ASSERT_EQ(a->voices().size(), 1u);
+  EXPECT_EQ(a->voices()[0].clip, "unknown");
+  a->pitch = 2.0f;  // twice as fast: half as long
+  a->Play();
+  t.Seconds(0.3);
+  EXPECT_FALSE(a->is_playing());
+  a->loop = true;  // a looping clip plays on
+  a->Play();
+  t.Seconds(2.0);
+  EXPECT_TRUE(a->is_playing());
 }
 
 TEST(Vibrate, IsRecordedAndTraced) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -8,6 +10,8 @@
 
 #include "engine/physics.h"
 #include "popit_world.h"
+
+extern char** environ;
 
 namespace toybox::testing {
 namespace {
@@ -134,16 +138,21 @@ std::string ReadFile(const fs::path& p) {
 // The generated content is committed; it must be what the generator writes now.
 TEST(PopitBoards, GeneratedContentIsFresh) {
   const fs::path content = fs::path(TOYBOX_SOURCE_DIR) / "content";
-  const fs::path out =
-      fs::temp_directory_path() /
-      ("toybox_gen_popit_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-       "_" + std::to_string(reinterpret_cast<std::uintptr_t>(&content)));
+  const fs::path out = fs::temp_directory_path() / ("toybox_gen_popit_" + std::to_string(getpid()));
   fs::remove_all(out);
   fs::create_directories(out);
-  const std::string cmd = std::string("\"") + TOYBOX_PYTHON + "\" \"" +
-                          (content / "tools" / "gen_popit.py").string() + "\" --out \"" +
-                          out.string() + "\"";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  // The generator runs as its own process, with no shell between.
+  const std::string script = (content / "tools" / "gen_popit.py").string();
+  const std::string out_dir = out.string();
+  std::vector<std::string> args = {TOYBOX_PYTHON, script, "--out", out_dir};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, TOYBOX_PYTHON, nullptr, nullptr, argv.data(), environ), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << script;
   int files = 0;
   for (const auto& entry : fs::recursive_directory_iterator(out)) {
     if (!entry.is_regular_file()) continue;

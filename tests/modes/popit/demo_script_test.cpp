@@ -1,4 +1,4 @@
-// The pop-it demo script played by the program itself, headless, from a fresh store: what a
+// The pop-it demo script played by the program, headless, from a fresh store: what a
 // player would see and hear, and the same trace on every run.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,8 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "cli/run.h"
+#include "register_game.h"
 
 namespace {
 
@@ -17,16 +21,26 @@ using Line = nlohmann::json;
 
 std::vector<Line> RunDemo(const fs::path& trace) {
   const fs::path root(TOYBOX_SOURCE_DIR);
-  const std::string cmd = std::string("\"") + TOYBOX_PROGRAM +
-                          "\" --headless --scene Gameplay --prefs \"\" --seconds 13 "
-                          "--trace-objects --script \"" +
-                          (root / "content" / "demo" / "popit.json").string() + "\" --trace \"" +
-                          trace.string() + "\"";
-  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-  std::vector<Line> out;
+  const std::vector<std::string> args = {"--headless",
+                                         "--scene",
+                                         "Gameplay",
+                                         "--prefs",
+                                         "",
+                                         "--seconds",
+                                         "13",
+                                         "--script",
+                                         (root / "content" / "demo" / "popit.json").string(),
+                                         "--trace-objects",
+                                         "--trace",
+                                         trace.string()};
+  toybox::cli::Program program;
+  program.register_types = toybox::RegisterGame;
+  std::ostringstream out, err;
+  EXPECT_EQ(toybox::cli::Main(args, program, out, err), toybox::cli::kExitOk) << err.str();
+  std::vector<Line> lines;
   std::ifstream in(trace);
-  for (std::string s; std::getline(in, s);) out.push_back(Line::parse(s));
-  return out;
+  for (std::string s; std::getline(in, s);) lines.push_back(Line::parse(s));
+  return lines;
 }
 
 int Count(const std::vector<Line>& lines, const std::string& kind, const std::string& field = {},

@@ -121,13 +121,17 @@ TEST(Puzzle, TutorialHintOneGoesWithTheFirstLockAndHintTwoComesWithTheColourPane
   EXPECT_TRUE(game.colorPanel->active_self());
 }
 
-TEST(Puzzle, AfterTheTutorialNoHintShows) {
+TEST(Puzzle, AfterTheTutorialNoHintShowsAndTheFlagIsLeftAlone) {
   PopitWorld w(0, /*tutorial_done=*/true);
-  w.SolvePuzzle();
-  w.t.Seconds(1.2);
-  EXPECT_TRUE(w.game().colorPanel->active_self());
-  EXPECT_EQ(w.Activations("TutorialDrag"), 0);
-  EXPECT_EQ(w.Activations("TutorialColour"), 0);
+  w.PlayToPopping();
+  EXPECT_TRUE(w.handler().popIt->active_self());
+  w.Slide(w.Bubbles());
+  w.t.Seconds(3.0);
+  EXPECT_TRUE(w.game().levelComplete->active_self());
+  for (const char* hint : {"TutorialDrag", "TutorialColour", "TutorialPop"}) {
+    EXPECT_EQ(w.Activations(hint), 0) << hint;
+  }
+  EXPECT_TRUE(w.Lines("prefs", "key", "Tutorial").empty());
 }
 
 TEST(Puzzle, AGrabAwayFromTheCentreKeepsItsOffsetWhileDragging) {
