@@ -646,11 +646,12 @@ def sound_object():
     start in carries this same object (the other scenes hold a copy of this line); the first
     copy lives for the run and later ones remove themselves."""
     table = [
-        {"name": "tap", "clip": "sfx_tap", "volume": 0.9, "pitch": 1},
-        {"name": "move", "clip": "sfx_move", "volume": 0.8, "pitch": 1},
-        {"name": "deal", "clip": "sfx_deal", "volume": 1, "pitch": 1},
-        {"name": "win", "clip": "sfx_win", "volume": 1, "pitch": 1},
-        {"name": "end", "clip": "sfx_end", "volume": 1, "pitch": 1},
+        # The trading duel's sounds, with its own clips (content/assets/trading.json).
+        {"name": "tap", "clip": "trading_tap", "volume": 0.6, "pitch": 1},
+        {"name": "move", "clip": "trading_move", "volume": 0.8, "pitch": 1},
+        {"name": "deal", "clip": "trading_deal", "volume": 1, "pitch": 1},
+        {"name": "win", "clip": "trading_win", "volume": 1, "pitch": 1},
+        {"name": "end", "clip": "trading_end", "volume": 1, "pitch": 1},
         {"name": "collect_cube", "clip": "sfx_collect", "volume": 0.9, "pitch": 1},
     ]
     return obj("Sound",

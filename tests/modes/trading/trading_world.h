@@ -26,6 +26,8 @@ class TradingWorld : public tb::testing::TestWorld {
   explicit TradingWorld(const std::function<void(tb::Prefs&)>& prepare = {}) {
     if (prepare) prepare(prefs);
     prefs.SetObserver([this](std::string_view op, std::string_view key, const tb::PrefValue* v) {
+      // The shared sound holder's flag is not trading's.
+      if (key == "Sound") return;
       const auto* n = v ? std::get_if<std::int32_t>(v) : nullptr;
       writes.push_back({std::string(op), std::string(key), n ? *n : 0});
     });
@@ -38,7 +40,7 @@ class TradingWorld : public tb::testing::TestWorld {
     std::int32_t value = 0;  // ints only; 0 for deletes and strings
     friend bool operator==(const Write&, const Write&) = default;
   };
-  std::vector<Write> writes;  // every write to the store since the scene first opened
+  std::vector<Write> writes;  // every trading write to the store since the scene first opened
 
   handctr& player() { return *Hand("myhand"); }
   handctr& computer() { return *Hand("enem"); }
