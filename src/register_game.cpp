@@ -26,6 +26,15 @@
 #include "modes/popit/particle_deactivate2.h"
 #include "modes/popit/pop_down2.h"
 #include "modes/popit/rotate.h"
+#include "modes/toys/balloon_controller.h"
+#include "modes/toys/bulb_break.h"
+#include "modes/toys/bulb_manager.h"
+#include "modes/toys/fruit_collecting.h"
+#include "modes/toys/fruit_collision1.h"
+#include "modes/toys/fruit_my_drag_script1.h"
+#include "modes/toys/fruits_collision.h"
+#include "modes/toys/light_toy.h"
+#include "modes/toys/move_down.h"
 #include "modes/trading/hand_controller.h"
 #include "modes/trading/item_button.h"
 #include "modes/trading/item_worth.h"
@@ -73,6 +82,16 @@ void RegisterGame(tb::ComponentRegistry& registry) {
   objmainscore::Register(registry);
   btnobject::Register(registry);
   gamemanager::Register(registry);
+  // Toy modes.
+  Fruit_MyDragScript1::Register(registry);
+  FruitsCollision::Register(registry);
+  Fruit_Collision1::Register(registry);
+  FruitCollecting::Register(registry);
+  bulbManager::Register(registry);
+  bulbBreak::Register(registry);
+  moveDown::Register(registry);
+  balloonController::Register(registry);
+  LightToy::Register(registry);
 }
 
 }  // namespace toybox
