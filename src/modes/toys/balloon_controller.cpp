@@ -68,7 +68,13 @@ void balloonController::balloonFill() {
           overlay->showInterstitial_Pause(false);
       }
     }
-    if (tb::GameObject* next = OnShow()) next->SetActive(true);
+    if (tb::GameObject* next = OnShow()) {
+      next->SetActive(true);
+      // Back to its first stage's start, in case it was blown up on an earlier pass.
+      if (auto* t = next->GetComponent<tb::Tween>()) {
+        for (int i = kStages - 1; i >= 0; --i) t->Rewind(kStageTweens[i]);
+      }
+    }
     num = 0;
     if (tb::GameObject* burst = particleObj.get()) world().Destroy(*burst);
   }

@@ -4,9 +4,9 @@
 // starts again after the last. On the way to balloons 5, 10 and 15 the ad overlay shows its
 // simple variant.
 //
-// A stage restarts its tween rather than merely playing it, so that a balloon coming round
-// again on a later pass starts deflated and inflates as it did the first time (a tween
-// already played to its end would otherwise stay at its end).
+// A balloon coming round again on a later pass is shown deflated (its stage tweens wound
+// back) and each stage restarts its tween rather than merely playing it, so it inflates as
+// it did the first time; a tween already played to its end would otherwise stay there.
 #pragma once
 
 #include <cstdint>
