@@ -1,0 +1,172 @@
+// The toybox program end to end, headless: arguments, content, script, trace and the saved
+// preferences file, as a player's run or an outside check would see them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/run.h"
+#include "register_game.h"
+
+namespace toybox::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+class ToyboxProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("toybox-program-" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  void Write(const std::string& name, const std::string& text) const {
+    std::ofstream(dir_ / name) << text;
+  }
+
+  int Run(std::vector<std::string> args) {
+    out_.str("");
+    err_.str("");
+    Program program;
+    program.register_types = RegisterGame;
+    return Main(args, program, out_, err_);
+  }
+
+  std::vector<json> Trace(const std::string& file, const std::string& kind) const {
+    std::vector<json> lines;
+    std::ifstream in(dir_ / file);
+    for (std::string line; std::getline(in, line);) {
+      json j = json::parse(line);
+      if (j["kind"] == kind) lines.push_back(j);
+    }
+    return lines;
+  }
+
+  fs::path dir_;
+  std::ostringstream out_;
+  std::ostringstream err_;
+};
+
+TEST_F(ToyboxProgram, MenuFlowFromAFreshStore) {
+  Write("script.json", R"([
+    {"at": 8, "call": {"component": "mainMenu", "command": "playBtn"}},
+    {"at": 16, "call": {"component": "ModeManager", "command": "back"}}
+  ])");
+  ASSERT_EQ(Run({"--headless", "--seconds", "24", "--prefs", Path("prefs.db"), "--script",
+                 Path("script.json"), "--trace", Path("trace.jsonl")}),
+            kExitOk)
+      << err_.str();
+
+  const auto scenes = Trace("trace.jsonl", "scene");
+  ASSERT_EQ(scenes.size(), 5u);
+  const char* names[] = {"Splash", "MainMenu", "FakeLoading", "ModeSelection", "MainMenu"};
+  for (std::size_t i = 0; i < scenes.size(); ++i) EXPECT_EQ(scenes[i]["name"], names[i]);
+  EXPECT_EQ(scenes[0]["position"], 0);
+  EXPECT_EQ(scenes[0]["frame"], 0);
+  const double menu_at = scenes[1]["t"];
+  EXPECT_GE(menu_at, 7.2);
+  EXPECT_LE(menu_at, 7.5);
+  const double loading_at = scenes[2]["t"];
+  EXPECT_NEAR(scenes[3]["t"].get<double>() - loading_at, 6.67, 0.05);
+
+  const auto adcalls = Trace("trace.jsonl", "adcall");
+  ASSERT_EQ(adcalls.size(), 2u);
+  EXPECT_EQ(adcalls[0]["op"], "ShowMediumBanner");
+  EXPECT_EQ(adcalls[0]["args"], json::array({6}));  // the centre
+  EXPECT_EQ(adcalls[0]["t"], loading_at);
+  EXPECT_EQ(adcalls[1]["op"], "HideMediumBannerEvent");
+  EXPECT_NEAR(adcalls[1]["t"].get<double>() - loading_at, 5.67, 0.05);
+
+  std::vector<std::pair<std::string, json>> sets;
+  for (const auto& p : Trace("trace.jsonl", "prefs")) {
+    // Other keys (the sound holder's flag, say) are other components' business.
+    if (p["key"] == "sceneName" || p["key"] == "showAds") sets.emplace_back(p["key"], p["value"]);
+  }
+  const std::vector<std::pair<std::string, json>> expected = {
+      {"sceneName", "ModeSelection"}, {"showAds", 5}, {"showAds", 1}};
+  EXPECT_EQ(sets, expected);
+}
+
+TEST_F(ToyboxProgram, AValueWrittenInOneRunIsReadByTheNext) {
+  // Run 1 starts the hand-off to mode selection and stops on the loading screen; run 2 opens
+  // the loading screen again and must find the stored target.
+  Write("script.json", R"([{"at": 0.5, "call": {"component": "mainMenu", "command": "playBtn"}}])");
+  ASSERT_EQ(Run({"--headless", "--scene", "MainMenu", "--seconds", "1", "--prefs", Path("prefs.db"),
+                 "--script", Path("script.json"), "--trace", Path("1.jsonl")}),
+            kExitOk)
+      << err_.str();
+  ASSERT_EQ(Run({"--headless", "--scene", "FakeLoading", "--seconds", "8", "--prefs",
+                 Path("prefs.db"), "--trace", Path("2.jsonl")}),
+            kExitOk)
+      << err_.str();
+  const auto scenes = Trace("2.jsonl", "scene");
+  ASSERT_EQ(scenes.size(), 2u);
+  EXPECT_EQ(scenes[1]["name"], "ModeSelection");
+}
+
+TEST_F(ToyboxProgram, UnknownComponentTypeExitsTwoWithOneLineNamingFileAndType) {
+  fs::copy(fs::path(TOYBOX_SOURCE_DIR) / "content", dir_ / "content", fs::copy_options::recursive);
+  Write("content/scenes/loading.json",
+        R"({"objects": [{"name": "Bar", "components": [{"type": "NoSuchBar"}]}]})");
+  EXPECT_EQ(Run({"--headless", "--frames", "1", "--content", Path("content")}), kExitBadInput);
+  const std::string err = err_.str();
+  EXPECT_NE(err.find("scenes/loading.json"), std::string::npos) << err;
+  EXPECT_NE(err.find("\"NoSuchBar\""), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+TEST_F(ToyboxProgram, BadInputExitsTwo) {
+  EXPECT_EQ(Run({"--frames", "x"}), kExitBadInput);
+  EXPECT_NE(err_.str().find("usage: toybox"), std::string::npos);
+
+  EXPECT_EQ(Run({"--headless", "--frames", "1", "--scene", "Nowhere", "--prefs="}), kExitBadInput);
+  EXPECT_NE(err_.str().find("Nowhere"), std::string::npos) << err_.str();
+
+  Write("bad.json", R"([{"at": 1}])");
+  EXPECT_EQ(Run({"--headless", "--frames", "1", "--script", Path("bad.json")}), kExitBadInput);
+  EXPECT_NE(err_.str().find("step 1"), std::string::npos) << err_.str();
+
+  // A step naming an object that is not there stops the run when it comes due.
+  Write("missing.json", R"([{"at": 0.1, "tap": "NoSuchButton"}])");
+  EXPECT_EQ(Run({"--headless", "--seconds", "1", "--prefs=", "--script", Path("missing.json")}),
+            kExitBadInput);
+  EXPECT_NE(err_.str().find("NoSuchButton"), std::string::npos) << err_.str();
+}
+
+TEST_F(ToyboxProgram, TapsReachButtonsByNameAndPointerStepsByPoint) {
+  // A tap on the play button, then on mode selection a press, a slide and a release on
+  // the back button, each aimed at its centre on screen.
+  Write("script.json", R"([
+    {"at": 0.5, "tap": "PlayButton"},
+    {"at": 8, "down": "BackButton"},
+    {"at": 8.1, "move": "BackButton"},
+    {"at": 8.2, "up": "BackButton"}
+  ])");
+  ASSERT_EQ(Run({"--headless", "--scene", "MainMenu", "--seconds", "9", "--prefs=", "--script",
+                 Path("script.json"), "--trace", Path("trace.jsonl")}),
+            kExitOk)
+      << err_.str();
+  std::vector<std::string> names;
+  for (const auto& s : Trace("trace.jsonl", "scene")) names.push_back(s["name"]);
+  const std::vector<std::string> expected = {"MainMenu", "FakeLoading", "ModeSelection",
+                                             "MainMenu"};
+  EXPECT_EQ(names, expected);
+}
+
+TEST_F(ToyboxProgram, HelpPrintsUsageAndSucceeds) {
+  EXPECT_EQ(Run({"--help"}), kExitOk);
+  EXPECT_NE(out_.str().find("--trace-objects"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace toybox::cli
