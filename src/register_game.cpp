@@ -34,6 +34,15 @@
 #include "modes/slime/mesh_deformer_input.h"
 #include "modes/slime/slime_end.h"
 #include "modes/slime/slime_play_sound.h"
+#include "modes/toys/balloon_controller.h"
+#include "modes/toys/bulb_break.h"
+#include "modes/toys/bulb_manager.h"
+#include "modes/toys/fruit_collecting.h"
+#include "modes/toys/fruit_collision1.h"
+#include "modes/toys/fruit_my_drag_script1.h"
+#include "modes/toys/fruits_collision.h"
+#include "modes/toys/light_toy.h"
+#include "modes/toys/move_down.h"
 #include "modes/trading/hand_controller.h"
 #include "modes/trading/item_button.h"
 #include "modes/trading/item_worth.h"
@@ -95,6 +104,16 @@ void RegisterGame(tb::ComponentRegistry& registry) {
   // Remote content and cross-promotion.
   cpManager::Register(registry);
   LoadCp::Register(registry);
+  // Toy modes.
+  Fruit_MyDragScript1::Register(registry);
+  FruitsCollision::Register(registry);
+  Fruit_Collision1::Register(registry);
+  FruitCollecting::Register(registry);
+  bulbManager::Register(registry);
+  bulbBreak::Register(registry);
+  moveDown::Register(registry);
+  balloonController::Register(registry);
+  LightToy::Register(registry);
 }
 
 }  // namespace toybox

@@ -320,8 +320,9 @@ class World {
 template <class T>
 Ref<T>::Ref(T* component) {
   if (component) {
-    world_ = &component->world();
-    id_ = component->id();
+    // Through the base: a component may have a field of its own called `id`.
+    world_ = &static_cast<Component*>(component)->world();
+    id_ = static_cast<Component*>(component)->id();
   }
 }
 

@@ -133,9 +133,13 @@ TEST(SceneFlow, StartUpToModeSelectionAndBack) {
   const double loading = scenes[2]["t"].get<double>();
   EXPECT_NEAR(scenes[3]["t"].get<double>() - loading, 6.67, 0.05);
 
-  // The ad layer came up with the splash and stayed.
+  // The ad layer came up with the splash and stayed; the ad overlay kept from the splash
+  // pays the interstitial owed on the way back (loaded as it opens, shown as it closes).
   const auto calls = LinesOf(t.world, "adcall");
-  ASSERT_EQ(calls.size(), 2u);
+  ASSERT_EQ(calls.size(), 4u);
+  EXPECT_EQ(calls[2]["op"], "LoadInterstitialAd");
+  EXPECT_EQ(calls[3]["op"], "ShowInterstitialAd");
+  EXPECT_NEAR(calls[3]["t"].get<double>() - calls[2]["t"].get<double>(), 3.0, 0.05);
   EXPECT_EQ(calls[0]["op"], "ShowMediumBanner");
   EXPECT_EQ(calls[0]["args"], nlohmann::ordered_json::array({6}));
   EXPECT_DOUBLE_EQ(calls[0]["t"].get<double>(), loading);

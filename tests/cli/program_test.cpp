@@ -80,7 +80,10 @@ TEST_F(ToyboxProgram, MenuFlowFromAFreshStore) {
   EXPECT_NEAR(scenes[3]["t"].get<double>() - loading_at, 6.67, 0.05);
 
   const auto adcalls = Trace("trace.jsonl", "adcall");
-  ASSERT_EQ(adcalls.size(), 2u);
+  // Then the ad overlay kept from the splash pays the owed interstitial back at the menu.
+  ASSERT_EQ(adcalls.size(), 4u);
+  EXPECT_EQ(adcalls[2]["op"], "LoadInterstitialAd");
+  EXPECT_EQ(adcalls[3]["op"], "ShowInterstitialAd");
   EXPECT_EQ(adcalls[0]["op"], "ShowMediumBanner");
   EXPECT_EQ(adcalls[0]["args"], json::array({6}));  // the centre
   EXPECT_EQ(adcalls[0]["t"], loading_at);

@@ -15,7 +15,9 @@ using tb::testing::TestWorld;
 
 class Pump : public tb::Component {
  public:
-  static void Register(tb::ComponentRegistry& r) { r.Add<Pump>("PumpProbe").Command("fill", &Pump::fill); }
+  static void Register(tb::ComponentRegistry& r) {
+    r.Add<Pump>("PumpProbe").Command("fill", &Pump::fill);
+  }
   int fills = 0;
   void fill() { ++fills; }
 };

@@ -16,9 +16,15 @@ using tb::testing::TestWorld;
 class TriggerLog : public tb::Component {
  public:
   std::vector<std::string> events;
-  void OnTriggerEnter2D(tb::Collider2D& o) override { events.push_back("enter:" + o.object().name()); }
-  void OnTriggerStay2D(tb::Collider2D& o) override { events.push_back("stay:" + o.object().name()); }
-  void OnTriggerExit2D(tb::Collider2D& o) override { events.push_back("exit:" + o.object().name()); }
+  void OnTriggerEnter2D(tb::Collider2D& o) override {
+    events.push_back("enter:" + o.object().name());
+  }
+  void OnTriggerStay2D(tb::Collider2D& o) override {
+    events.push_back("stay:" + o.object().name());
+  }
+  void OnTriggerExit2D(tb::Collider2D& o) override {
+    events.push_back("exit:" + o.object().name());
+  }
   int Count(const std::string& e) const {
     int n = 0;
     for (auto& x : events) n += x == e;

@@ -13,6 +13,8 @@ void callingAdsFun::Disabled() {
   if (Handler* ads = Handler::Find(world())) ads->ShowInterstitialAd();
 }
 
-void callingAdsFun::Register(tb::ComponentRegistry& r) { r.Add<callingAdsFun>(kTypeName); }
+void callingAdsFun::Register(tb::ComponentRegistry& r) {
+  r.Add<callingAdsFun>(kTypeName);
+}
 
 }  // namespace toybox

@@ -9,6 +9,8 @@ void enableAd::Enabled() {
   if (AdOverlay* overlay = AdOverlay::instance(world())) overlay->showInterstitial_Pause(false);
 }
 
-void enableAd::Register(tb::ComponentRegistry& r) { r.Add<enableAd>(kTypeName); }
+void enableAd::Register(tb::ComponentRegistry& r) {
+  r.Add<enableAd>(kTypeName);
+}
 
 }  // namespace toybox

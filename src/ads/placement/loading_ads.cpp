@@ -5,10 +5,14 @@
 
 namespace toybox {
 
-void LoadingAds::Enabled() { Invoke(&LoadingAds::ShowInt, kAskDelay, "ShowInt"); }
+void LoadingAds::Enabled() {
+  Invoke(&LoadingAds::ShowInt, kAskDelay, "ShowInt");
+}
 
 void LoadingAds::ShowInt() {
-  if (Handler* ads = handler.get()) ads->ShowInterstitialAd();
+  // Unset in the scene: the overlay sits under the service that owns it.
+  Handler* ads = handler ? handler.get() : object().GetComponentInParent<Handler>();
+  if (ads) ads->ShowInterstitialAd();
   Invoke(&LoadingAds::ShowNextScreen, kNotifyDelay, "ShowNextScreen");
 }
 
@@ -22,7 +26,9 @@ void LoadingAds::ShowNextScreen() {
   if (std::function<void()> notify = Notify(world())) notify();
 }
 
-void LoadingAds::DisableLoading() { object().SetActive(false); }
+void LoadingAds::DisableLoading() {
+  object().SetActive(false);
+}
 
 void LoadingAds::Register(tb::ComponentRegistry& r) {
   r.Add<LoadingAds>(kTypeName)

@@ -36,7 +36,7 @@ class LoadingAds : public tb::Component {
   };
   static std::function<void()>& Notify(tb::World& world) { return world.Statics<Statics>().Notify; }
 
-  tb::Ref<Handler> handler;   // the ad service that owns this overlay
+  tb::Ref<Handler> handler;   // the ad service that owns this overlay (unset: the parent's)
   bool IsTimeScaled = false;  // hide at once after the callback instead of 0.1 s later
 
   void ShowInt();

@@ -55,7 +55,8 @@ void Fruit_MyDragScript1::GrabAtPivot(glm::vec2 screen) {
     if (!p) return;
     local = *p;
   } else {
-    local = glm::vec2(ct.InverseTransformPoint(glm::vec3(tb::ScreenToCanvasWorld(world(), screen), 0)));
+    local =
+        glm::vec2(ct.InverseTransformPoint(glm::vec3(tb::ScreenToCanvasWorld(world(), screen), 0)));
   }
   const glm::vec3 w = ct.TransformPoint({local.x, local.y, 0.0f});
   transform().SetPosition({w.x, w.y, transform().position().z});

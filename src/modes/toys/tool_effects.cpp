@@ -33,11 +33,21 @@ void PipeOff(tb::GameObject& t) {
   StopParticles(Child(&t, 0));
   SetActive(Child(&t, 1), false);
 }
-void RotateOn(tb::GameObject& t) { RestartTweens(Child(&t, 0), "Rotate"); }
-void Rotate1On(tb::GameObject& t) { RestartTweens(Child(&t, 0), "Rotate1"); }
-void ChildPause(tb::GameObject& t) { PauseTweens(Child(&t, 0)); }
-void ChildParticlesOn(tb::GameObject& t) { PlayParticles(Child(&t, 0)); }
-void ChildParticlesOff(tb::GameObject& t) { StopParticles(Child(&t, 0)); }
+void RotateOn(tb::GameObject& t) {
+  RestartTweens(Child(&t, 0), "Rotate");
+}
+void Rotate1On(tb::GameObject& t) {
+  RestartTweens(Child(&t, 0), "Rotate1");
+}
+void ChildPause(tb::GameObject& t) {
+  PauseTweens(Child(&t, 0));
+}
+void ChildParticlesOn(tb::GameObject& t) {
+  PlayParticles(Child(&t, 0));
+}
+void ChildParticlesOff(tb::GameObject& t) {
+  StopParticles(Child(&t, 0));
+}
 void BlowerOn(tb::GameObject& t) {
   SetActive(Child(&t, 0), true);
   RestartTweens(Child(&t, 0), "Rotate1");
@@ -55,8 +65,12 @@ void BottleOff(tb::GameObject& t) {
   StopParticles(Child(&t, 0));
   SetBoxCollider2DEnabled(Child(&t, 1), false);
 }
-void NailOn(tb::GameObject& t) { RestartTweens(Child(Child(&t, 0), 0), "Rotate"); }
-void NailOff(tb::GameObject& t) { PauseTweens(Child(Child(&t, 0), 0)); }
+void NailOn(tb::GameObject& t) {
+  RestartTweens(Child(Child(&t, 0), 0), "Rotate");
+}
+void NailOff(tb::GameObject& t) {
+  PauseTweens(Child(Child(&t, 0), 0));
+}
 void BrushOn(tb::GameObject& t) {
   SetActive(Child(&t, 0), true);
   PlayParticles(Child(&t, 0));
@@ -65,8 +79,12 @@ void BrushOff(tb::GameObject& t) {
   SetActive(Child(&t, 0), false);
   StopParticles(Child(&t, 0));
 }
-void KnifeOff(tb::GameObject& t) { PauseTweens(&t); }
-void TubeOff(tb::GameObject& t) { SetActive(Child(&t, 0), false); }
+void KnifeOff(tb::GameObject& t) {
+  PauseTweens(&t);
+}
+void TubeOff(tb::GameObject& t) {
+  SetActive(Child(&t, 0), false);
+}
 
 // In the order the release step goes through them.
 constexpr std::array<Row, 18> kRows = {{

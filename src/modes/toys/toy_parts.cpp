@@ -56,7 +56,8 @@ bool ShowSlot(tb::GameObject* box, int index, const tb::Image* collected) {
   tb::GameObject* slot = Child(box, static_cast<std::size_t>(index));
   if (!slot) return false;
   slot->SetActive(true);
-  if (auto* img = slot->GetComponent<tb::Image>(); img && collected) img->sprite = collected->sprite;
+  if (auto* img = slot->GetComponent<tb::Image>(); img && collected)
+    img->sprite = collected->sprite;
   return true;
 }
 
