@@ -95,6 +95,23 @@ bool AdmobAdsManager::AdsAllowed() const {
 
 // ---------------------------------------------------------------- creation and start-up
 
+AdmobAdsManager::AdmobAdsManager(const AdmobAdsManager& other)
+    : Handler(other),
+      banner1(other.banner1),
+      banner2(other.banner2),
+      AndroidAdmob_ID(other.AndroidAdmob_ID),
+      IosAndroid_ID(other.IosAndroid_ID),
+      TestAdmob_ID(other.TestAdmob_ID),
+      ADMOB_ID(other.ADMOB_ID) {}
+
+AdmobAdsManager::~AdmobAdsManager() {
+  if (!shared_) return;
+  // Each ad's handlers keep the shared state alive; the state holds the ads. Break the ring.
+  shared_->Set(shared_->interstitial, nullptr);
+  shared_->Set(shared_->rewarded, nullptr);
+  shared_->Set(shared_->rewarded_interstitial, nullptr);
+}
+
 void AdmobAdsManager::OnCreated() {
   shared_ = std::make_shared<Shared>();
   shared_->channel = AdLogChannel::For(world());

@@ -50,6 +50,12 @@ class AdmobAdsManager : public Handler {
   static constexpr const char* kTypeName = "AdmobAdsManager";
   static void Register(tb::ComponentRegistry& r);
 
+  AdmobAdsManager() = default;
+  // A copy keeps the editor-set fields and starts without ads or network state.
+  AdmobAdsManager(const AdmobAdsManager& other);
+  // Lets go of the loaded ads, whose handlers hold the shared state.
+  ~AdmobAdsManager() override;
+
   using AdPtr = std::shared_ptr<tb::ads::FullScreenAd>;
   using BannerPtr = std::shared_ptr<tb::ads::BannerView>;
 

@@ -30,7 +30,7 @@ struct Options {
   std::string script;                   // timed input (script.h); empty: none
   std::string scene;                    // start scene; empty: position 0 of the scene list
   std::string prefs;                    // prefs store file; empty: kept in memory
-  std::string ads;                      // ad sandbox settings file; empty: defaults
+  std::string ads;                      // ad sandbox settings (JSON); empty: defaults
   bool offline = false;                 // internet unreachable from the start
   std::string remote_base = kBaseUrl;   // base of the content's relative web addresses
   std::string content;                  // content root
@@ -55,7 +55,7 @@ struct ParseResult {
 };
 
 // `args` excludes the program name. Checks every value's form, and that the --ads file can
-// be read (nothing else reads it yet, so this is its only check).
+// be read; its settings are checked when the session opens (services/ads/sandbox_settings.h).
 ParseResult ParseOptions(std::span<const std::string> args, const Defaults& defaults);
 
 // The --help text.

@@ -83,15 +83,15 @@ void AdPresenter::Fill(Framebuffer& frame, const PixelRect& r, const glm::vec4& 
   DrawQuad(frame, q, style);
 }
 
-void AdPresenter::Label(Framebuffer& frame, const PixelRect& r, const std::string& text, int size,
-                        const glm::vec4& colour, bool bold) {
+void AdPresenter::Label(Framebuffer& frame, TextRenderer& text, const PixelRect& r,
+                        const std::string& words, int size, const glm::vec4& colour, bool bold) {
   TextRequest req;
-  req.text = text;
+  req.text = words;
   req.size = size;
   req.bold = bold;
   req.box_width = r.x1 - r.x0;
   req.box_height = r.y1 - r.y0;
-  const Bitmap& run = text_.Render(req);
+  const Bitmap& run = text.Render(req);
   if (run.empty()) return;
   ScreenQuad q;
   q.origin = {static_cast<float>(r.x0 + (r.x1 - r.x0 - run.width) / 2),
@@ -105,6 +105,11 @@ void AdPresenter::Label(Framebuffer& frame, const PixelRect& r, const std::strin
 }
 
 void AdPresenter::Draw(World& world, Framebuffer& frame) {
+  Draw(world, frame, text_);
+  text_.EndFrame();
+}
+
+void AdPresenter::Draw(World& world, Framebuffer& frame, TextRenderer& text) {
   const AdScreen& screen = ads::Screen(world);
   const int w = frame.width(), h = frame.height();
   for (const auto& b : screen.banners) {
@@ -113,37 +118,36 @@ void AdPresenter::Draw(World& world, Framebuffer& frame) {
     const PixelRect inner{r.x0 + 3, r.y0 + 3, r.x1 - 3, r.y1 - 3};
     Fill(frame, inner, b.filled ? kBannerFilled : kBannerEmpty);
     const std::string size = std::to_string(b.size.width) + " x " + std::to_string(b.size.height);
-    Label(frame, inner, (b.filled ? "Test ad  " : "No ad  ") + size + "\n" + b.unit,
+    Label(frame, text, inner, (b.filled ? "Test ad  " : "No ad  ") + size + "\n" + b.unit,
           std::max(12, std::min((inner.y1 - inner.y0) / 4, (inner.x1 - inner.x0) / 18)), kInk);
   }
   if (screen.full_screen) {
     const auto& f = *screen.full_screen;
     Fill(frame, {0, 0, w, h}, {0.08f, 0.09f, 0.14f, 1.0f});
-    Label(frame, Centred(w, h, w * 5 / 6, h / 5, -h / 8),
+    Label(frame, text, Centred(w, h, w * 5 / 6, h / 5, -h / 8),
           "Test ad\n" + f.format + " (" + f.network + ")\n" + f.unit, w / 18, kWhite, true);
     const PixelRect close = CloseRect(w, h);
     const int left = static_cast<int>(std::ceil(f.seconds_left));
     Fill(frame, close,
          f.closable ? glm::vec4{0.85f, 0.2f, 0.2f, 1.0f} : glm::vec4{0.35f, 0.35f, 0.4f, 1.0f});
-    Label(frame, close, left > 0 ? std::to_string(left) : "X", (close.y1 - close.y0) / 2, kWhite,
-          true);
+    Label(frame, text, close, left > 0 ? std::to_string(left) : "X", (close.y1 - close.y0) / 2,
+          kWhite, true);
     if (left > 0 && f.closable)
-      Label(frame, Centred(w, h, w * 5 / 6, h / 12, h / 4), "Close now and the reward is lost",
-            w / 30, kWhite);
+      Label(frame, text, Centred(w, h, w * 5 / 6, h / 12, h / 4),
+            "Close now and the reward is lost", w / 30, kWhite);
   }
   if (screen.consent) {
     Fill(frame, {0, 0, w, h}, {0.0f, 0.0f, 0.0f, 0.6f});
     const PixelRect box = Centred(w, h, w * 5 / 6, h / 2, 0);
     Fill(frame, box, kWhite);
-    Label(frame, {box.x0 + w / 20, box.y0 + h / 30, box.x1 - w / 20, box.y0 + h / 5},
+    Label(frame, text, {box.x0 + w / 20, box.y0 + h / 30, box.x1 - w / 20, box.y0 + h / 5},
           "Consent (test form)\nMay our partners use data to show you personalised ads?", w / 26,
           kInk, true);
     Fill(frame, AgreeRect(w, h), kBorder);
-    Label(frame, AgreeRect(w, h), "Consent", w / 24, kWhite, true);
+    Label(frame, text, AgreeRect(w, h), "Consent", w / 24, kWhite, true);
     Fill(frame, DeclineRect(w, h), {0.8f, 0.8f, 0.85f, 1.0f});
-    Label(frame, DeclineRect(w, h), "Do not consent", w / 24, kInk, true);
+    Label(frame, text, DeclineRect(w, h), "Do not consent", w / 24, kInk, true);
   }
-  text_.EndFrame();
 }
 
 bool AdPresenter::Press(World& world, glm::vec2 p) {

@@ -4,15 +4,18 @@
 // finished frame of the world and takes the taps that land on an ad before the game sees
 // them.
 //
-// Hook into the window (the front end's frame loop):
-//   after SceneRenderer::Draw(world, frame):   presenter.Draw(world, frame);
-//   on a pointer press at a screen point p:     if (presenter.Press(world, p)) swallow it;
-// Headless screenshots call Draw the same way, so they show the ads too.
+// Hooks into the front end:
+//   drawing: as an overlay of the scene renderer, so the window and headless screenshots
+//            show the same ads:   renderer.AddOverlay([&](PaintContext& c) { p.Draw(c); });
+//            (or, without that hook, p.Draw(world, frame) after SceneRenderer::Draw)
+//   input:   a press at screen point q goes first to p.Press(world, q); when it answers
+//            true, the press (and its release) must not reach the game.
 #pragma once
 
 #include <glm/vec2.hpp>
 
 #include "frontend/framebuffer.h"
+#include "frontend/paint_context.h"
 #include "frontend/quad_raster.h"
 #include "frontend/text_renderer.h"
 #include "services/ads/ad_screen.h"
@@ -29,6 +32,7 @@ class AdPresenter {
   static constexpr float kDensityWidth = 360.0f;
 
   void Draw(World& world, Framebuffer& frame);
+  void Draw(PaintContext& ctx) { Draw(ctx.world, ctx.frame, ctx.text); }
   // A press at `point` (pixels, origin top-left). True when an ad took it: the close
   // control, the full-screen ad's body, the consent dialog's buttons, or a banner.
   bool Press(World& world, glm::vec2 point);
@@ -40,9 +44,10 @@ class AdPresenter {
   static PixelRect DeclineRect(int width, int height);
 
  private:
-  void Fill(Framebuffer& frame, const PixelRect& r, const glm::vec4& colour);
-  void Label(Framebuffer& frame, const PixelRect& r, const std::string& text, int size,
-             const glm::vec4& colour, bool bold = false);
+  void Draw(World& world, Framebuffer& frame, TextRenderer& text);
+  static void Fill(Framebuffer& frame, const PixelRect& r, const glm::vec4& colour);
+  static void Label(Framebuffer& frame, TextRenderer& text, const PixelRect& r,
+                    const std::string& words, int size, const glm::vec4& colour, bool bold = false);
 
   TextRenderer text_;
 };

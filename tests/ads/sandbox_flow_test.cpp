@@ -142,6 +142,13 @@ TEST_F(SandboxFlow, SettingsAreCheckedWithClearErrors) {
   EXPECT_EQ(ok->Unit("u").fill, 0.0);
   EXPECT_EQ(ok->Unit("other").fill, 1.0);
   EXPECT_EQ(ok->consent_status, tb::ads::ConsentStatus::Required);
+  // The sample settings shipped with the game read cleanly.
+  for (const char* name : {"sandbox.json", "waterfall.json", "window.json"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(tb::ads::SandboxSettings::Load(
+        std::string(TOYBOX_SOURCE_DIR) + "/content/ads/" + name, &error))
+        << error;
+  }
 }
 
 }  // namespace
