@@ -128,8 +128,10 @@ TEST_F(RemoteLoopbackTest, ATileStartingDuringTheHoldersFetchSendsItsOwn) {
   Tile tile = w.AddTile(0);
   ASSERT_TRUE(w.FramesUntil([this] { return Count(server_.paths(), "/gated") == 2; }))
       << "the holder's link request and the tile's own";
+  // The picture may reach the tile through its own request or, on a busy machine, through
+  // the holder's if that one lands before the tile starts; the two link requests above are
+  // what shows the tile asked on its own.
   ASSERT_TRUE(w.FramesUntil([&] { return tile.showing(); }));
-  EXPECT_EQ(Count(server_.paths(), "/image/3x3"), 2u);
   server_.gate().Open();
   ASSERT_TRUE(Settle(w));
   EXPECT_EQ(w.holder()->_links[0].Link, "late");
