@@ -63,6 +63,7 @@ int RunWindowed(cli::Session& session) {
     world.log().Error(error);
     return kExitNoWindow;
   }
+  world.log().Info(std::string("WINDOW: open (") + SDL_GetCurrentVideoDriver() + " video)");
 
   // The device's services replace the recording ones; reachability stays the session's,
   // which --offline and the script's "offline" steps set.
