@@ -39,6 +39,17 @@ class SdlScope {
   bool ok_ = false;
 };
 
+// The shortest frame: the display's refresh interval (60 Hz when unknown). With vsync the
+// present already waits that long; without it (a virtual display) the loop would spin.
+double MinFrameSeconds(SDL_Window* window) {
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(window);
+  if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
+    return 1.0 / mode.refresh_rate;
+  }
+  return 1.0 / 60.0;
+}
+
 // Whether a windowed run has played as long as --seconds (real time) or --frames asked;
 // without either it lasts until the window is closed.
 bool LengthReached(const cli::Options& o, double seconds, std::uint64_t frames) {
@@ -83,6 +94,7 @@ int RunWindowed(cli::Session& session) {
   Uint64 last = SDL_GetPerformanceCounter();
   bool was_paused = false;
   int code = cli::kExitOk;
+  const double min_frame = MinFrameSeconds(window->sdl_window());
   double played = 0;
   for (std::uint64_t frame = 0; !LengthReached(options, played, frame);) {
     if (!window->PumpEvents(world)) break;
@@ -109,6 +121,8 @@ int RunWindowed(cli::Session& session) {
     world.trace().Flush();
     played += dt;
     ++frame;
+    const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency;
+    if (spent < min_frame) SDL_Delay(static_cast<Uint32>((min_frame - spent) * 1000.0));
   }
   world.SetSystem(&session.system());
   return code;
