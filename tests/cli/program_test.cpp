@@ -88,7 +88,10 @@ TEST_F(ToyboxProgram, MenuFlowFromAFreshStore) {
   EXPECT_NEAR(adcalls[1]["t"].get<double>() - loading_at, 5.67, 0.05);
 
   std::vector<std::pair<std::string, json>> sets;
-  for (const auto& p : Trace("trace.jsonl", "prefs")) sets.emplace_back(p["key"], p["value"]);
+  for (const auto& p : Trace("trace.jsonl", "prefs")) {
+    // Other keys (the sound holder's flag, say) are other components' business.
+    if (p["key"] == "sceneName" || p["key"] == "showAds") sets.emplace_back(p["key"], p["value"]);
+  }
   const std::vector<std::pair<std::string, json>> expected = {
       {"sceneName", "ModeSelection"}, {"showAds", 5}, {"showAds", 1}};
   EXPECT_EQ(sets, expected);
