@@ -64,6 +64,16 @@ int RunWindowed(cli::Session& session) {
     world.log().Error(std::string("WINDOW: SDL could not start: ") + SDL_GetError());
     return kExitNoWindow;
   }
+  // Without a display SDL falls back to drivers that draw nowhere: a game nobody can see.
+  // Those run only when asked for by name (SDL_VIDEODRIVER=offscreen, for tools).
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
+    world.log().Error(
+        "WINDOW: no display to open a window on (is DISPLAY or WAYLAND_DISPLAY set?); "
+        "run with --headless to play without one");
+    return kExitNoWindow;
+  }
   fe::WindowOptions wo;
   wo.logical_width = world.screen().width;
   wo.logical_height = world.screen().height;
