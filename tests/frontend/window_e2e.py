@@ -3,8 +3,8 @@
 
 Starts a private Xvfb (a free display chosen by Xvfb itself), runs `toybox` in a 360 x 640
 window with a fresh prefs store and an object trace, then: finds the window by its title,
-clicks Play on the main menu, reaches mode selection, opens pop-it, drags a puzzle piece
-onto its place, and presses F12 at each step so that the window writes what it shows.
+clicks Play on the main menu, reaches mode selection, widens the window (bars appear at the
+sides), opens pop-it, drags a puzzle piece onto its place, and presses F12 at each step so that the window writes what it shows.
 
 Nothing waits on a guessed delay: every step waits (with a generous timeout) for the trace
 line that proves the step before it took effect, so a slow machine only makes it slower.
@@ -203,6 +203,8 @@ def play(driver, trace):
     modes = trace.wait_scene("ModeSelection", loading)
     driver.screenshot("mode-selection")
 
+    # A wider window letterboxes the picture: clicks must still land where they are meant.
+    driver.xdo("windowsize", "--sync", driver.window, "560", "640")
     driver.click("PopItButton")
     loading = trace.wait_scene("FakeLoading", modes)
     trace.wait_scene("Gameplay", loading)
