@@ -1,7 +1,7 @@
 // Drawing one frame at 720 x 1280: every scene through the software renderer (what headless
 // screenshots and the window both use), and the pop-it scene through the window's whole
-// path (draw, upload, letterboxed copy, present). The window benchmark opens a real SDL
-// window; with no display it uses SDL's offscreen video driver.
+// path (draw, upload, letterboxed copy, present, without waiting for vsync). The window
+// benchmark opens a real SDL window; with no display it uses SDL's offscreen video driver.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -66,6 +66,8 @@ void BM_SoftwareFrame(benchmark::State& state, const std::string& scene) {
 
 void BM_WindowFrame(benchmark::State& state, const std::string& scene) {
   if (!std::getenv("DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  // The frame's own cost, not the wait for the display's refresh.
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     state.SkipWithError(SDL_GetError());
     return;

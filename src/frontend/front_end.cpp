@@ -39,6 +39,17 @@ class SdlScope {
   bool ok_ = false;
 };
 
+// The shortest frame: the display's refresh interval (60 Hz when unknown). With vsync the
+// present already waits that long; without it (a virtual display) the loop would spin.
+double MinFrameSeconds(SDL_Window* window) {
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(window);
+  if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
+    return 1.0 / mode.refresh_rate;
+  }
+  return 1.0 / 60.0;
+}
+
 // Whether a windowed run has played as long as --seconds (real time) or --frames asked;
 // without either it lasts until the window is closed.
 bool LengthReached(const cli::Options& o, double seconds, std::uint64_t frames) {
@@ -53,6 +64,16 @@ int RunWindowed(cli::Session& session) {
     world.log().Error(std::string("WINDOW: SDL could not start: ") + SDL_GetError());
     return kExitNoWindow;
   }
+  // Without a display SDL falls back to drivers that draw nowhere: a game nobody can see.
+  // Those run only when asked for by name (SDL_VIDEODRIVER=offscreen, for tools).
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
+    world.log().Error(
+        "WINDOW: no display to open a window on (is DISPLAY or WAYLAND_DISPLAY set?); "
+        "run with --headless to play without one");
+    return kExitNoWindow;
+  }
   fe::WindowOptions wo;
   wo.logical_width = world.screen().width;
   wo.logical_height = world.screen().height;
@@ -63,6 +84,7 @@ int RunWindowed(cli::Session& session) {
     world.log().Error(error);
     return kExitNoWindow;
   }
+  world.log().Info(std::string("WINDOW: open (") + SDL_GetCurrentVideoDriver() + " video)");
 
   // The device's services replace the recording ones; reachability stays the session's,
   // which --offline and the script's "offline" steps set.
@@ -82,6 +104,7 @@ int RunWindowed(cli::Session& session) {
   Uint64 last = SDL_GetPerformanceCounter();
   bool was_paused = false;
   int code = cli::kExitOk;
+  const double min_frame = MinFrameSeconds(window->sdl_window());
   double played = 0;
   for (std::uint64_t frame = 0; !LengthReached(options, played, frame);) {
     if (!window->PumpEvents(world)) break;
@@ -108,6 +131,8 @@ int RunWindowed(cli::Session& session) {
     world.trace().Flush();
     played += dt;
     ++frame;
+    const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency;
+    if (spent < min_frame) SDL_Delay(static_cast<Uint32>((min_frame - spent) * 1000.0));
   }
   world.SetSystem(&session.system());
   return code;

@@ -111,6 +111,24 @@ AxisTap TapAt(float s, int n, bool repeat, bool nearest) {
   return tap;
 }
 
+// One row of an axis-aligned textured quad; the choices are made once per row, not per pixel.
+template <bool kNearest, bool kTinted>
+void AxisRow(std::uint32_t* out, int n, const AxisTap* columns, const std::uint32_t* r0,
+             const std::uint32_t* r1, std::uint32_t row_weight, const Tint& tint) {
+  for (int i = 0; i < n; ++i) {
+    const AxisTap& c = columns[i];
+    std::uint32_t texel;
+    if constexpr (kNearest) {
+      texel = r0[c.i0];
+    } else {
+      texel = Bilerp(r0[c.i0], r0[c.i1], r1[c.i0], r1[c.i1], c.w, row_weight);
+    }
+    if (texel == 0) continue;
+    if constexpr (kTinted) texel = Modulate(texel, tint);
+    out[i] = BlendOver(out[i], texel);
+  }
+}
+
 void DrawAxisAligned(Framebuffer& frame, const ScreenQuad& q, const QuadStyle& style,
                      const PixelRect& clip, int y_begin, int y_end, bool plain, bool nearest) {
   const float iu = 1.0f / q.axis_u.x;  // quad u per pixel
@@ -153,13 +171,12 @@ void DrawAxisAligned(Framebuffer& frame, const ScreenQuad& q, const QuadStyle& s
     const std::uint32_t* r0 = tex->pixels.data() + static_cast<std::size_t>(row.i0) * tex->width;
     const std::uint32_t* r1 = tex->pixels.data() + static_cast<std::size_t>(row.i1) * tex->width;
     const bool tinted = !tint.identity();
-    for (int i = 0; i < n; ++i) {
-      const AxisTap& c = columns[i];
-      std::uint32_t texel =
-          nearest ? r0[c.i0] : Bilerp(r0[c.i0], r0[c.i1], r1[c.i0], r1[c.i1], c.w, row.w);
-      if (texel == 0) continue;
-      if (tinted) texel = Modulate(texel, tint);
-      out[i] = BlendOver(out[i], texel);
+    if (nearest) {
+      tinted ? AxisRow<true, true>(out, n, columns.data(), r0, r1, row.w, tint)
+             : AxisRow<true, false>(out, n, columns.data(), r0, r1, row.w, tint);
+    } else {
+      tinted ? AxisRow<false, true>(out, n, columns.data(), r0, r1, row.w, tint)
+             : AxisRow<false, false>(out, n, columns.data(), r0, r1, row.w, tint);
     }
   }
 }

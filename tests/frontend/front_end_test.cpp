@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <vector>
 
 #include "engine/input.h"
 #include "frontend/input_mapper.h"
@@ -76,6 +78,22 @@ TEST(FrontEnd, PressedButtonLooksPressedUntilLetGo) {
   t.world.input().PushUp({10, 10});
   t.Frames(1);
   EXPECT_EQ(picture(), rest);
+}
+
+// With no display SDL would fall back to a driver that draws nowhere; the program says so
+// and stops instead of playing a game nobody can see.
+TEST(FrontEnd, NoDisplayMeansNoInvisibleWindow) {
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("SDL_VIDEODRIVER");
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  toybox::cli::Program program;
+  program.register_types = toybox::RegisterGame;
+  program.front_end = toybox::frontend::MakeFrontEnd();
+  const std::vector<std::string> args = {"--seconds", "1", "--prefs", ""};
+  std::ostringstream out, err;
+  EXPECT_EQ(toybox::cli::Main(args, program, out, err), 1);
+  EXPECT_NE(err.str().find("WINDOW: no display"), std::string::npos) << err.str();
 }
 
 SDL_Event MouseButton(Uint32 type, int x, int y, Uint32 which = 0) {

@@ -3,8 +3,8 @@
 
 Starts a private Xvfb (a free display chosen by Xvfb itself), runs `toybox` in a 360 x 640
 window with a fresh prefs store and an object trace, then: finds the window by its title,
-clicks Play on the main menu, reaches mode selection, opens pop-it, drags a puzzle piece
-onto its place, and presses F12 at each step so that the window writes what it shows.
+clicks Play on the main menu, reaches mode selection, widens the window (bars appear at the
+sides), opens pop-it, drags a puzzle piece onto its place, and presses F12 at each step so that the window writes what it shows.
 
 Nothing waits on a guessed delay: every step waits (with a generous timeout) for the trace
 line that proves the step before it took effect, so a slow machine only makes it slower.
@@ -203,6 +203,8 @@ def play(driver, trace):
     modes = trace.wait_scene("ModeSelection", loading)
     driver.screenshot("mode-selection")
 
+    # A wider window letterboxes the picture: clicks must still land where they are meant.
+    driver.xdo("windowsize", "--sync", driver.window, "560", "640")
     driver.click("PopItButton")
     loading = trace.wait_scene("FakeLoading", modes)
     trace.wait_scene("Gameplay", loading)
@@ -222,6 +224,57 @@ def play(driver, trace):
     driver.screenshot("piece-placed")
 
 
+class XServerLost(Exception):
+    pass
+
+
+def run_once(toybox, out):
+    """One whole run; raises Failure, or XServerLost when Xvfb went away under it."""
+    if os.path.isdir(out):
+        shutil.rmtree(out)
+    os.makedirs(out)
+    trace_path = os.path.join(out, "trace.jsonl")
+    xvfb, display = start_xvfb()
+    print(f"e2e: Xvfb on display {display}")
+    env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy", SDL_VIDEODRIVER="x11",
+               TOYBOX_WINDOW_SIZE=f"{WINDOW[0]}x{WINDOW[1]}", TOYBOX_CAPTURE_DIR=out,
+               XDG_DATA_HOME=out, ASAN_OPTIONS="detect_leaks=0")
+    env.pop("WAYLAND_DISPLAY", None)
+    log_path = os.path.join(out, "toybox.log")
+    log = open(log_path, "w")
+    game = subprocess.Popen(
+        [toybox, "--prefs", os.path.join(out, "prefs.db"), "--trace", trace_path,
+         "--trace-objects", "--seconds", "900"], env=env, stdout=log, stderr=subprocess.STDOUT)
+    try:
+        try:
+            window = find_window(env, game)
+            trace = Trace(trace_path, game)
+            driver = Driver(env, window, trace, out)
+            title = driver.xdo("getwindowname", window)
+            if title != "Toybox":
+                raise Failure(f'the window is titled "{title}"')
+            play(driver, trace)
+            check_pictures(driver.shots)
+            # SDL turns SIGTERM into a quit request: the game should end as if closed.
+            game.send_signal(signal.SIGTERM)
+            if game.wait(timeout=STEP_TIMEOUT) != 0:
+                raise Failure(f"the game exited with {game.returncode} when asked to quit")
+        except (Failure, subprocess.CalledProcessError, subprocess.TimeoutExpired) as e:
+            if xvfb.poll() is not None:
+                raise XServerLost(f"Xvfb on {display} exited during the run ({e})")
+            with open(log_path, encoding="utf-8", errors="replace") as f:
+                tail = f.read()[-2000:]
+            raise Failure(f"{e}\n--- toybox log ---\n{tail}")
+    finally:
+        if game.poll() is None:
+            game.kill()
+            game.wait()
+        if xvfb.poll() is None:
+            xvfb.terminate()
+            xvfb.wait()
+        log.close()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("toybox")
@@ -232,46 +285,20 @@ def main():
         print("e2e: skipped: Xvfb or xdotool is not installed (scripts/deps.sh installs both)")
         return SKIPPED
     out = args.out or tempfile.mkdtemp(prefix="toybox-e2e-")
-    if os.path.isdir(out):
-        shutil.rmtree(out)
-    os.makedirs(out)
-    trace_path = os.path.join(out, "trace.jsonl")
-
-    xvfb, display = start_xvfb()
-    env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy",
-               TOYBOX_WINDOW_SIZE=f"{WINDOW[0]}x{WINDOW[1]}", TOYBOX_CAPTURE_DIR=out,
-               XDG_DATA_HOME=out, ASAN_OPTIONS="detect_leaks=0")
-    env.pop("WAYLAND_DISPLAY", None)
-    log = open(os.path.join(out, "toybox.log"), "w")
-    game = subprocess.Popen(
-        [args.toybox, "--prefs", os.path.join(out, "prefs.db"), "--trace", trace_path,
-         "--trace-objects", "--seconds", "900"], env=env, stdout=log, stderr=subprocess.STDOUT)
-    code = 1
-    try:
-        window = find_window(env, game)
-        trace = Trace(trace_path, game)
-        driver = Driver(env, window, trace, out)
-        title = driver.xdo("getwindowname", window)
-        if title != "Toybox":
-            raise Failure(f'the window is titled "{title}"')
-        play(driver, trace)
-        check_pictures(driver.shots)
-        # SDL turns SIGTERM into a quit request: the game should end as if closed.
-        game.send_signal(signal.SIGTERM)
-        if game.wait(timeout=STEP_TIMEOUT) != 0:
-            raise Failure(f"the game exited with {game.returncode} when asked to quit")
-        print(f"e2e: passed; trace and screenshots in {out}")
-        code = 0
-    except (Failure, subprocess.CalledProcessError, subprocess.TimeoutExpired) as e:
-        print(f"e2e: FAILED: {e} (trace and log in {out})", file=sys.stderr)
-    finally:
-        if game.poll() is None:
-            game.kill()
-            game.wait()
-        xvfb.terminate()
-        xvfb.wait()
-        log.close()
-    return code
+    # A display server killed from outside is not the game's fault: try once more.
+    for attempt in (1, 2):
+        try:
+            run_once(args.toybox, out)
+            print(f"e2e: passed; trace and screenshots in {out}")
+            return 0
+        except XServerLost as e:
+            print(f"e2e: {e}", file=sys.stderr)
+            if attempt == 2:
+                return 1
+        except Failure as e:
+            print(f"e2e: FAILED: {e}\n(trace and log in {out})", file=sys.stderr)
+            return 1
+    return 1
 
 
 if __name__ == "__main__":
