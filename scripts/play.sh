@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the game and plays it: in a window when a display is there, otherwise a headless
-# tour (content/demo/tour.json: splash, menu, mode selection, a pop-it level, back home) that
+# tour (content/demo/tour.json: splash, menu, mode selection, a pop-it level, back home; its
+# preferences kept in memory, so every tour starts from a fresh store) that
 # prints its trace and writes a screenshot of each stop to out/tour/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +17,7 @@ mkdir -p "$shots"
 rm -f "$shots"/*.png
 echo "play: no display; playing the headless tour, screenshots go to $shots"
 # Screenshot paths in the tour are relative: run it from the screenshot folder.
-(cd "$shots" && "$root/build/release/src/toybox" --headless --seconds 36 \
+(cd "$shots" && "$root/build/release/src/toybox" --headless --seconds 61 --prefs "" \
   --script "$root/content/demo/tour.json" --trace - "$@")
 echo "play: screenshots of the tour are in $shots:"
 ls -1 "$shots"

@@ -722,11 +722,11 @@ def confetti_template():
 
 # --------------------------------------------------------------------------- demo script
 
-def demo(board):
+def demo(board, start=0.0):
     """Plays board 0 from a fresh store: each piece onto its place, a colour, a slide over
-    every bubble, then the next level."""
+    every bubble, then the next level. `start` is when the Gameplay scene has loaded."""
     steps = []
-    t = 1.0
+    t = start + 1.0
     for k in range(1, len(board.groups) + 1):
         steps.append({"at": r4(t), "drag": {"from": "Piece%d" % k, "to": "Place%d" % k,
                                              "seconds": 0.6}})
@@ -746,6 +746,46 @@ def demo(board):
     t += 3.5
     steps.append({"at": r4(t), "tap": "NextLevelButton"})
     return steps
+
+
+# A scene change through the loading screen takes this long from the tap to the new scene.
+LOADING_SECONDS = 6.7
+
+
+def tour(board):
+    """The headless tour of scripts/play.sh: the splash, the app-open ad over the main menu,
+    the loading screen's banner, mode selection, a whole pop-it level with a screenshot of each
+    stage, then home through mode selection. Screenshot paths are relative to where it runs."""
+    steps = [{"at": 1.5, "screenshot": "splash.png"},
+             {"at": 8.0, "screenshot": "app-open-ad.png"},
+             # The app-open ad closes itself after 5 s; the menu takes taps after that.
+             {"at": 13.0, "screenshot": "main-menu.png"},
+             {"at": 13.5, "tap": "PlayButton"},
+             {"at": 15.0, "screenshot": "loading.png"}]
+    modes = 13.5 + LOADING_SECONDS
+    steps += [{"at": r4(modes + 0.8), "screenshot": "mode-selection.png"},
+              {"at": r4(modes + 1.3), "tap": "PopItButton"}]
+    gameplay = modes + 1.3 + LOADING_SECONDS
+    level = demo(board, gameplay)
+    colour_tap = next(s["at"] for s in level if s.get("tap") == "ColorButton4")
+    slide = next(s["at"] for s in level if "down" in s)
+    popped = next(s["at"] for s in level if "up" in s)
+    next_level = level[-1]["at"]
+    shots = [(gameplay + 0.8, "popit-puzzle.png"), (colour_tap - 0.2, "popit-colours.png"),
+             (slide - 0.2, "popit-board.png"), (popped + 0.3, "popit-popped.png"),
+             (next_level - 0.3, "level-complete.png"), (next_level + 1.5, "level-2.png")]
+    steps += level + [{"at": r4(t), "screenshot": name} for t, name in shots]
+    home = next_level + 2.0
+    steps.append({"at": r4(home), "tap": "HomeButton"})
+    back = home + LOADING_SECONDS
+    # Home owes an interstitial: the ad overlay covers mode selection for 3 s, then the ad
+    # shows and closes itself after 5 s; mode selection takes taps again after that.
+    steps += [{"at": r4(back + 1.0), "screenshot": "ad-overlay.png"},
+              {"at": r4(back + 4.2), "screenshot": "interstitial.png"},
+              {"at": r4(back + 8.7), "screenshot": "back-to-modes.png"},
+              {"at": r4(back + 9.2), "tap": "BackButton"},
+              {"at": r4(back + 10.7), "screenshot": "home.png"}]
+    return sorted(steps, key=lambda s: s["at"])
 
 
 # --------------------------------------------------------------------------- output
@@ -776,6 +816,7 @@ def outputs():
         os.path.join("scenes", "Gameplay.json"): dump_scene(scene(boards)),
         os.path.join("templates", "Confetti.json"): dump_scene(confetti_template()),
         os.path.join("demo", "popit.json"): dump(demo(boards[0])),
+        os.path.join("demo", "tour.json"): dump(tour(boards[0])),
     }
     return boards, files
 

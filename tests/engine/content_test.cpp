@@ -1,8 +1,13 @@
-#include <string>
+#include "engine/content.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/content.h"
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "engine/assets.h"
 #include "engine/registry.h"
 #include "engine/ui.h"
 #include "support/test_world.h"
@@ -114,6 +119,40 @@ TEST(Content, RepositoryContentLoads) {
   auto content = tb::Content::Load(std::string(TOYBOX_SOURCE_DIR) + "/content", t.registry, &err);
   ASSERT_TRUE(content) << err;
   EXPECT_FALSE(content->SceneNames().empty());
+}
+
+// An audio source names its clip as plain text (scripts change it while playing), so the
+// loader cannot catch a clip missing from the assets: the source would just stay silent.
+TEST(Content, EveryAudioSourceInTheRepositoryNamesAClipOfTheAssets) {
+  TestWorld t;
+  std::string err;
+  const std::filesystem::path root = std::string(TOYBOX_SOURCE_DIR) + "/content";
+  auto content = tb::Content::Load(root, t.registry, &err);
+  ASSERT_TRUE(content) << err;
+  int sources = 0;
+  std::function<void(const nlohmann::json&, const std::string&)> walk =
+      [&](const nlohmann::json& object, const std::string& file) {
+        for (const auto& c : object.value("components", nlohmann::json::array())) {
+          if (c.value("type", "") != "AudioSource") continue;
+          const std::string clip = c.value("fields", nlohmann::json::object()).value("clip", "");
+          ++sources;
+          if (!clip.empty()) {
+            EXPECT_TRUE(content->assets()->Has(tb::asset_kind::kClip, clip))
+                << file << ": object \"" << object.value("name", "") << "\" plays clip \"" << clip
+                << "\", which no asset file defines";
+          }
+        }
+        for (const auto& child : object.value("children", nlohmann::json::array()))
+          walk(child, file);
+      };
+  for (const char* folder : {"scenes", "templates"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(root / folder)) {
+      std::ifstream in(entry.path());
+      const auto scene = nlohmann::json::parse(in);
+      for (const auto& object : scene.at("objects")) walk(object, entry.path().string());
+    }
+  }
+  EXPECT_GT(sources, 0);
 }
 
 }  // namespace
