@@ -2,6 +2,7 @@
 // medium banner, mode selection; with the analytics table written beside.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -10,6 +11,7 @@
 #include "services/ads/ad_services.h"
 #include "services/ads/sandbox_ad_networks.h"
 #include "services/analytics/sqlite_analytics_sink.h"
+#include "services/prefs/scratch_dir.h"
 #include "support/test_world.h"
 
 namespace toybox::testing {
@@ -33,9 +35,7 @@ std::vector<std::string> TableNames(const std::string& path) {
 class SandboxFlow : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("toybox-sandbox-flow-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-    fs::remove_all(dir);
+    dir = scratch.path();
     sink = std::make_unique<tb::analytics::SqliteAnalyticsSink>((dir / "analytics.sqlite").string(),
                                                                 "test", nullptr);
     sandbox = std::make_unique<tb::ads::AdSandbox>(tb::ads::SandboxSettings{}, 1,
@@ -49,10 +49,7 @@ class SandboxFlow : public ::testing::Test {
     s.analytics = sink.get();
     s.executor = &executor;
   }
-  void TearDown() override {
-    sink.reset();
-    fs::remove_all(dir);
-  }
+  void TearDown() override { sink.reset(); }
 
   std::vector<nlohmann::ordered_json> Lines(const std::string& kind) {
     std::vector<nlohmann::ordered_json> out;
@@ -61,6 +58,7 @@ class SandboxFlow : public ::testing::Test {
     return out;
   }
 
+  tb::testutil::ScratchDir scratch;  // a folder of its own: tests run side by side
   fs::path dir;
   tb::testing::TestWorld t;
   tb::ads::MainThreadExecutor executor;
