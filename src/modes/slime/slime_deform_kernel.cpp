@@ -227,6 +227,10 @@ DeformState::DeformState(const Mesh& mesh)
     }
     v = end;
   }
+  const std::size_t loosePadded = RoundUp(looseVertices_.size(), kLanes);
+  looseX_.assign(loosePadded, 0.0f);
+  looseY_.assign(loosePadded, 0.0f);
+  looseZ_.assign(loosePadded, 0.0f);
 }
 
 TB_SLIME_PASS void DeformState::Step(float dt, float springForce, float damping,
@@ -264,55 +268,97 @@ TB_SLIME_PASS void DeformState::ComputeFaces() {
   }
 }
 
-namespace {}  // namespace
+// The normals of eight vertices in a run: the sums of their faces (faces list[i] + at), then
+// n / |n|. kCount fixes the number of faces when known (0: `count` of them).
+template <std::uint32_t kCount>
+[[gnu::always_inline]] inline void DeformState::NormalLanes(std::uint32_t count,
+                                                            const std::uint32_t* list,
+                                                            std::uint32_t at,
+                                                            glm::vec3* dst) const {
+  // Eight lanes: one AVX register, or two SSE / NEON ones where that is all there is.
+  using Wide = float __attribute__((vector_size(32)));
+  using WideMask = std::int32_t __attribute__((vector_size(32)));
+  Wide x = {}, y = {}, z = {};
+  const std::uint32_t n = kCount ? kCount : count;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const std::size_t t = std::size_t{list[i]} + at;
+    Wide fx, fy, fz;
+    std::memcpy(&fx, faceX_ + t, sizeof fx);
+    std::memcpy(&fy, faceY_ + t, sizeof fy);
+    std::memcpy(&fz, faceZ_ + t, sizeof fz);
+    x += fx;
+    y += fy;
+    z += fz;
+  }
+  // n / |n|, or zero when |n| is zero, exactly as the engine divides. Selecting before
+  // dividing (0 / 1 for a zero sum) keeps the branch out of the vector code.
+  const Wide length2 = x * x + y * y + z * z;
+  const WideMask some = length2 > 0.0f;
+  Wide root = length2;
+  for (int l = 0; l < 8; ++l) root[l] = std::sqrt(root[l]);
+  const Wide one = {1, 1, 1, 1, 1, 1, 1, 1};
+  const WideMask rootBits = reinterpret_cast<WideMask>(root);
+  const WideMask oneBits = reinterpret_cast<WideMask>(one);
+  const Wide divisor = reinterpret_cast<Wide>((some & rootBits) | (~some & oneBits));
+  const Wide nx = reinterpret_cast<Wide>(some & reinterpret_cast<WideMask>(x)) / divisor;
+  const Wide ny = reinterpret_cast<Wide>(some & reinterpret_cast<WideMask>(y)) / divisor;
+  const Wide nz = reinterpret_cast<Wide>(some & reinterpret_cast<WideMask>(z)) / divisor;
+  StoreVec3s(dst + at, __builtin_shufflevector(nx, nx, 0, 1, 2, 3),
+             __builtin_shufflevector(ny, ny, 0, 1, 2, 3),
+             __builtin_shufflevector(nz, nz, 0, 1, 2, 3));
+  StoreVec3s(dst + at + 4, __builtin_shufflevector(nx, nx, 4, 5, 6, 7),
+             __builtin_shufflevector(ny, ny, 4, 5, 6, 7),
+             __builtin_shufflevector(nz, nz, 4, 5, 6, 7));
+}
 
-TB_SLIME_PASS void DeformState::WriteNormals(Mesh& mesh) const {
+TB_SLIME_PASS void DeformState::WriteNormals(Mesh& mesh) {
   glm::vec3* out = mesh.normals.data();
   for (const VertexRun& run : vertexRuns_) {
     const std::uint32_t* list = &faces_[run.list];
-    ForEachGroup(run.end - run.first, [&](std::uint32_t at) {
-      // Eight lanes: one AVX register, or two SSE / NEON ones where that is all there is.
-      using Wide = float __attribute__((vector_size(32)));
-      using WideMask = std::int32_t __attribute__((vector_size(32)));
-      Wide x = {}, y = {}, z = {};
-      for (std::uint32_t i = 0; i < run.count; ++i) {
-        const std::size_t t = std::size_t{list[i]} + at;
-        Wide fx, fy, fz;
-        std::memcpy(&fx, faceX_ + t, sizeof fx);
-        std::memcpy(&fy, faceY_ + t, sizeof fy);
-        std::memcpy(&fz, faceZ_ + t, sizeof fz);
-        x += fx;
-        y += fy;
-        z += fz;
-      }
-      // n / |n|, or zero when |n| is zero, exactly as the engine divides. Selecting before
-      // dividing (0 / 1 for a zero sum) keeps the branch out of the vector code.
-      const Wide length2 = x * x + y * y + z * z;
-      const WideMask some = length2 > 0.0f;
-      Wide root = length2;
-      for (int l = 0; l < 8; ++l) root[l] = std::sqrt(root[l]);
-      const Wide one = {1, 1, 1, 1, 1, 1, 1, 1};
-      const WideMask rootBits = reinterpret_cast<WideMask>(root);
-      const WideMask oneBits = reinterpret_cast<WideMask>(one);
-      const Wide divisor = reinterpret_cast<Wide>((some & rootBits) | (~some & oneBits));
-      const Wide nx = reinterpret_cast<Wide>(some & reinterpret_cast<WideMask>(x)) / divisor;
-      const Wide ny = reinterpret_cast<Wide>(some & reinterpret_cast<WideMask>(y)) / divisor;
-      const Wide nz = reinterpret_cast<Wide>(some & reinterpret_cast<WideMask>(z)) / divisor;
-      glm::vec3* dst = out + run.first + at;
-      StoreVec3s(dst, __builtin_shufflevector(nx, nx, 0, 1, 2, 3),
-                 __builtin_shufflevector(ny, ny, 0, 1, 2, 3),
-                 __builtin_shufflevector(nz, nz, 0, 1, 2, 3));
-      StoreVec3s(dst + 4, __builtin_shufflevector(nx, nx, 4, 5, 6, 7),
-                 __builtin_shufflevector(ny, ny, 4, 5, 6, 7),
-                 __builtin_shufflevector(nz, nz, 4, 5, 6, 7));
-    });
+    glm::vec3* dst = out + run.first;
+    const std::uint32_t length = run.end - run.first;
+    // Most vertices of a sphere use six faces, the rest five: those get a loop the compiler
+    // unrolls, with every load known up front.
+    switch (run.count) {
+      case 5:
+        ForEachGroup(length, [&](std::uint32_t at) { NormalLanes<5>(5, list, at, dst); });
+        break;
+      case 6:
+        ForEachGroup(length, [&](std::uint32_t at) { NormalLanes<6>(6, list, at, dst); });
+        break;
+      default:
+        ForEachGroup(length, [&](std::uint32_t at) { NormalLanes<0>(run.count, list, at, dst); });
+    }
   }
-  for (const std::uint32_t v : looseVertices_) {
-    glm::vec3 sum(0.0f);
-    for (std::uint32_t i = faceStart_[v]; i < faceStart_[v + 1]; ++i)
-      sum += glm::vec3(faceX_[faces_[i]], faceY_[faces_[i]], faceZ_[faces_[i]]);
-    const float length2 = sum.x * sum.x + sum.y * sum.y + sum.z * sum.z;
-    out[v] = length2 > 0.0f ? sum / std::sqrt(length2) : glm::vec3(0.0f);
+  // Vertices in no run: their sums one by one (in list order, as the engine adds), then the
+  // square roots and divisions eight at a time, which would otherwise wait on each other.
+  const std::size_t loose = looseVertices_.size();
+  for (std::size_t k = 0; k < loose; ++k) {
+    const std::uint32_t v = looseVertices_[k];
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    for (std::uint32_t i = faceStart_[v]; i < faceStart_[v + 1]; ++i) {
+      x += faceX_[faces_[i]];
+      y += faceY_[faces_[i]];
+      z += faceZ_[faces_[i]];
+    }
+    looseX_[k] = x;
+    looseY_[k] = y;
+    looseZ_[k] = z;
+  }
+  for (std::size_t k = 0; k < loose; k += kLanes) {
+    float nx[kLanes], ny[kLanes], nz[kLanes];
+    for (std::uint32_t l = 0; l < kLanes; ++l) {
+      const float x = looseX_[k + l], y = looseY_[k + l], z = looseZ_[k + l];
+      const float length2 = x * x + y * y + z * z;
+      const bool some = length2 > 0.0f;
+      const float divisor = some ? std::sqrt(length2) : 1.0f;
+      nx[l] = (some ? x : 0.0f) / divisor;
+      ny[l] = (some ? y : 0.0f) / divisor;
+      nz[l] = (some ? z : 0.0f) / divisor;
+    }
+    const std::size_t lanes = std::min<std::size_t>(kLanes, loose - k);
+    for (std::size_t l = 0; l < lanes; ++l)
+      out[looseVertices_[k + l]] = glm::vec3(nx[l], ny[l], nz[l]);
   }
 }
 

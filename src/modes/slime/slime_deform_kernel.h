@@ -72,7 +72,10 @@ class DeformState {
   };
 
   void ComputeFaces();
-  void WriteNormals(Mesh& mesh) const;
+  void WriteNormals(Mesh& mesh);
+  template <std::uint32_t kCount>
+  void NormalLanes(std::uint32_t count, const std::uint32_t* list, std::uint32_t at,
+                   glm::vec3* dst) const;
   void WritePositions(Mesh& mesh) const;
 
   std::size_t count_ = 0;                          // vertices of the mesh
@@ -89,7 +92,8 @@ class DeformState {
   std::vector<std::uint32_t> faceStart_;   // vertex v uses faces_[faceStart_[v] .. [v + 1])
   std::vector<std::uint32_t> faces_;
   std::vector<VertexRun> vertexRuns_;
-  std::vector<std::uint32_t> looseVertices_;  // vertices in no run
+  std::vector<std::uint32_t> looseVertices_;     // vertices in no run
+  std::vector<float> looseX_, looseY_, looseZ_;  // their face sums, padded to whole groups
 };
 
 }  // namespace tb::slime
