@@ -121,6 +121,26 @@ template <bool kMovePositions>
   }
 }
 
+// Eight lanes: one AVX register, or two SSE / NEON ones where that is all there is.
+using Wide = float __attribute__((vector_size(32)));
+using WideMask = std::int32_t __attribute__((vector_size(32)));
+
+// n / |n| for eight lanes, or zero where |n| is zero, exactly as the engine divides.
+// Selecting before dividing (0 / 1 for a zero sum) keeps the branch out of the vector code.
+[[gnu::always_inline]] inline void Normalise(Wide x, Wide y, Wide z, Wide& nx, Wide& ny, Wide& nz) {
+  const Wide length2 = x * x + y * y + z * z;
+  const WideMask some = length2 > 0.0f;
+  Wide root = length2;
+  for (int l = 0; l < 8; ++l) root[l] = std::sqrt(root[l]);
+  const Wide one = {1, 1, 1, 1, 1, 1, 1, 1};
+  const WideMask rootBits = reinterpret_cast<WideMask>(root);
+  const WideMask oneBits = reinterpret_cast<WideMask>(one);
+  const Wide divisor = reinterpret_cast<Wide>((some & rootBits) | (~some & oneBits));
+  nx = reinterpret_cast<Wide>(some & reinterpret_cast<WideMask>(x)) / divisor;
+  ny = reinterpret_cast<Wide>(some & reinterpret_cast<WideMask>(y)) / divisor;
+  nz = reinterpret_cast<Wide>(some & reinterpret_cast<WideMask>(z)) / divisor;
+}
+
 // Triangle normals as the engine computes them: cross(b - a, c - a), for `lanes` triangles
 // whose corners step by one.
 template <std::uint32_t kCount>
@@ -227,10 +247,39 @@ DeformState::DeformState(const Mesh& mesh)
     }
     v = end;
   }
-  const std::size_t loosePadded = RoundUp(looseVertices_.size(), kLanes);
-  looseX_.assign(loosePadded, 0.0f);
-  looseY_.assign(loosePadded, 0.0f);
-  looseZ_.assign(loosePadded, 0.0f);
+
+  // Loose triangles and vertices (a sphere has them where each row wraps round) are done
+  // kLanes at a time too, from index tables: each group's lanes, lane-major. A short last
+  // group repeats its last member, which only writes the same value twice.
+  for (std::size_t g = 0; g < looseFaces_.size(); g += kLanes) {
+    for (std::uint32_t k = 0; k < 3; ++k)
+      for (std::uint32_t l = 0; l < kLanes; ++l) {
+        const std::uint32_t t = looseFaces_[std::min(g + l, looseFaces_.size() - 1)];
+        looseFaceCorners_.push_back(corners_[3 * t + k]);
+      }
+    for (std::uint32_t l = 0; l < kLanes; ++l)
+      looseFaceCorners_.push_back(looseFaces_[std::min(g + l, looseFaces_.size() - 1)]);
+  }
+  // Vertices go by their number of faces (in order within each count), so that a group's
+  // lanes add the same number of faces.
+  std::vector<std::uint32_t> byCount = looseVertices_;
+  auto faceCount = [&](std::uint32_t v) { return faceStart_[v + 1] - faceStart_[v]; };
+  std::stable_sort(byCount.begin(), byCount.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return faceCount(a) < faceCount(b); });
+  for (std::size_t first = 0; first < byCount.size();) {
+    const std::uint32_t count = faceCount(byCount[first]);
+    std::size_t end = first;
+    while (end < byCount.size() && faceCount(byCount[end]) == count) ++end;
+    for (std::size_t g = first; g < end; g += kLanes) {
+      looseVertexGroups_.push_back({count, std::uint32_t(looseVertexTable_.size())});
+      auto member = [&](std::uint32_t l) { return byCount[std::min<std::size_t>(g + l, end - 1)]; };
+      for (std::uint32_t l = 0; l < kLanes; ++l) looseVertexTable_.push_back(member(l));
+      for (std::uint32_t i = 0; i < count; ++i)
+        for (std::uint32_t l = 0; l < kLanes; ++l)
+          looseVertexTable_.push_back(faces_[faceStart_[member(l)] + i]);
+    }
+    first = end;
+  }
 }
 
 TB_SLIME_PASS void DeformState::Step(float dt, float springForce, float damping,
@@ -262,9 +311,27 @@ TB_SLIME_PASS void DeformState::ComputeFaces() {
                         std::size_t{run.c} + at, faceX_ + t, faceY_ + t, faceZ_ + t);
     });
   }
-  for (const std::uint32_t t : looseFaces_) {
-    FaceLanes<1>(posX_, posY_, posZ_, corners_[3 * t], corners_[3 * t + 1], corners_[3 * t + 2],
-                 faceX_ + t, faceY_ + t, faceZ_ + t);
+  // Loose triangles, kLanes at a time: corner indices a, b, c then the triangle, per lane.
+  for (std::size_t g = 0; g < looseFaceCorners_.size(); g += 4 * kLanes) {
+    const std::uint32_t* a = &looseFaceCorners_[g];
+    const std::uint32_t* b = a + kLanes;
+    const std::uint32_t* c = b + kLanes;
+    const std::uint32_t* t = c + kLanes;
+    float fx[kLanes], fy[kLanes], fz[kLanes];
+    for (std::uint32_t l = 0; l < kLanes; ++l) {
+      const float e1x = posX_[b[l]] - posX_[a[l]], e1y = posY_[b[l]] - posY_[a[l]],
+                  e1z = posZ_[b[l]] - posZ_[a[l]];
+      const float e2x = posX_[c[l]] - posX_[a[l]], e2y = posY_[c[l]] - posY_[a[l]],
+                  e2z = posZ_[c[l]] - posZ_[a[l]];
+      fx[l] = e1y * e2z - e2y * e1z;
+      fy[l] = e1z * e2x - e2z * e1x;
+      fz[l] = e1x * e2y - e2x * e1y;
+    }
+    for (std::uint32_t l = 0; l < kLanes; ++l) {
+      faceX_[t[l]] = fx[l];
+      faceY_[t[l]] = fy[l];
+      faceZ_[t[l]] = fz[l];
+    }
   }
 }
 
@@ -275,9 +342,6 @@ template <std::uint32_t kCount>
                                                             const std::uint32_t* list,
                                                             std::uint32_t at,
                                                             glm::vec3* dst) const {
-  // Eight lanes: one AVX register, or two SSE / NEON ones where that is all there is.
-  using Wide = float __attribute__((vector_size(32)));
-  using WideMask = std::int32_t __attribute__((vector_size(32)));
   Wide x = {}, y = {}, z = {};
   const std::uint32_t n = kCount ? kCount : count;
   for (std::uint32_t i = 0; i < n; ++i) {
@@ -290,19 +354,8 @@ template <std::uint32_t kCount>
     y += fy;
     z += fz;
   }
-  // n / |n|, or zero when |n| is zero, exactly as the engine divides. Selecting before
-  // dividing (0 / 1 for a zero sum) keeps the branch out of the vector code.
-  const Wide length2 = x * x + y * y + z * z;
-  const WideMask some = length2 > 0.0f;
-  Wide root = length2;
-  for (int l = 0; l < 8; ++l) root[l] = std::sqrt(root[l]);
-  const Wide one = {1, 1, 1, 1, 1, 1, 1, 1};
-  const WideMask rootBits = reinterpret_cast<WideMask>(root);
-  const WideMask oneBits = reinterpret_cast<WideMask>(one);
-  const Wide divisor = reinterpret_cast<Wide>((some & rootBits) | (~some & oneBits));
-  const Wide nx = reinterpret_cast<Wide>(some & reinterpret_cast<WideMask>(x)) / divisor;
-  const Wide ny = reinterpret_cast<Wide>(some & reinterpret_cast<WideMask>(y)) / divisor;
-  const Wide nz = reinterpret_cast<Wide>(some & reinterpret_cast<WideMask>(z)) / divisor;
+  Wide nx, ny, nz;
+  Normalise(x, y, z, nx, ny, nz);
   StoreVec3s(dst + at, __builtin_shufflevector(nx, nx, 0, 1, 2, 3),
              __builtin_shufflevector(ny, ny, 0, 1, 2, 3),
              __builtin_shufflevector(nz, nz, 0, 1, 2, 3));
@@ -330,35 +383,21 @@ TB_SLIME_PASS void DeformState::WriteNormals(Mesh& mesh) {
         ForEachGroup(length, [&](std::uint32_t at) { NormalLanes<0>(run.count, list, at, dst); });
     }
   }
-  // Vertices in no run: their sums one by one (in list order, as the engine adds), then the
-  // square roots and divisions eight at a time, which would otherwise wait on each other.
-  const std::size_t loose = looseVertices_.size();
-  for (std::size_t k = 0; k < loose; ++k) {
-    const std::uint32_t v = looseVertices_[k];
-    float x = 0.0f, y = 0.0f, z = 0.0f;
-    for (std::uint32_t i = faceStart_[v]; i < faceStart_[v + 1]; ++i) {
-      x += faceX_[faces_[i]];
-      y += faceY_[faces_[i]];
-      z += faceZ_[faces_[i]];
+  // Loose vertices, kLanes at a time: the group's vertices, then its faces lane-major.
+  for (const LooseGroup& group : looseVertexGroups_) {
+    const std::uint32_t* vertices = &looseVertexTable_[group.table];
+    const std::uint32_t* faces = vertices + kLanes;
+    Wide x = {}, y = {}, z = {};
+    for (std::uint32_t i = 0; i < group.count; ++i, faces += kLanes) {
+      for (std::uint32_t l = 0; l < kLanes; ++l) {
+        x[l] += faceX_[faces[l]];
+        y[l] += faceY_[faces[l]];
+        z[l] += faceZ_[faces[l]];
+      }
     }
-    looseX_[k] = x;
-    looseY_[k] = y;
-    looseZ_[k] = z;
-  }
-  for (std::size_t k = 0; k < loose; k += kLanes) {
-    float nx[kLanes], ny[kLanes], nz[kLanes];
-    for (std::uint32_t l = 0; l < kLanes; ++l) {
-      const float x = looseX_[k + l], y = looseY_[k + l], z = looseZ_[k + l];
-      const float length2 = x * x + y * y + z * z;
-      const bool some = length2 > 0.0f;
-      const float divisor = some ? std::sqrt(length2) : 1.0f;
-      nx[l] = (some ? x : 0.0f) / divisor;
-      ny[l] = (some ? y : 0.0f) / divisor;
-      nz[l] = (some ? z : 0.0f) / divisor;
-    }
-    const std::size_t lanes = std::min<std::size_t>(kLanes, loose - k);
-    for (std::size_t l = 0; l < lanes; ++l)
-      out[looseVertices_[k + l]] = glm::vec3(nx[l], ny[l], nz[l]);
+    Wide nx, ny, nz;
+    Normalise(x, y, z, nx, ny, nz);
+    for (std::uint32_t l = 0; l < kLanes; ++l) out[vertices[l]] = glm::vec3(nx[l], ny[l], nz[l]);
   }
 }
 

@@ -88,12 +88,19 @@ class DeformState {
 
   std::vector<std::uint32_t> corners_;  // the mesh's indices
   std::vector<FaceRun> faceRuns_;
-  std::vector<std::uint32_t> looseFaces_;  // triangles in no run
-  std::vector<std::uint32_t> faceStart_;   // vertex v uses faces_[faceStart_[v] .. [v + 1])
+  std::vector<std::uint32_t> looseFaces_;        // triangles in no run
+  std::vector<std::uint32_t> looseFaceCorners_;  // per group: kLanes each of a, b, c, triangle
+  std::vector<std::uint32_t> faceStart_;         // vertex v uses faces_[faceStart_[v] .. [v + 1])
   std::vector<std::uint32_t> faces_;
   std::vector<VertexRun> vertexRuns_;
-  std::vector<std::uint32_t> looseVertices_;     // vertices in no run
-  std::vector<float> looseX_, looseY_, looseZ_;  // their face sums, padded to whole groups
+  std::vector<std::uint32_t> looseVertices_;  // vertices in no run
+  // Loose vertices kLanes at a time, all with `count` faces: at looseVertexTable_[table] the
+  // group's vertices, then their i-th faces for each i < count (kLanes entries each).
+  struct LooseGroup {
+    std::uint32_t count, table;
+  };
+  std::vector<LooseGroup> looseVertexGroups_;
+  std::vector<std::uint32_t> looseVertexTable_;
 };
 
 }  // namespace tb::slime
