@@ -16,7 +16,7 @@ mkdir -p "$shots"
 rm -f "$shots"/*.png
 echo "play: no display; playing the headless tour, screenshots go to $shots"
 # Screenshot paths in the tour are relative: run it from the screenshot folder.
-(cd "$shots" && "$root/build/release/src/toybox" --headless --seconds 36 \
+(cd "$shots" && "$root/build/release/src/toybox" --headless --seconds 47 \
   --script "$root/content/demo/tour.json" --trace - "$@")
 echo "play: screenshots of the tour are in $shots:"
 ls -1 "$shots"
