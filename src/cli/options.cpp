@@ -230,7 +230,8 @@ or --trace says otherwise.
   --scene NAME        start at this scene of the scene list instead of the first
   --prefs PATH        saved preferences file (default: the user's data folder);
                       an empty PATH keeps them in memory for this run
-  --ads FILE          ad sandbox settings
+  --ads FILE          ad sandbox settings (default in a window: ads/window.json
+                      of the content root, when it is there)
   --offline           start with the internet unreachable
   --remote-base URL   base of the content's relative web addresses
                       (default http://127.0.0.1:8765/, where promo_server listens)

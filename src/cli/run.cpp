@@ -1,5 +1,7 @@
 #include "cli/run.h"
 
+#include <filesystem>
+
 #include "cli/options.h"
 #include "cli/script.h"
 #include "cli/session.h"
@@ -47,6 +49,8 @@ int Main(std::span<const std::string> args, const Program& program, std::ostream
   Session::Setup setup;
   setup.register_types = program.register_types;
   setup.screenshot = program.front_end.screenshot;
+  setup.press = program.front_end.press;
+  if (windowed) setup.default_ads = (std::filesystem::path(options.content) / kWindowAds).string();
   setup.out = &out;
   setup.err = &err;
   // Until a window exists, a plain `toybox` shows what it played as its trace.

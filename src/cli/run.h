@@ -17,15 +17,22 @@ namespace toybox::cli {
 
 class Session;
 
-// What a window front end adds to the program. Both parts are optional: without
+// What a window front end adds to the program. Every part is optional: without
 // `run_windowed` every run is headless, without `screenshot` screenshot steps are skipped
-// with a warning.
+// with a warning, without `press` a script's presses all go to the game.
 struct FrontEnd {
   // Plays a started session in a window until the player quits or the run's length is
   // reached; drives Session::Frame with real frame times. Answers the exit code.
   std::function<int(Session& session)> run_windowed;
   ScreenshotHook screenshot;
+  // Offered a script's presses first, as the window offers the player's (the ads drawn over
+  // the game take the presses that land on them).
+  PressHook press;
 };
+
+// Ad sandbox settings of a window run without --ads, under the content root: the test ads a
+// player sees and closes by hand. Headless runs keep the built-in defaults.
+inline constexpr const char* kWindowAds = "ads/window.json";
 
 struct Program {
   std::function<void(tb::ComponentRegistry&)> register_types;

@@ -20,25 +20,27 @@ constexpr double kSlack = 1e-6;
 }  // namespace
 
 ScriptRunner::ScriptRunner(Script script, tb::World& world, tb::HeadlessSystem& system,
-                           ScreenshotHook screenshot)
+                           ScreenshotHook screenshot, PressHook press)
     : script_(std::move(script)),
       world_(world),
       system_(system),
-      screenshot_(std::move(screenshot)) {}
+      screenshot_(std::move(screenshot)) {
+  if (press) route_.SetHook([this, press](glm::vec2 p) { return press(world_, p); });
+}
 
 bool ScriptRunner::BeforeFrame(double frame_time, std::string* error) {
   tb::Input& input = world_.input();
   for (auto it = gestures_.begin(); it != gestures_.end();) {
     const double f = it->seconds > 0 ? (frame_time - it->start) / it->seconds : 1.0;
     if (it->tap) {
-      input.PushUp(it->from);
+      route_.Up(input, it->from);
     } else if (f < 1.0) {
-      input.PushMove(glm::mix(it->from, it->to, static_cast<float>(f)));
+      route_.Move(input, glm::mix(it->from, it->to, static_cast<float>(f)));
       ++it;
       continue;
     } else {
-      input.PushMove(it->to);
-      input.PushUp(it->to);
+      route_.Move(input, it->to);
+      route_.Up(input, it->to);
     }
     it = gestures_.erase(it);
   }
@@ -59,7 +61,7 @@ bool ScriptRunner::Run(const Step& step, double frame_time, std::string* error) 
   if (auto* tap = std::get_if<TapAction>(&step.action)) {
     glm::vec2 p;
     if (!Resolve(tap->target, &p, error)) return false;
-    input.PushDown(p);
+    route_.Down(input, p);
     gestures_.push_back({p, p, frame_time, 0, true});
     return true;
   }
@@ -68,13 +70,13 @@ bool ScriptRunner::Run(const Step& step, double frame_time, std::string* error) 
     if (!Resolve(pointer->target, &p, error)) return false;
     switch (pointer->kind) {
       case PointerAction::Down:
-        input.PushDown(p);
+        route_.Down(input, p);
         break;
       case PointerAction::Move:
-        input.PushMove(p);
+        route_.Move(input, p);
         break;
       case PointerAction::Up:
-        input.PushUp(p);
+        route_.Up(input, p);
         break;
     }
     return true;
@@ -82,7 +84,7 @@ bool ScriptRunner::Run(const Step& step, double frame_time, std::string* error) 
   if (auto* drag = std::get_if<DragAction>(&step.action)) {
     glm::vec2 from, to;
     if (!Resolve(drag->from, &from, error) || !Resolve(drag->to, &to, error)) return false;
-    input.PushDown(from);
+    route_.Down(input, from);
     gestures_.push_back({from, to, frame_time, drag->seconds, false});
     return true;
   }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/pointer_route.h"
 #include "cli/script.h"
 
 namespace tb {
@@ -33,7 +34,7 @@ using ScreenshotHook =
 class ScriptRunner {
  public:
   ScriptRunner(Script script, tb::World& world, tb::HeadlessSystem& system,
-               ScreenshotHook screenshot);
+               ScreenshotHook screenshot, PressHook press = {});
 
   // Runs what is due at the start of a frame whose real time will be `frame_time`.
   bool BeforeFrame(double frame_time, std::string* error);
@@ -60,6 +61,7 @@ class ScriptRunner {
   tb::World& world_;
   tb::HeadlessSystem& system_;
   ScreenshotHook screenshot_;
+  PointerRoute route_;
   std::size_t next_ = 0;
   std::vector<Gesture> gestures_;
 };

@@ -6,9 +6,9 @@
 
 #include "engine/engine_components.h"
 #include "engine/log.h"
-#include "services/http/http_port.h"
 #include "services/ads/ad_services.h"
 #include "services/analytics/sqlite_analytics_sink.h"
+#include "services/http/http_port.h"
 #include "services/prefs/sqlite_prefs_store.h"
 
 namespace toybox::cli {
@@ -68,14 +68,19 @@ std::unique_ptr<Session> Session::Open(const Options& options, Script script, co
   s->WireHttp();
   tb::InstallEngine(world);
   tb::ads::SandboxSettings ad_settings;
-  if (!options.ads.empty()) {
-    auto loaded = tb::ads::SandboxSettings::Load(options.ads, error);
+  std::string ads = options.ads;
+  if (std::error_code ec; ads.empty() && !setup.default_ads.empty() &&
+                          std::filesystem::is_regular_file(setup.default_ads, ec)) {
+    ads = setup.default_ads;
+  }
+  if (!ads.empty()) {
+    auto loaded = tb::ads::SandboxSettings::Load(ads, error);
     if (!loaded) return nullptr;
     ad_settings = std::move(*loaded);
   }
   s->WireAds(std::move(ad_settings));
-  s->runner_ =
-      std::make_unique<ScriptRunner>(std::move(script), world, s->system_, setup.screenshot);
+  s->runner_ = std::make_unique<ScriptRunner>(std::move(script), world, s->system_,
+                                              setup.screenshot, setup.press);
   return s;
 }
 

@@ -18,10 +18,10 @@
 #include "engine/registry.h"
 #include "engine/system_services.h"
 #include "engine/world.h"
-#include "services/http/curl_http_client.h"
 #include "services/ads/main_thread_executor.h"
 #include "services/ads/sandbox_ad_networks.h"
 #include "services/analytics/analytics_service.h"
+#include "services/http/curl_http_client.h"
 
 namespace toybox::cli {
 
@@ -31,6 +31,11 @@ class Session {
     // Fills the registry with every component type the content may name.
     std::function<void(tb::ComponentRegistry&)> register_types;
     ScreenshotHook screenshot;
+    // Offered the script's presses before the game (the front end's ad presenter).
+    PressHook press;
+    // Ad sandbox settings used when no --ads is given, if the file is there; empty or
+    // missing: the sandbox's built-in defaults.
+    std::string default_ads;
     // Where "--trace -" and untold windowless runs write the trace, and where log lines go.
     std::ostream* out = nullptr;
     std::ostream* err = nullptr;

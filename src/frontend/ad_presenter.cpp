@@ -118,8 +118,9 @@ void AdPresenter::Draw(World& world, Framebuffer& frame, TextRenderer& text) {
     const PixelRect inner{r.x0 + 3, r.y0 + 3, r.x1 - 3, r.y1 - 3};
     Fill(frame, inner, b.filled ? kBannerFilled : kBannerEmpty);
     const std::string size = std::to_string(b.size.width) + " x " + std::to_string(b.size.height);
+    // Small enough that a sandbox unit name fits on one line of a medium rectangle.
     Label(frame, text, inner, (b.filled ? "Test ad  " : "No ad  ") + size + "\n" + b.unit,
-          std::max(12, std::min((inner.y1 - inner.y0) / 4, (inner.x1 - inner.x0) / 18)), kInk);
+          std::max(12, std::min((inner.y1 - inner.y0) / 4, (inner.x1 - inner.x0) / 22)), kInk);
   }
   if (screen.full_screen) {
     const auto& f = *screen.full_screen;

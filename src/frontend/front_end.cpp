@@ -10,6 +10,7 @@
 #include "cli/options.h"
 #include "cli/session.h"
 #include "engine/world.h"
+#include "frontend/ad_presenter.h"
 #include "frontend/audio_mixer.h"
 #include "frontend/scene_renderer.h"
 #include "frontend/sdl_system.h"
@@ -56,7 +57,7 @@ bool LengthReached(const cli::Options& o, double seconds, std::uint64_t frames) 
   return (o.seconds && seconds >= *o.seconds) || (o.frames && frames >= *o.frames);
 }
 
-int RunWindowed(cli::Session& session) {
+int RunWindowed(cli::Session& session, fe::AdPresenter& ads) {
   tb::World& world = session.world();
   const cli::Options& options = session.options();
   SdlScope sdl;
@@ -95,10 +96,10 @@ int RunWindowed(cli::Session& session) {
   fe::AudioMixer mixer;
   mixer.Open(world.log());
 
-  // Ad presenter hook: the sandbox ad presenter (ad_presenter.h) is made here, next to the
-  // window, and draws its banners and full-screen ads through window->renderer().AddOverlay
-  // (and, for headless screenshots, through the screenshot renderer's AddOverlay in
-  // MakeFrontEnd).
+  // The sandbox's ads over the game, as headless screenshots show them, and the presses
+  // that land on them kept from the game.
+  window->renderer().AddOverlay([&ads](fe::PaintContext& ctx) { ads.Draw(ctx); });
+  window->SetPressHook([&ads, &world](glm::vec2 p) { return ads.Press(world, p); });
 
   const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
   Uint64 last = SDL_GetPerformanceCounter();
@@ -141,14 +142,19 @@ int RunWindowed(cli::Session& session) {
 }  // namespace
 
 cli::FrontEnd MakeFrontEnd() {
-  cli::FrontEnd fe;
-  fe.run_windowed = RunWindowed;
+  cli::FrontEnd front;
+  // One ad presenter for the run: it draws over the window's frames and the screenshots, and
+  // is offered the window's and the script's presses.
+  auto ads = std::make_shared<fe::AdPresenter>();
+  front.run_windowed = [ads](cli::Session& session) { return RunWindowed(session, *ads); };
   // One renderer for the run's screenshots, so pictures made for them are made once.
-  auto renderer = std::make_shared<tb::frontend::SceneRenderer>();
-  fe.screenshot = [renderer](tb::World& world, const std::string& path, std::string* error) {
-    return tb::frontend::WriteScreenshot(world, *renderer, path, error);
+  auto renderer = std::make_shared<fe::SceneRenderer>();
+  renderer->AddOverlay([ads](fe::PaintContext& ctx) { ads->Draw(ctx); });
+  front.screenshot = [renderer](tb::World& world, const std::string& path, std::string* error) {
+    return fe::WriteScreenshot(world, *renderer, path, error);
   };
-  return fe;
+  front.press = [ads](tb::World& world, glm::vec2 p) { return ads->Press(world, p); };
+  return front;
 }
 
 }  // namespace toybox::frontend

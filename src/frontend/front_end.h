@@ -6,6 +6,9 @@
 //                 --frames are up.
 //   screenshot    draws the world with the software renderer and writes a PNG; it needs no
 //                 display, so the script step `screenshot` works headless too.
+//   press         offers a script's press to the ad presenter first, as the window does
+//                 with the player's.
+// Both the window and the screenshots show the sandbox's ads over the game (ad_presenter.h).
 //
 // Environment, for windowed runs:
 //   TOYBOX_WINDOW_SIZE   "360x640": the window's size in points (default: 90% of the

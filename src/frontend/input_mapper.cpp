@@ -24,13 +24,13 @@ bool InputMapper::Handle(const SDL_Event& e, Input& input, const Letterbox& box)
       if (source_ != Source::None || !box.ContainsPoint(p)) return false;
       source_ = Source::Mouse;
       last_ = box.PointToLogical(p);
-      input.PushDown(last_);
+      route_.Down(input, last_);
       return true;
     }
     case SDL_MOUSEMOTION: {
       if (e.motion.which == SDL_TOUCH_MOUSEID || source_ != Source::Mouse) return false;
       last_ = box.PointToLogical({static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});
-      input.PushMove(last_);
+      route_.Move(input, last_);
       return true;
     }
     case SDL_MOUSEBUTTONUP: {
@@ -39,7 +39,7 @@ bool InputMapper::Handle(const SDL_Event& e, Input& input, const Letterbox& box)
         return false;
       }
       last_ = box.PointToLogical({static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
-      input.PushUp(last_);
+      route_.Up(input, last_);
       source_ = Source::None;
       return true;
     }
@@ -49,19 +49,19 @@ bool InputMapper::Handle(const SDL_Event& e, Input& input, const Letterbox& box)
       source_ = Source::Finger;
       finger_ = e.tfinger.fingerId;
       last_ = box.NormalisedToLogical(n);
-      input.PushDown(last_);
+      route_.Down(input, last_);
       return true;
     }
     case SDL_FINGERMOTION: {
       if (source_ != Source::Finger || e.tfinger.fingerId != finger_) return false;
       last_ = box.NormalisedToLogical({e.tfinger.x, e.tfinger.y});
-      input.PushMove(last_);
+      route_.Move(input, last_);
       return true;
     }
     case SDL_FINGERUP: {
       if (source_ != Source::Finger || e.tfinger.fingerId != finger_) return false;
       last_ = box.NormalisedToLogical({e.tfinger.x, e.tfinger.y});
-      input.PushUp(last_);
+      route_.Up(input, last_);
       source_ = Source::None;
       return true;
     }
@@ -79,7 +79,7 @@ bool InputMapper::Handle(const SDL_Event& e, Input& input, const Letterbox& box)
 
 void InputMapper::Cancel(Input& input) {
   if (source_ == Source::None) return;
-  input.PushUp(last_);
+  route_.Up(input, last_);
   source_ = Source::None;
 }
 

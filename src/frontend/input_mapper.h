@@ -4,8 +4,11 @@
 // touch screen's first finger down is the pointer until it lifts (further fingers are
 // ignored meanwhile). Mouse events that SDL synthesises from touches are dropped, so a tap
 // is never counted twice. A press on the letterbox bars is ignored; a held pointer that
-// slides onto a bar stays on the picture's edge. Keys: letters as "A" to "Z", digits as
-// "0" to "9", others by SDL's key name ("Space", "Escape", "Return", "Left").
+// slides onto a bar stays on the picture's edge. Presses, in logical pixels, take the same
+// route as a script's (cli/pointer_route.h): the press hook (the ad presenter) may take one
+// before the game sees it, and then its moves and release stay away from the game too. Keys:
+// letters as "A" to "Z", digits as "0" to "9", others by SDL's key name ("Space", "Escape",
+// "Return", "Left").
 #pragma once
 
 #include <SDL_events.h>
@@ -13,6 +16,7 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/pointer_route.h"
 #include "frontend/letterbox.h"
 
 namespace tb {
@@ -31,8 +35,11 @@ class InputMapper {
   // Ends a held pointer (the window lost the mouse or went to the background).
   void Cancel(Input& input);
   bool held() const { return source_ != Source::None; }
+  // Offered every press first; none: every press goes to the game.
+  void SetPressHook(toybox::cli::PointerRoute::Hook hook) { route_.SetHook(std::move(hook)); }
 
  private:
+  toybox::cli::PointerRoute route_;
   enum class Source { None, Mouse, Finger };
   Source source_ = Source::None;
   SDL_FingerID finger_ = 0;

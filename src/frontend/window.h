@@ -60,6 +60,8 @@ class Window {
   // Writes what the window shows now as a PNG (the letterboxed picture, at drawable size).
   bool Capture(const std::string& path, std::string* error);
 
+  // Offered every press (logical pixels) before the game: the ad presenter's Press.
+  void SetPressHook(toybox::cli::PointerRoute::Hook hook) { input_.SetPressHook(std::move(hook)); }
   SceneRenderer& renderer() { return renderer_; }
   const Framebuffer& frame() const { return frame_; }
   const Letterbox& letterbox() const { return box_; }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/run.h"
+#include "cli/session.h"
 #include "register_game.h"
 
 namespace toybox::cli {
@@ -115,6 +116,43 @@ TEST_F(ToyboxProgram, AValueWrittenInOneRunIsReadByTheNext) {
   const auto scenes = Trace("2.jsonl", "scene");
   ASSERT_EQ(scenes.size(), 2u);
   EXPECT_EQ(scenes[1]["name"], "ModeSelection");
+}
+
+// A window run without --ads plays with the content's ads/window.json, whose consent form
+// waits for the player; headless runs keep the built-in settings, which ask for none; --ads
+// still chooses, and a content root without the file plays with the built-in settings.
+TEST_F(ToyboxProgram, WindowRunsWithoutAdsPlayTheContentsWindowSettings) {
+  Program program;
+  program.register_types = RegisterGame;
+  // Stands in for the window: two seconds on the fixed step.
+  program.front_end.run_windowed = [](Session& session) {
+    std::string error;
+    for (int i = 0; i < 120; ++i)
+      if (!session.Frame(kDefaultStep, &error)) return kExitBadInput;
+    return kExitOk;
+  };
+  auto consent_forms = [&](std::vector<std::string> args) {
+    for (const char* a : {"--seconds", "2", "--prefs=", "--trace"}) args.emplace_back(a);
+    args.push_back(Path("trace.jsonl"));
+    EXPECT_EQ(Main(args, program, out_, err_), kExitOk) << err_.str();
+    int shown = 0;
+    for (const auto& l : Trace("trace.jsonl", "ad")) shown += l["step"] == "form_show";
+    return shown;
+  };
+  EXPECT_EQ(consent_forms({}), 1);
+  EXPECT_EQ(consent_forms({"--headless"}), 0);
+  Write("no-consent.json", "{}");
+  EXPECT_EQ(consent_forms({"--ads", Path("no-consent.json")}), 0);
+  fs::copy(fs::path(TOYBOX_SOURCE_DIR) / "content", dir_ / "content", fs::copy_options::recursive);
+  fs::remove(dir_ / "content/ads/window.json");
+  EXPECT_EQ(consent_forms({"--content", Path("content")}), 0);
+
+  // A broken one is bad content: exit 2, naming the file.
+  Write("content/ads/window.json", R"({"fill": 1})");
+  const std::vector<std::string> broken = {"--seconds", "1", "--prefs=", "--content",
+                                           Path("content")};
+  EXPECT_EQ(Main(broken, program, out_, err_), kExitBadInput);
+  EXPECT_NE(err_.str().find("window.json"), std::string::npos) << err_.str();
 }
 
 TEST_F(ToyboxProgram, UnknownComponentTypeExitsTwoWithOneLineNamingFileAndType) {

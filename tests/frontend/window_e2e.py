@@ -3,7 +3,8 @@
 
 Starts a private Xvfb (a free display chosen by Xvfb itself), runs `toybox` in a 360 x 640
 window with a fresh prefs store and an object trace, then: finds the window by its title,
-clicks Play on the main menu, reaches mode selection, widens the window (bars appear at the
+answers the consent form and closes the app-open ad (the sandbox's test ads), clicks Play on
+the main menu, reaches mode selection, widens the window (bars appear at the
 sides), opens pop-it, drags a puzzle piece onto its place, and presses F12 at each step so that the window writes what it shows.
 
 Nothing waits on a guessed delay: every step waits (with a generous timeout) for the trace
@@ -29,6 +30,9 @@ import time
 SKIPPED = 77
 LOGICAL = (720, 1280)
 WINDOW = (360, 640)
+# The sandbox ad presenter's controls (logical pixels), where ad_presenter.cpp puts them.
+AGREE = (360, 767)
+CLOSE = (660, 60)
 STEP_TIMEOUT = 60.0  # seconds any one step may take to show in the trace
 POLL = 0.05
 
@@ -65,9 +69,9 @@ class Trace:
             if line.get("kind") == "object":
                 self.objects[line["object"]] = line
 
-    def wait_for(self, what, predicate, start=0):
+    def wait_for(self, what, predicate, start=0, timeout=STEP_TIMEOUT):
         """Waits for a line at index >= start that satisfies predicate; answers its index."""
-        deadline = time.monotonic() + STEP_TIMEOUT
+        deadline = time.monotonic() + timeout
         while True:
             self.poll()
             for i in range(start, len(self.lines)):
@@ -76,7 +80,7 @@ class Trace:
             if self.game.poll() is not None:
                 raise Failure(f"the game exited ({self.game.returncode}) waiting for {what}")
             if time.monotonic() > deadline:
-                raise Failure(f"no {what} within {STEP_TIMEOUT:.0f} s")
+                raise Failure(f"no {what} within {timeout:.0f} s")
             time.sleep(POLL)
 
     def wait_scene(self, name, start=0):
@@ -192,11 +196,41 @@ def check_pictures(shots):
         digests[digest] = path
 
 
+def ad_step(line, step, fmt=None):
+    return line["kind"] == "ad" and line["step"] == step and (fmt is None or line["format"] == fmt)
+
+
+def close_full_screen_ad(driver, trace, fmt, opened):
+    """Clicks the ad's close control until the ad reports closed: it works once the countdown
+    on it has run out, and a click before that changes nothing."""
+    deadline = time.monotonic() + STEP_TIMEOUT
+    while time.monotonic() < deadline:
+        driver.move(CLOSE)
+        driver.xdo("click", "1")
+        try:
+            return trace.wait_for(f"the {fmt} ad closed", lambda l: ad_step(l, "closed", fmt),
+                                  opened, timeout=0.5)
+        except Failure:
+            if trace.game.poll() is not None:
+                raise
+    raise Failure(f"the {fmt} ad's close control did not close it within {STEP_TIMEOUT:.0f} s")
+
+
 def play(driver, trace):
     trace.wait_scene("Splash")
     driver.screenshot("splash")
 
+    # Without --ads the window plays with content/ads/window.json: the consent form over the
+    # splash and the app-open ad over the first main menu wait for the player's answer and
+    # close, and the game gets none of those clicks.
+    form = trace.wait_for("the consent form", lambda l: ad_step(l, "form_show"))
+    driver.move(AGREE)
+    driver.xdo("click", "1")
+    trace.wait_for("the consent answer", lambda l: ad_step(l, "answered"), form)
     menu = trace.wait_scene("MainMenu")
+    opened = trace.wait_for("the app-open ad", lambda l: ad_step(l, "opened", "app_open"), menu)
+    driver.screenshot("app-open-ad")
+    close_full_screen_ad(driver, trace, "app_open", opened)
     driver.screenshot("main-menu")
     driver.click("PlayButton")
     loading = trace.wait_scene("FakeLoading", menu)
