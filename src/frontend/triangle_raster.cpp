@@ -218,8 +218,8 @@ struct TexelWalk {
     y = y >= wrap_y ? y - wrap_y : (y < 0 ? y + wrap_y : y);
   }
 
-  [[gnu::always_inline]] inline std::uint32_t Sample(const Bitmap& tex, bool repeat) const {
-    const int w = tex.width, h = tex.height;
+  [[gnu::always_inline]] inline std::uint32_t Sample(const std::uint32_t* texels, int w, int h,
+                                                     bool repeat) const {
     int x0 = static_cast<int>(x >> 32), y0 = static_cast<int>(y >> 32);
     const auto wx = static_cast<std::uint32_t>(x >> 24) & 0xffu;
     const auto wy = static_cast<std::uint32_t>(y >> 24) & 0xffu;
@@ -233,8 +233,8 @@ struct TexelWalk {
       y0 = y0 < 0 ? 0 : (y0 >= h ? h - 1 : y0);
       y1 = y1 < 0 ? 0 : (y1 >= h ? h - 1 : y1);
     }
-    const std::uint32_t* r0 = tex.pixels.data() + static_cast<std::size_t>(y0) * w;
-    const std::uint32_t* r1 = tex.pixels.data() + static_cast<std::size_t>(y1) * w;
+    const std::uint32_t* r0 = texels + static_cast<std::size_t>(y0) * w;
+    const std::uint32_t* r1 = texels + static_cast<std::size_t>(y1) * w;
     return Bilerp(r0[x0], r0[x1], r1[x0], r1[x1], wx, wy);
   }
 };
@@ -291,6 +291,9 @@ int FillRows(Framebuffer& frame, const Triangle& t, const TriangleStyle& style) 
   const bool additive = style.additive, repeat = style.repeat;
   const float off_u = style.uv_offset.x, off_v = style.uv_offset.y;
   const Bitmap* texture = style.texture;
+  [[maybe_unused]] const std::uint32_t* texels = texture ? texture->pixels.data() : nullptr;
+  [[maybe_unused]] const int tex_w = texture ? texture->width : 0;
+  [[maybe_unused]] const int tex_h = texture ? texture->height : 0;
   const std::uint32_t flat_color = t.flat_color;
   const Tint flat_tint = t.flat_tint;
   const bool tint_identity = t.flat_tint_identity;
@@ -348,7 +351,7 @@ int FillRows(Framebuffer& frame, const Triangle& t, const TriangleStyle& style) 
       }
       if constexpr (kTextured) {
         const std::uint32_t texel = walking
-                                        ? walk.Sample(*texture, repeat)
+                                        ? walk.Sample(texels, tex_w, tex_h, repeat)
                                         : SampleBilinear(*texture, (u_row + udx * fx) * w + off_u,
                                                          (v_row + vdx * fx) * w + off_v, repeat);
         if constexpr (kColours) {
