@@ -41,7 +41,13 @@ bool Readable(const std::string& path) {
 }
 
 std::string Quote(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
+  // Built up in place: g++ 12 at -O3 warns (wrongly) about a literal + string here.
+  std::string quoted;
+  quoted.reserve(text.size() + 2);
+  quoted += '"';
+  quoted += text;
+  quoted += '"';
+  return quoted;
 }
 
 // One option: its name, whether it takes a value, and what to do with it. The setter

@@ -90,6 +90,10 @@ void NarrowSpan(const Edge& e, float row_part, int& lo, int& hi) {
   }
   // E = 0 at the pixel centre x + 0.5 = -row_part / a.
   const float root = -row_part / e.a - 0.5f;
+  if (root != root) {  // not a number: an edge of overflowed corners keeps nothing
+    hi = lo;
+    return;
+  }
   const float flo = static_cast<float>(lo), fhi = static_cast<float>(hi);
   if (e.a > 0) {  // keeps x >= the boundary
     int x = root <= flo ? lo : (root >= fhi ? hi : static_cast<int>(std::ceil(root)));
