@@ -18,7 +18,8 @@ namespace {
 //   filling                    (FillRows, one copy per way of shading)
 //
 // Everything per pixel is plain float and integer arithmetic on locals: no vector types, no
-// library calls, so that a debug build, which inlines nothing, still draws a frame quickly.
+// library calls, and the small helpers always inlined, so that a debug build, which inlines
+// nothing else, still draws a frame quickly.
 
 ClipVertex Lerp(const ClipVertex& a, const ClipVertex& b, float t) {
   return {a.position + (b.position - a.position) * t, a.color + (b.color - a.color) * t,
@@ -72,7 +73,7 @@ Edge MakeEdge(const ScreenVertex& p, const ScreenVertex& q) {
   return e;
 }
 
-inline bool Inside(float e, bool owns_zero) {
+[[gnu::always_inline]] inline bool Inside(float e, bool owns_zero) {
   return e > 0 || (e == 0 && owns_zero);
 }
 
@@ -137,13 +138,13 @@ struct PlaneSetup {
 
 // ---- Sampling and blending ----
 
-inline int FloorToInt(float x) {
+[[gnu::always_inline]] inline int FloorToInt(float x) {
   const int i = static_cast<int>(x);
   return static_cast<float>(i) > x ? i - 1 : i;
 }
 
 // t - floor(t) for texture coordinates that wrap.
-inline float Fraction(float t) {
+[[gnu::always_inline]] inline float Fraction(float t) {
   if (t > -8388608.0f && t < 8388608.0f) {  // |t| < 2^23: the int round trip is exact
     return t - static_cast<float>(FloorToInt(t));
   }
@@ -244,16 +245,16 @@ struct TexelWalk {
 };
 
 // A colour channel 0 to 1 as a byte (rounded).
-inline std::uint32_t Byte(float v) {
+[[gnu::always_inline]] inline std::uint32_t Byte(float v) {
   return static_cast<std::uint32_t>((v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v)) * 255.0f + 0.5f);
 }
 
-inline std::uint32_t PackColor(float r, float g, float b, float a) {
+[[gnu::always_inline]] inline std::uint32_t PackColor(float r, float g, float b, float a) {
   return (Byte(a) << 24) | (Byte(r) << 16) | (Byte(g) << 8) | Byte(b);
 }
 
 // Saturating add of two premultiplied words; the frame stays opaque.
-inline std::uint32_t AddColor(std::uint32_t d, std::uint32_t s) {
+[[gnu::always_inline]] inline std::uint32_t AddColor(std::uint32_t d, std::uint32_t s) {
   const std::uint32_t r = ((d >> 16) & 0xffu) + ((s >> 16) & 0xffu);
   const std::uint32_t g = ((d >> 8) & 0xffu) + ((s >> 8) & 0xffu);
   const std::uint32_t b = (d & 0xffu) + (s & 0xffu);
@@ -262,7 +263,7 @@ inline std::uint32_t AddColor(std::uint32_t d, std::uint32_t s) {
 }
 
 // The colour-multiplying tint of a packed colour (each channel 1 to 256).
-inline Tint TintOf(std::uint32_t color) {
+[[gnu::always_inline]] inline Tint TintOf(std::uint32_t color) {
   return {((color >> 24) & 0xffu) + 1, ((color >> 16) & 0xffu) + 1, ((color >> 8) & 0xffu) + 1,
           (color & 0xffu) + 1};
 }
