@@ -2,6 +2,8 @@
 // screenshots and the window both use), and the pop-it scene through the window's whole
 // path (draw, upload, letterboxed copy, present, without waiting for vsync). The window
 // benchmark opens a real SDL window; with no display it uses SDL's offscreen video driver.
+// Pop-it is drawn as a player first meets it (the first board's puzzle) and in its pop-it
+// view, where the 3D board shows its bubbles: the first board's 32 and the largest's 100.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -17,13 +19,22 @@
 #include "engine/world.h"
 #include "frontend/scene_renderer.h"
 #include "frontend/window.h"
+#include "modes/popit/game_manager.h"
 #include "register_game.h"
 
 namespace {
 
+// A pop-it board in its pop-it view (its colour picked), or its puzzle when kPuzzle.
+constexpr int kPuzzle = -1;
+
+struct Shot {
+  std::string scene;
+  int popit_board = kPuzzle;  // with scene "Gameplay": the board in its pop-it view
+};
+
 // A world playing the repository's content from one scene, settled for a second.
 struct SceneWorld {
-  explicit SceneWorld(const std::string& scene) {
+  explicit SceneWorld(const Shot& shot) {
     toybox::RegisterGame(registry);
     world.SetRegistry(&registry);
     world.SetPrefs(&prefs);
@@ -34,9 +45,19 @@ struct SceneWorld {
     content = tb::Content::Load(std::string(TOYBOX_SOURCE_DIR) + "/content", registry, &err);
     if (!content) return;
     world.SetSceneSource(content.get());
-    const int position = world.ScenePosition(scene);
+    const int position = world.ScenePosition(shot.scene);
     if (position < 0) return;
+    if (shot.popit_board != kPuzzle) {
+      prefs.SetInt("Fidget", shot.popit_board);
+      prefs.SetInt("Tutorial", 2);  // done: no hints over the board
+    }
     world.LoadSceneNow(position);
+    world.Step(1.0f / 60.0f);
+    if (shot.popit_board != kPuzzle) {
+      toybox::GameManager* game = toybox::GameManager::instance(world);
+      if (!game) return;
+      game->setColor(0);  // straight to the pop-it view
+    }
     for (int i = 0; i < 60; ++i) world.Step(1.0f / 60.0f);
     ok = true;
   }
@@ -49,8 +70,8 @@ struct SceneWorld {
   bool ok = false;
 };
 
-void BM_SoftwareFrame(benchmark::State& state, const std::string& scene) {
-  SceneWorld s(scene);
+void BM_SoftwareFrame(benchmark::State& state, const Shot& shot) {
+  SceneWorld s(shot);
   if (!s.ok) {
     state.SkipWithError("scene did not load");
     return;
@@ -64,7 +85,7 @@ void BM_SoftwareFrame(benchmark::State& state, const std::string& scene) {
   }
 }
 
-void BM_WindowFrame(benchmark::State& state, const std::string& scene) {
+void BM_WindowFrame(benchmark::State& state, const Shot& shot) {
   if (!std::getenv("DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   // The frame's own cost, not the wait for the display's refresh.
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
@@ -73,7 +94,7 @@ void BM_WindowFrame(benchmark::State& state, const std::string& scene) {
     return;
   }
   {
-    SceneWorld s(scene);
+    SceneWorld s(shot);
     std::string err;
     auto window = tb::frontend::Window::Open({}, &err);
     if (!s.ok || !window) {
@@ -91,10 +112,18 @@ const bool registered = [] {
        {"Splash", "MainMenu", "ModeSelection", "FakeLoading", "loading", "Gameplay", "game",
         "SlimeAsmr", "FruitCollecting", "BulbScene", "LightSceneOn", "BaloonScene"}) {
     benchmark::RegisterBenchmark((std::string("BM_SoftwareFrame/") + scene).c_str(),
-                                 BM_SoftwareFrame, std::string(scene))
+                                 BM_SoftwareFrame, Shot{scene})
         ->Unit(benchmark::kMillisecond);
   }
-  benchmark::RegisterBenchmark("BM_WindowFrame/Gameplay", BM_WindowFrame, std::string("Gameplay"))
+  const Shot bubbles{"Gameplay", 0}, most_bubbles{"Gameplay", 45};
+  benchmark::RegisterBenchmark("BM_SoftwareFrame/GameplayBubbles", BM_SoftwareFrame, bubbles)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_SoftwareFrame/Gameplay100Bubbles", BM_SoftwareFrame,
+                               most_bubbles)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_WindowFrame/Gameplay", BM_WindowFrame, Shot{"Gameplay"})
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_WindowFrame/GameplayBubbles", BM_WindowFrame, bubbles)
       ->Unit(benchmark::kMillisecond);
   return true;
 }();

@@ -41,7 +41,13 @@ bool Readable(const std::string& path) {
 }
 
 std::string Quote(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
+  // Built up in place: g++ 12 at -O3 warns (wrongly) about a literal + string here.
+  std::string quoted;
+  quoted.reserve(text.size() + 2);
+  quoted += '"';
+  quoted += text;
+  quoted += '"';
+  return quoted;
 }
 
 // One option: its name, whether it takes a value, and what to do with it. The setter
@@ -142,6 +148,11 @@ const std::vector<Spec>& Specs() {
          o.trace_objects = true;
          return std::string();
        }},
+      {"--trace-frames", false,
+       [](Options& o, const std::string&) {
+         o.trace_frames = true;
+         return std::string();
+       }},
       {"--help", false,
        [](Options& o, const std::string&) {
          o.help = true;
@@ -238,6 +249,7 @@ or --trace says otherwise.
   --content DIR       content root (default: $TOYBOX_CONTENT, else the built-in content)
   --trace FILE        write the trace (JSON Lines) to FILE, or - for standard output
   --trace-objects     also trace objects becoming active or inactive
+  --trace-frames      also trace the end of every frame, with the pointer as it saw it
   --help, -h          show this text
 
 Exit codes: 0 done, 1 no window could be opened, 2 bad arguments, content or script.

@@ -36,6 +36,7 @@ struct Options {
   std::string content;                  // content root
   std::string trace;                    // trace file, "-" for standard output; empty: none
   bool trace_objects = false;           // also trace objects becoming (in)active
+  bool trace_frames = false;            // also a "frame" line at the end of every frame
   bool help = false;
 
   // Frames this run lasts at its step.

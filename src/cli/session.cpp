@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "engine/engine_components.h"
+#include "engine/input.h"
 #include "engine/log.h"
 #include "services/ads/ad_services.h"
 #include "services/analytics/sqlite_analytics_sink.h"
@@ -180,6 +181,13 @@ bool Session::Frame(double dt, std::string* error) {
   if (!ok) return false;
   world_.Step(static_cast<float>(dt));
   time_ += dt;
+  if (options_.trace_frames) {
+    // Proof that a frame went by, and of the pointer it used: a tool driving a real window
+    // paces its input by these lines, however slow the frames are.
+    const tb::Input& input = world_.input();
+    world_.trace().Emit(
+        "frame", {{"pointer", {input.position().x, input.position().y}}, {"held", input.held()}});
+  }
   return true;
 }
 

@@ -1,5 +1,6 @@
 // Per-pixel colour arithmetic on premultiplied ARGB words, in integers (the hot loops of the
-// software renderer live on these).
+// software renderer live on these). Always inlined, even in a debug build, where a call per
+// pixel would cost more than the arithmetic.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +14,7 @@ struct Tint {
 };
 
 // src over dst; src premultiplied.
-inline std::uint32_t BlendOver(std::uint32_t dst, std::uint32_t src) {
+[[gnu::always_inline]] inline std::uint32_t BlendOver(std::uint32_t dst, std::uint32_t src) {
   const std::uint32_t sa = src >> 24;
   if (sa == 255) return src;
   if (src == 0) return dst;
@@ -26,7 +27,7 @@ inline std::uint32_t BlendOver(std::uint32_t dst, std::uint32_t src) {
 }
 
 // Multiplies each channel of a premultiplied word by the tint.
-inline std::uint32_t Modulate(std::uint32_t c, const Tint& t) {
+[[gnu::always_inline]] inline std::uint32_t Modulate(std::uint32_t c, const Tint& t) {
   const std::uint32_t a = (((c >> 24) & 0xffu) * t.a) >> 8;
   const std::uint32_t r = (((c >> 16) & 0xffu) * t.r) >> 8;
   const std::uint32_t g = (((c >> 8) & 0xffu) * t.g) >> 8;
@@ -35,15 +36,16 @@ inline std::uint32_t Modulate(std::uint32_t c, const Tint& t) {
 }
 
 // Scales a premultiplied word by a coverage 0 to 256.
-inline std::uint32_t Scale(std::uint32_t c, std::uint32_t k) {
+[[gnu::always_inline]] inline std::uint32_t Scale(std::uint32_t c, std::uint32_t k) {
   const std::uint32_t rb = (((c & 0x00ff00ffu) * k) >> 8) & 0x00ff00ffu;
   const std::uint32_t ag = (((c >> 8) & 0x00ff00ffu) * k) & 0xff00ff00u;
   return rb | ag;
 }
 
 // Bilinear mix of four premultiplied texels; fx, fy are 0 to 256.
-inline std::uint32_t Bilerp(std::uint32_t c00, std::uint32_t c10, std::uint32_t c01,
-                            std::uint32_t c11, std::uint32_t fx, std::uint32_t fy) {
+[[gnu::always_inline]] inline std::uint32_t Bilerp(std::uint32_t c00, std::uint32_t c10,
+                                                   std::uint32_t c01, std::uint32_t c11,
+                                                   std::uint32_t fx, std::uint32_t fy) {
   const std::uint32_t w11 = (fx * fy) >> 8;
   const std::uint32_t w10 = fx - w11;
   const std::uint32_t w01 = fy - w11;

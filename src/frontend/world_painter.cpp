@@ -110,13 +110,8 @@ void WorldPainter::PaintCamera(PaintContext& ctx, const Camera& camera) {
   const glm::mat3 view_to_world = glm::transpose(glm::mat3(v.view));
   v.light = glm::normalize(view_to_world * glm::normalize(kLightInView));
 
-  struct Item {
-    int order;
-    float depth;  // along the view; larger is farther
-    int kind;     // 0 mesh, 1 sprite, 2 particles
-    const Component* c;
-  };
-  std::vector<Item> see_through;
+  std::vector<Item>& see_through = see_through_;  // kept between frames: no allocation
+  see_through.clear();
   auto depth_of = [&](const GameObject& o) {
     return (v.view * glm::vec4(o.transform().position(), 1)).z;
   };
@@ -177,12 +172,24 @@ void WorldPainter::PaintMesh(PaintContext& ctx, const View& v, const MeshRendere
   const bool mirrored = glm::determinant(glm::mat3(model)) < 0;
 
   scratch_.resize(mesh->vertices.size());
+  // Positions first: a mesh wholly beyond one side of the view is not lit or drawn.
+  bool left = true, right = true, below = true, above = true, behind = true;
+  for (std::size_t i = 0; i < mesh->vertices.size(); ++i) {
+    const glm::vec4 p = mvp * glm::vec4(mesh->vertices[i], 1.0f);
+    scratch_[i].position = p;
+    left = left && p.x < -p.w;
+    right = right && p.x > p.w;
+    below = below && p.y < -p.w;
+    above = above && p.y > p.w;
+    behind = behind && p.z < -p.w;
+  }
+  if (left || right || below || above || behind) return;
+
   const bool has_normals = mesh->normals.size() == mesh->vertices.size();
   const bool has_uvs = mesh->uvs.size() == mesh->vertices.size();
   for (std::size_t i = 0; i < mesh->vertices.size(); ++i) {
     const glm::vec4 p(mesh->vertices[i], 1.0f);
     ClipVertex& cv = scratch_[i];
-    cv.position = mvp * p;
     glm::vec4 c = look.color;
     if (look.lit && has_normals) {
       const glm::vec3 wp = glm::vec3(model * p);

@@ -13,6 +13,7 @@
 
 namespace tb {
 class Camera;
+class Component;
 class MeshRenderer;
 class SpriteRenderer;
 class ParticleSystem;
@@ -41,6 +42,14 @@ class WorldPainter {
   void PaintSprite(PaintContext& ctx, const View& v, const SpriteRenderer& r);
   void PaintParticles(PaintContext& ctx, const View& v, const ParticleSystem& p);
 
+  struct Item {
+    int order;
+    float depth;  // along the view; larger is farther
+    int kind;     // 0 mesh, 1 sprite, 2 particles
+    const Component* c;
+  };
+
+  std::vector<Item> see_through_;
   std::vector<ClipVertex> scratch_;
   std::vector<std::pair<float, std::uint32_t>> order_;
   std::size_t triangles_ = 0;

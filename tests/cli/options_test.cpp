@@ -16,7 +16,7 @@ TEST(Options, ReadsEveryOptionInBothForms) {
   ParseResult r =
       Parse({"--headless", "--seconds", "24", "--frames=100", "--step", "0.02", "--seed=7",
              "--script", "s.json", "--scene", "MainMenu", "--prefs=", "--content", "c", "--trace",
-             "-", "--trace-objects", "--offline"});
+             "-", "--trace-objects", "--trace-frames", "--offline"});
   ASSERT_TRUE(r.options) << r.error;
   const Options& o = *r.options;
   EXPECT_TRUE(o.headless);
@@ -30,6 +30,7 @@ TEST(Options, ReadsEveryOptionInBothForms) {
   EXPECT_EQ(o.content, "c");
   EXPECT_EQ(o.trace, "-");
   EXPECT_TRUE(o.trace_objects);
+  EXPECT_TRUE(o.trace_frames);
   EXPECT_TRUE(o.offline);
 }
 

@@ -204,9 +204,45 @@ TEST_F(ToyboxProgram, TapsReachButtonsByNameAndPointerStepsByPoint) {
   EXPECT_EQ(names, expected);
 }
 
+TEST_F(ToyboxProgram, FrameLinesShowEveryFrameAndThePointerItUsed) {
+  // A press, a slide and a release at points; with --trace-frames every frame ends with a
+  // line saying where the pointer was and whether it was held.
+  Write("script.json", R"([
+    {"at": 0.2, "down": [100, 200]},
+    {"at": 0.3, "move": [150, 250]},
+    {"at": 0.4, "up": [150, 250]}
+  ])");
+  ASSERT_EQ(Run({"--headless", "--scene", "MainMenu", "--frames", "30", "--prefs=", "--script",
+                 Path("script.json"), "--trace", Path("trace.jsonl"), "--trace-frames"}),
+            kExitOk)
+      << err_.str();
+  const auto frames = Trace("trace.jsonl", "frame");
+  ASSERT_EQ(frames.size(), 30u);
+  int held_at_start = 0, held_after_slide = 0;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    if (i > 0) {
+      EXPECT_EQ(frames[i]["frame"].get<int>(), frames[i - 1]["frame"].get<int>() + 1);
+    }
+    if (!frames[i]["held"].get<bool>()) continue;
+    const json& p = frames[i]["pointer"];
+    held_at_start += p == json::array({100, 200});
+    held_after_slide += p == json::array({150, 250});
+  }
+  EXPECT_EQ(held_at_start, 6);  // 0.2 s to 0.3 s at 60 frames a second
+  EXPECT_EQ(held_after_slide, 6);
+  EXPECT_FALSE(frames.back()["held"].get<bool>());
+
+  // Without the option there are none.
+  ASSERT_EQ(Run({"--headless", "--scene", "MainMenu", "--frames", "5", "--prefs=", "--trace",
+                 Path("plain.jsonl")}),
+            kExitOk);
+  EXPECT_TRUE(Trace("plain.jsonl", "frame").empty());
+}
+
 TEST_F(ToyboxProgram, HelpPrintsUsageAndSucceeds) {
   EXPECT_EQ(Run({"--help"}), kExitOk);
   EXPECT_NE(out_.str().find("--trace-objects"), std::string::npos);
+  EXPECT_NE(out_.str().find("--trace-frames"), std::string::npos);
 }
 
 }  // namespace

@@ -2,6 +2,15 @@
 // and shared edges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <glm/common.hpp>
+#include <glm/geometric.hpp>
+#include <glm/vec2.hpp>
+#include <random>
+#include <string>
+#include <vector>
+
 #include "frontend/blend.h"
 #include "frontend/quad_raster.h"
 #include "frontend/triangle_raster.h"
@@ -161,6 +170,98 @@ TEST(TriangleRaster, SharedEdgeIsDrawnOnceAndBackFacesAreCulled) {
   const int a = DrawTriangle(g, V(-1, -1, 0, white), V(-1, 1, 0, white), V(1, 1, 0, white), s);
   const int b = DrawTriangle(g, V(-1, -1, 0, white), V(1, 1, 0, white), V(-1, 1, 0, white), s);
   EXPECT_TRUE((a == 0) != (b == 0)) << a << " " << b;
+}
+
+// Meshes share edges between triangles: a pixel on a shared edge belongs to exactly one of
+// them, wherever the edge falls (through pixel centres, far from the origin, at any slope),
+// or the background shows through as a crack. Outlines are given in pixels of a frame of the
+// game's size, so that clip space does not map them exactly.
+TEST(TriangleRaster, TriangulatedPolygonsHaveNoCracksOrDoubleCovers) {
+  struct Polygon {
+    std::string name;
+    std::vector<glm::dvec2> corners;  // pixels, convex, in order
+    bool fan_centre;                  // fan around the centre; else from the first corner
+  };
+  std::vector<Polygon> cases;
+  auto regular = [](std::string name, glm::dvec2 c, double r, int n, double turn, bool centre) {
+    Polygon p{std::move(name), {}, centre};
+    for (int i = 0; i < n; ++i) {
+      const double a = turn + 2 * 3.14159265358979 * i / n;
+      p.corners.push_back(c + r * glm::dvec2(std::cos(a), std::sin(a)));
+    }
+    return p;
+  };
+  cases.push_back(regular("octagon fanned from its centre", {413.37, 777.91}, 57.3, 8, 0.3, true));
+  cases.push_back(regular("bubble rim fanned from a corner", {100.25, 200.75}, 20.0, 24, 0, false));
+  cases.push_back(regular("wide polygon across the frame", {360, 640}, 350, 7, 1.1, true));
+  // Squares on pixel centres, split along a diagonal that runs through pixel centres: the
+  // front face of every tile of a board.
+  std::mt19937 random(7);
+  for (int i = 0; i < 40; ++i) {
+    const double x = std::uniform_int_distribution<int>(0, 650)(random) + 0.5;
+    const double y = std::uniform_int_distribution<int>(0, 1200)(random) + 0.5;
+    const double size = std::uniform_int_distribution<int>(2, 60)(random);
+    const double jitter = std::uniform_real_distribution<double>(-1e-4, 1e-4)(random);
+    Polygon p{"square " + std::to_string(i), {}, false};
+    p.corners = {{x, y}, {x + size, y + jitter}, {x + size, y + size}, {x + jitter, y + size}};
+    if (i % 2) std::rotate(p.corners.begin(), p.corners.begin() + 1, p.corners.end());
+    cases.push_back(p);
+  }
+
+  constexpr int kW = 720, kH = 1280;
+  const glm::vec4 one{1.0f / 255.0f, 0.0f, 0.0f, 1.0f};  // adds 1 to red where drawn
+  TriangleStyle s;
+  s.cull_back = false;
+  s.depth_test = false;
+  s.additive = true;
+  auto clip = [&](glm::dvec2 p) {
+    return V(static_cast<float>(p.x / kW * 2 - 1), static_cast<float>(1 - p.y / kH * 2), 0, one);
+  };
+  Framebuffer f(kW, kH);
+  for (const Polygon& c : cases) {
+    f.Clear(0xff000000u);
+    const std::size_t n = c.corners.size();
+    glm::dvec2 centre(0.0), lo(1e9), hi(-1e9);
+    for (const glm::dvec2& p : c.corners) {
+      centre += p / static_cast<double>(n);
+      lo = glm::min(lo, p);
+      hi = glm::max(hi, p);
+    }
+    int written = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t j = (i + 1) % n;
+      if (c.fan_centre) {
+        written += DrawTriangle(f, clip(centre), clip(c.corners[i]), clip(c.corners[j]), s);
+      } else if (i >= 1 && j != 0) {
+        written += DrawTriangle(f, clip(c.corners[0]), clip(c.corners[i]), clip(c.corners[j]), s);
+      }
+    }
+    int cracks = 0, doubles = 0, seen = 0;
+    const int x0 = std::max(0, static_cast<int>(lo.x) - 2),
+              x1 = std::min(kW, static_cast<int>(hi.x) + 3);
+    const int y0 = std::max(0, static_cast<int>(lo.y) - 2),
+              y1 = std::min(kH, static_cast<int>(hi.y) + 3);
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) {
+        const int covers = static_cast<int>((Px(f, x, y) >> 16) & 0xff);
+        seen += covers;
+        if (covers > 1) ++doubles;
+        // Clearly inside the outline (by a hundredth of a pixel): must be drawn.
+        bool inside = true;
+        for (std::size_t i = 0; i < n && inside; ++i) {
+          const glm::dvec2 e = c.corners[(i + 1) % n] - c.corners[i];
+          const double side = e.x * (y + 0.5 - c.corners[i].y) - e.y * (x + 0.5 - c.corners[i].x);
+          const double centre_side =
+              e.x * (centre.y - c.corners[i].y) - e.y * (centre.x - c.corners[i].x);
+          inside = std::fabs(side) > 1e-2 * glm::length(e) && side * centre_side > 0;
+        }
+        if (inside && covers == 0) ++cracks;
+      }
+    }
+    EXPECT_EQ(seen, written) << c.name << ": drawn outside its outline";
+    EXPECT_EQ(cracks, 0) << c.name;
+    EXPECT_EQ(doubles, 0) << c.name;
+  }
 }
 
 TEST(TriangleRaster, TrianglesBehindTheNearPlaneAreClippedAway) {

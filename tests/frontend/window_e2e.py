@@ -2,13 +2,18 @@
 """End to end: the real Toybox window under Xvfb, driven by real X input (xdotool).
 
 Starts a private Xvfb (a free display chosen by Xvfb itself), runs `toybox` in a 360 x 640
-window with a fresh prefs store and an object trace, then: finds the window by its title,
-answers the consent form and closes the app-open ad (the sandbox's test ads), clicks Play on
-the main menu, reaches mode selection, widens the window (bars appear at the
-sides), opens pop-it, drags a puzzle piece onto its place, and presses F12 at each step so that the window writes what it shows.
+window with a fresh prefs store, an object trace and a line per frame, then: finds the window
+by its title, answers the consent form and closes the app-open ad (the sandbox's test ads),
+clicks Play on the main menu, reaches mode selection, widens the window (bars appear at the
+sides), opens pop-it, drags a puzzle piece onto its place, and presses F12 at each step so
+that the window writes what it shows.
 
 Nothing waits on a guessed delay: every step waits (with a generous timeout) for the trace
 line that proves the step before it took effect, so a slow machine only makes it slower.
+The drag is paced by frames: each pointer move waits for a frame that used it, the pointer
+stays on the place for two more frames (the game sees the piece over its place one frame
+after moving it there) before the release, whatever a frame costs (a debug build's frame
+can take a tenth of a second or more).
 Checks: the window is titled "Toybox"; the clicks cause the scene changes; the screenshots
 are not blank and differ from step to step; the game exits cleanly when asked to quit.
 
@@ -34,7 +39,8 @@ WINDOW = (360, 640)
 AGREE = (360, 767)
 CLOSE = (660, 60)
 STEP_TIMEOUT = 60.0  # seconds any one step may take to show in the trace
-POLL = 0.05
+POLL = 0.02
+NEAR = 3.0  # logical pixels: a pointer this close to where it was sent got there (rounding)
 
 
 class Failure(Exception):
@@ -129,15 +135,34 @@ class Driver:
         self.move(self.centre_of(name))
         self.xdo("click", "1")
 
+    def wait_frame(self, what, held, at=None):
+        """Waits for a frame, ended after now, that saw the pointer held (or not) at `at`."""
+        def seen(line):
+            if line["kind"] != "frame" or line["held"] != held:
+                return False
+            return at is None or (abs(line["pointer"][0] - at[0]) <= NEAR and
+                                  abs(line["pointer"][1] - at[1]) <= NEAR)
+        self.trace.poll()
+        return self.trace.wait_for(what, seen, len(self.trace.lines))
+
     def drag(self, src, dst, steps=24):
+        """Presses on src, slides to dst a frame at a time and releases there, as a finger
+        would: every step waits for a frame that used it, so no frame gets several."""
         a, b = self.centre_of(src), self.centre_of(dst)
         self.move(a)
         self.xdo("mousedown", "1")
+        self.wait_frame(f"the press on {src}", True, a)
         for i in range(1, steps + 1):
             t = i / steps
-            self.move((a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t))
-            time.sleep(0.02)  # spreads the moves over frames, as a finger would
+            p = (a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t)
+            self.move(p)
+            self.wait_frame(f"drag step {i} of {steps}", True, p)
+        # The frame that moved the piece over its place is not the one that notices it
+        # there: hold on for two more frames before letting go.
+        for n in (1, 2):
+            self.wait_frame(f"frame {n} held on {dst}", True, b)
         self.xdo("mouseup", "1")
+        self.wait_frame(f"the release on {dst}", False)
 
     def screenshot(self, label):
         """F12: the window writes what it shows; waits for its log line."""
@@ -278,7 +303,7 @@ def run_once(toybox, out):
     log = open(log_path, "w")
     game = subprocess.Popen(
         [toybox, "--prefs", os.path.join(out, "prefs.db"), "--trace", trace_path,
-         "--trace-objects", "--seconds", "900"], env=env, stdout=log, stderr=subprocess.STDOUT)
+         "--trace-objects", "--trace-frames", "--seconds", "900"], env=env, stdout=log, stderr=subprocess.STDOUT)
     try:
         try:
             window = find_window(env, game)
