@@ -76,7 +76,11 @@ std::unique_ptr<Session> Session::Open(const Options& options, Script script, co
   }
   if (!ads.empty()) {
     auto loaded = tb::ads::SandboxSettings::Load(ads, error);
-    if (!loaded) return nullptr;
+    if (!loaded) {
+      // Say where the file came from: the option, or the window's own default.
+      *error = (options.ads.empty() ? "window ad settings: " : "--ads: ") + *error;
+      return nullptr;
+    }
     ad_settings = std::move(*loaded);
   }
   s->WireAds(std::move(ad_settings));

@@ -152,6 +152,7 @@ TEST_F(ToyboxProgram, WindowRunsWithoutAdsPlayTheContentsWindowSettings) {
   const std::vector<std::string> broken = {"--seconds", "1", "--prefs=", "--content",
                                            Path("content")};
   EXPECT_EQ(Main(broken, program, out_, err_), kExitBadInput);
+  EXPECT_EQ(err_.str().rfind("toybox: window ad settings: ", 0), 0u) << err_.str();
   EXPECT_NE(err_.str().find("window.json"), std::string::npos) << err_.str();
 }
 

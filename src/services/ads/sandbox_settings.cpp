@@ -59,13 +59,13 @@ const UnitSettings& SandboxSettings::Unit(const std::string& unit) const {
 std::optional<SandboxSettings> SandboxSettings::Load(const std::string& path, std::string* error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    *error = "--ads: cannot read \"" + path + "\"";
+    *error = "cannot read \"" + path + "\"";
     return std::nullopt;
   }
   std::stringstream text;
   text << in.rdbuf();
   auto s = Parse(text.str(), error);
-  if (!s) *error = "--ads: " + path + ": " + *error;
+  if (!s) *error = path + ": " + *error;
   return s;
 }
 
