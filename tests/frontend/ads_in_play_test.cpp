@@ -136,8 +136,10 @@ TEST_F(AdsInPlay, ScriptTapsCloseFullScreenAdsAndStayFromTheGameWhileBesideABann
   // Ads that wait for the player, with a short countdown.
   std::ofstream(Path("ads.json")) << R"({"auto_close": false, "full_screen_seconds": 1})";
   const PixelRect close = AdPresenter::CloseRect(720, 1280);
-  const std::string x = "[" + std::to_string((close.x0 + close.x1) / 2) + ", " +
-                        std::to_string((close.y0 + close.y1) / 2) + "]";
+  // Built with a stream: g++ -O3 misreads "literal" + std::string as an overflowing copy.
+  std::ostringstream point;
+  point << "[" << (close.x0 + close.x1) / 2 << ", " << (close.y0 + close.y1) / 2 << "]";
+  const std::string x = point.str();
   Open(Path("ads.json"), R"([
     {"at": 7.6, "tap": )" + x +
                              R"(},

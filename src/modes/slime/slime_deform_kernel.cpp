@@ -127,7 +127,8 @@ using WideMask = std::int32_t __attribute__((vector_size(32)));
 
 // n / |n| for eight lanes, or zero where |n| is zero, exactly as the engine divides.
 // Selecting before dividing (0 / 1 for a zero sum) keeps the branch out of the vector code.
-[[gnu::always_inline]] inline void Normalise(Wide x, Wide y, Wide z, Wide& nx, Wide& ny, Wide& nz) {
+[[gnu::always_inline]] inline void Normalise(const Wide& x, const Wide& y, const Wide& z, Wide& nx,
+                                             Wide& ny, Wide& nz) {
   const Wide length2 = x * x + y * y + z * z;
   const WideMask some = length2 > 0.0f;
   Wide root = length2;
