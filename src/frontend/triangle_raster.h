@@ -6,8 +6,10 @@
 // linear across the screen for perspective and orthographic cameras alike.
 #pragma once
 
+#include <cstdint>
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
+#include <span>
 
 #include "frontend/framebuffer.h"
 
@@ -32,5 +34,11 @@ struct TriangleStyle {
 // Draws one triangle; returns how many pixels were written (for benchmarks and tests).
 int DrawTriangle(Framebuffer& frame, const ClipVertex& a, const ClipVertex& b, const ClipVertex& c,
                  const TriangleStyle& style);
+// Draws the triangles of a vertex array, three indices each, in the order given (`flip`
+// swaps the last two of each: a mirrored object's winding). The same pixels as DrawTriangle
+// on each in turn, with every vertex projected once; indices past the end are skipped.
+int DrawTriangles(Framebuffer& frame, std::span<const ClipVertex> vertices,
+                  std::span<const std::uint32_t> indices, const TriangleStyle& style,
+                  bool flip = false);
 
 }  // namespace tb::frontend

@@ -211,16 +211,6 @@ void WorldPainter::PaintMesh(PaintContext& ctx, const View& v, const MeshRendere
   style.depth_write = !see_through;
   style.cull_back = !see_through;  // see-through shells show their far side too
   const std::size_t tris = mesh->indices.size() / 3;
-  auto draw = [&](std::size_t t) {
-    const auto i0 = mesh->indices[t * 3], i1 = mesh->indices[t * 3 + 1],
-               i2 = mesh->indices[t * 3 + 2];
-    if (i0 >= scratch_.size() || i1 >= scratch_.size() || i2 >= scratch_.size()) return;
-    if (mirrored) {
-      DrawTriangle(ctx.frame, scratch_[i0], scratch_[i2], scratch_[i1], style);
-    } else {
-      DrawTriangle(ctx.frame, scratch_[i0], scratch_[i1], scratch_[i2], style);
-    }
-  };
   if (see_through) {
     // Far triangles first.
     order_.clear();
@@ -231,9 +221,14 @@ void WorldPainter::PaintMesh(PaintContext& ctx, const View& v, const MeshRendere
       order_.push_back({-w, static_cast<std::uint32_t>(t)});
     }
     std::sort(order_.begin(), order_.end());
-    for (const auto& [w, t] : order_) draw(t);
+    sorted_.clear();
+    for (const auto& [w, t] : order_) {
+      sorted_.insert(sorted_.end(), mesh->indices.begin() + t * 3,
+                     mesh->indices.begin() + t * 3 + 3);
+    }
+    DrawTriangles(ctx.frame, scratch_, sorted_, style, mirrored);
   } else {
-    for (std::size_t t = 0; t < tris; ++t) draw(t);
+    DrawTriangles(ctx.frame, scratch_, std::span(mesh->indices).first(tris * 3), style, mirrored);
   }
   triangles_ += tris;
 }

@@ -52,6 +52,7 @@ class WorldPainter {
   std::vector<Item> see_through_;
   std::vector<ClipVertex> scratch_;
   std::vector<std::pair<float, std::uint32_t>> order_;
+  std::vector<std::uint32_t> sorted_;  // a see-through mesh's indices, far triangles first
   std::size_t triangles_ = 0;
   Bitmap dot_;  // the default particle: a soft round dot
 };
