@@ -492,6 +492,25 @@ int Store(std::uint32_t* out, float* depth, const std::uint32_t* colours, int n,
   return written;
 }
 
+// Perspective-correct Gouraud colours of a chunk whose channels stay within 0 to 1: PackColor
+// without its clamps, which the compiler makes vector code.
+void PerspectiveColours(std::uint32_t* __restrict colours, int n, int x0, float iw_row, float iwdx,
+                        const float (&c)[4], const float (&d)[4]) {
+  for (int i = 0; i < n; ++i) {
+    const float fx = static_cast<float>(x0 + i);
+    const float w = 1.0f / (iw_row + iwdx * fx);
+    const auto r = static_cast<std::uint32_t>(
+        static_cast<std::int32_t>((c[0] + d[0] * fx) * w * 255.0f + 0.5f));
+    const auto g = static_cast<std::uint32_t>(
+        static_cast<std::int32_t>((c[1] + d[1] * fx) * w * 255.0f + 0.5f));
+    const auto b = static_cast<std::uint32_t>(
+        static_cast<std::int32_t>((c[2] + d[2] * fx) * w * 255.0f + 0.5f));
+    const auto a = static_cast<std::uint32_t>(
+        static_cast<std::int32_t>((c[3] + d[3] * fx) * w * 255.0f + 0.5f));
+    colours[i] = (a << 24) | (r << 16) | (g << 8) | b;
+  }
+}
+
 // Gouraud colours of an affine chunk whose channels stay within 0 to 255 (no clamping), from
 // their 16.16 values at the chunk's first pixel and their steps: plain integer arithmetic
 // that the compiler makes vector code.
@@ -655,8 +674,7 @@ int FillRows(Framebuffer& frame, const Triangle& t, const TriangleStyle& style) 
   [[maybe_unused]] const bool tint_identity = t.flat_tint_identity;
   const float zdx = t.z.dx;
   [[maybe_unused]] const float iwdx = t.iw.dx;
-  [[maybe_unused]] const float cdx0 = t.color[0].dx, cdx1 = t.color[1].dx, cdx2 = t.color[2].dx,
-                               cdx3 = t.color[3].dx;
+  [[maybe_unused]] const float cd[4] = {t.color[0].dx, t.color[1].dx, t.color[2].dx, t.color[3].dx};
   [[maybe_unused]] const float udx = t.uv[0].dx, vdx = t.uv[1].dx;
   [[maybe_unused]] TexelWalk walk;
   [[maybe_unused]] bool walking = false;
@@ -683,17 +701,14 @@ int FillRows(Framebuffer& frame, const Triangle& t, const TriangleStyle& style) 
     const float z_row = t.z.Row(py);
     std::uint32_t* out = frame.row(y);
     float* depth = frame.depth_row(y);
-    [[maybe_unused]] float iw_row = 0, c_row0 = 0, c_row1 = 0, c_row2 = 0, c_row3 = 0;
+    [[maybe_unused]] float iw_row = 0, c_row[4] = {};
     [[maybe_unused]] float u_row = 0, v_row = 0;
     [[maybe_unused]] std::int64_t c[4] = {};
     [[maybe_unused]] bool clamp = false;
     if constexpr (kPerspective) {
       iw_row = t.iw.Row(py);
       if constexpr (kColours) {
-        c_row0 = t.color[0].Row(py);
-        c_row1 = t.color[1].Row(py);
-        c_row2 = t.color[2].Row(py);
-        c_row3 = t.color[3].Row(py);
+        for (int k = 0; k < 4; ++k) c_row[k] = t.color[k].Row(py);
       }
       if constexpr (kTextured) {
         u_row = t.uv[0].Row(py);
@@ -719,14 +734,25 @@ int FillRows(Framebuffer& frame, const Triangle& t, const TriangleStyle& style) 
     std::uint32_t chunk[kChunk];
     for (int x0 = lo; x0 < hi; x0 += kChunk) {
       const int n = std::min(kChunk, hi - x0);
-      if constexpr (kPerspective) {
+      if constexpr (kPerspective && kShade == Shade::kSmooth) {
+        if (t.colours_in_unit) {
+          PerspectiveColours(chunk, n, x0, iw_row, iwdx, c_row, cd);
+        } else {
+          for (int i = 0; i < n; ++i) {
+            const float fx = static_cast<float>(x0 + i);
+            const float w = 1.0f / (iw_row + iwdx * fx);
+            chunk[i] = PackColor((c_row[0] + cd[0] * fx) * w, (c_row[1] + cd[1] * fx) * w,
+                                 (c_row[2] + cd[2] * fx) * w, (c_row[3] + cd[3] * fx) * w);
+          }
+        }
+      } else if constexpr (kPerspective) {
         for (int i = 0; i < n; ++i) {
           const float fx = static_cast<float>(x0 + i);
           const float w = 1.0f / (iw_row + iwdx * fx);
           std::uint32_t color = flat_color;
           if constexpr (kColours) {
-            color = PackColor((c_row0 + cdx0 * fx) * w, (c_row1 + cdx1 * fx) * w,
-                              (c_row2 + cdx2 * fx) * w, (c_row3 + cdx3 * fx) * w);
+            color = PackColor((c_row[0] + cd[0] * fx) * w, (c_row[1] + cd[1] * fx) * w,
+                              (c_row[2] + cd[2] * fx) * w, (c_row[3] + cd[3] * fx) * w);
           }
           if constexpr (kTextured) {
             const std::uint32_t texel = SampleBilinear(*texture, (u_row + udx * fx) * w + off_u,
@@ -892,8 +918,15 @@ int Fill(Framebuffer& frame, const ScreenVertex& a, const ScreenVertex& b, const
     const bool colours = !one_color;
     t.iw = planes.Of(v0.iw, v1.iw, v2.iw);
     if (colours) {
+      // Perspective-correct colours mix the corners too; kept far from rounding trouble,
+      // corners of colours 0 to 1 need no clamping.
+      const float near_iw = std::min({v0.iw, v1.iw, v2.iw});
+      t.colours_in_unit = v0.in_unit && v1.in_unit && v2.in_unit;
       for (int k = 0; k < 4; ++k) {
         t.color[k] = planes.Of(v0.color[k] * v0.iw, v1.color[k] * v1.iw, v2.color[k] * v2.iw);
+        const Plane& c = t.color[k];
+        t.colours_in_unit = t.colours_in_unit && std::fabs(c.at0) < 1e3f * near_iw &&
+                            std::fabs(c.dx) < 1e3f * near_iw && std::fabs(c.dy) < 1e3f * near_iw;
       }
     }
     if (textured) {
