@@ -399,6 +399,7 @@ struct Triangle {
   Tint flat_tint;
   bool flat_tint_identity = true;
   bool colours_in_unit = false;  // every corner's channels within 0 to 1 (and planes exact)
+  SpanRecord* record = nullptr;  // also keeps what is drawn, when set
 };
 
 // The pixels [lo, hi) of the row at py whose centres the triangle owns; false for none.
@@ -468,6 +469,15 @@ int StoreOpaque(std::uint32_t* __restrict out, float* __restrict depth,
     written += static_cast<int>(m & 1u);
   }
   return written;
+}
+
+// Keeps a chunk about to be stored in a record.
+void Keep(SpanRecord* record, int y, int x0, int n, float z_row, float zdx,
+          const std::uint32_t* colours) {
+  if (!record) return;
+  record->spans.push_back(
+      {y, x0, n, z_row, zdx, static_cast<std::uint32_t>(record->colors.size())});
+  record->colors.insert(record->colors.end(), colours, colours + n);
 }
 
 // Writes the chunk of pixels x0 .. x0 + n - 1 of a row (out and depth start at x0).
@@ -629,29 +639,31 @@ int FillAxisRows(Framebuffer& frame, const Triangle& t, const TriangleStyle& sty
     [[maybe_unused]] std::int64_t c[4] = {};
     [[maybe_unused]] bool clamp = false;
     if constexpr (kColours) clamp = colours.Start(lo, y, hi - lo, t.colours_in_unit, c);
-    // One pass: the texel lookups are too irregular for the compiler's vector code to pay.
-    for (int x = lo; x < hi; ++x) {
-      const float z = z_row + zdx * static_cast<float>(x);
-      if (depth_test && z >= depth[x]) {
-        if constexpr (kColours) {
-          for (int k = 0; k < 4; ++k) c[k] += colours.dx[k];
-        }
-        continue;
-      }
-      const AxisColumn& col = columns[x];
-      const std::uint32_t texel = Gather(mixed[col.i0] * col.w0 + mixed[col.i1] * col.w1);
-      std::uint32_t color;
+    std::uint32_t chunk[kChunk];
+    for (int x0 = lo; x0 < hi; x0 += kChunk) {
+      const int n = std::min(kChunk, hi - x0);
+      const AxisColumn* cols = columns + x0;
       if constexpr (kColours) {
-        std::uint32_t ch[4];
-        for (int k = 0; k < 4; ++k) {
-          ch[k] = clamp ? ClampByte(c[k]) : static_cast<std::uint32_t>(c[k] >> 16);
-          c[k] += colours.dx[k];
+        for (int i = 0; i < n; ++i) {
+          const std::uint32_t texel =
+              Gather(mixed[cols[i].i0] * cols[i].w0 + mixed[cols[i].i1] * cols[i].w1);
+          std::uint32_t ch[4];
+          for (int k = 0; k < 4; ++k) {
+            ch[k] = clamp ? ClampByte(c[k]) : static_cast<std::uint32_t>(c[k] >> 16);
+            c[k] += colours.dx[k];
+          }
+          chunk[i] = Modulate(texel, Tint{ch[3] + 1, ch[0] + 1, ch[1] + 1, ch[2] + 1});
         }
-        color = Modulate(texel, Tint{ch[3] + 1, ch[0] + 1, ch[1] + 1, ch[2] + 1});
       } else {
-        color = tint_identity ? texel : Modulate(texel, flat_tint);
+        for (int i = 0; i < n; ++i) {
+          const std::uint32_t texel =
+              Gather(mixed[cols[i].i0] * cols[i].w0 + mixed[cols[i].i1] * cols[i].w1);
+          chunk[i] = tint_identity ? texel : Modulate(texel, flat_tint);
+        }
       }
-      written += Put<kDepthWrite, kAdditive>(out, depth, x, color, z);
+      Keep(t.record, y, x0, n, z_row, zdx, chunk);
+      written +=
+          Store<kDepthWrite, kAdditive>(out + x0, depth + x0, chunk, n, z_row, zdx, x0, depth_test);
     }
   }
   return written;
@@ -798,6 +810,7 @@ int FillRows(Framebuffer& frame, const Triangle& t, const TriangleStyle& style) 
           }
         }
       }
+      Keep(t.record, y, x0, n, z_row, zdx, chunk);
       written +=
           Store<kDepthWrite, kAdditive>(out + x0, depth + x0, chunk, n, z_row, zdx, x0, depth_test);
     }
@@ -853,7 +866,7 @@ int FillSliver(Framebuffer& frame, Triangle& t, const PlaneSetup& planes,
 }
 
 int Fill(Framebuffer& frame, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
-         const TriangleStyle& style) {
+         const TriangleStyle& style, SpanRecord* record) {
   // Signed area in screen pixels (y down). The engine's meshes wind each triangle so that
   // (b - a) x (c - a) points out of the face; in its left-handed world (the camera looking
   // along +z) a face turned towards the camera then runs clockwise as seen, which makes this
@@ -866,6 +879,7 @@ int Fill(Framebuffer& frame, const ScreenVertex& a, const ScreenVertex& b, const
   if (!(std::fabs(area) >= 1e-8f)) return 0;  // also drops one whose area overflowed
   if (style.cull_back && area < 0) return 0;
   Triangle t;
+  t.record = record;
   t.v[0] = &a;
   t.v[1] = &b;
   t.v[2] = &c;
@@ -951,10 +965,9 @@ int Fill(Framebuffer& frame, const ScreenVertex& a, const ScreenVertex& b, const
   return FillShaded<false>(frame, t, style, shade);
 }
 
-}  // namespace
-
-int DrawTriangle(Framebuffer& frame, const ClipVertex& a, const ClipVertex& b, const ClipVertex& c,
-                 const TriangleStyle& style) {
+// DrawTriangle, keeping what is drawn in `record` when set.
+int DrawClipped(Framebuffer& frame, const ClipVertex& a, const ClipVertex& b, const ClipVertex& c,
+                const TriangleStyle& style, SpanRecord* record) {
   // Clip against the near plane z = -w (Sutherland-Hodgman on one plane gives up to 4
   // points); everything in front of it has w > 0.
   const ClipVertex* in[3] = {&a, &b, &c};
@@ -989,13 +1002,42 @@ int DrawTriangle(Framebuffer& frame, const ClipVertex& a, const ClipVertex& b, c
     }
     for (int i = 0; i < n; ++i) s[i] = ToScreen(poly[i], frame.width(), frame.height());
   }
-  int written = Fill(frame, s[0], s[1], s[2], style);
-  if (n == 4) written += Fill(frame, s[0], s[2], s[3], style);
+  int written = Fill(frame, s[0], s[1], s[2], style, record);
+  if (n == 4) written += Fill(frame, s[0], s[2], s[3], style, record);
   return written;
 }
 
+template <bool kDepthWrite, bool kAdditive>
+int ReplaySpans(Framebuffer& frame, const SpanRecord& record, bool depth_test) {
+  int written = 0;
+  for (const SpanRecord::Span& s : record.spans) {
+    written += Store<kDepthWrite, kAdditive>(frame.row(s.y) + s.x0, frame.depth_row(s.y) + s.x0,
+                                             record.colors.data() + s.first, s.n, s.z_row, s.zdx,
+                                             s.x0, depth_test);
+  }
+  return written;
+}
+
+}  // namespace
+
+int DrawTriangle(Framebuffer& frame, const ClipVertex& a, const ClipVertex& b, const ClipVertex& c,
+                 const TriangleStyle& style) {
+  return DrawClipped(frame, a, b, c, style, nullptr);
+}
+
+int Replay(Framebuffer& frame, const SpanRecord& record, const TriangleStyle& style) {
+  if (style.additive) {
+    return style.depth_write ? ReplaySpans<true, true>(frame, record, style.depth_test)
+                             : ReplaySpans<false, true>(frame, record, style.depth_test);
+  }
+  return style.depth_write ? ReplaySpans<true, false>(frame, record, style.depth_test)
+                           : ReplaySpans<false, false>(frame, record, style.depth_test);
+}
+
 int DrawTriangles(Framebuffer& frame, std::span<const ClipVertex> vertices,
-                  std::span<const std::uint32_t> indices, const TriangleStyle& style, bool flip) {
+                  std::span<const std::uint32_t> indices, const TriangleStyle& style, bool flip,
+                  SpanRecord* record) {
+  if (record) record->Clear();
   // Each vertex is projected once, not once for every triangle that uses it; a triangle with
   // a corner behind the near plane (or at w = 0) goes the way of DrawTriangle, which cuts it.
   thread_local std::vector<ScreenVertex> screen;
@@ -1014,9 +1056,9 @@ int DrawTriangles(Framebuffer& frame, std::span<const ClipVertex> vertices,
     if (i0 >= n || i1 >= n || i2 >= n) continue;
     if (flip) std::swap(i1, i2);
     if (projected[i0] && projected[i1] && projected[i2]) {
-      written += Fill(frame, screen[i0], screen[i1], screen[i2], style);
+      written += Fill(frame, screen[i0], screen[i1], screen[i2], style, record);
     } else {
-      written += DrawTriangle(frame, vertices[i0], vertices[i1], vertices[i2], style);
+      written += DrawClipped(frame, vertices[i0], vertices[i1], vertices[i2], style, record);
     }
   }
   return written;
