@@ -4,12 +4,15 @@
 // benchmark opens a real SDL window; with no display it uses SDL's offscreen video driver.
 // Pop-it is drawn as a player first meets it (the first board's puzzle) and in its pop-it
 // view, where the 3D board shows its bubbles: the first board's 32 and the largest's 100.
+// A scene at rest replays its still meshes (WorldPainter::SetRetainMeshes); SoftwareRedraw
+// draws every mesh afresh, as the frames where everything moves do.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/content.h"
 #include "engine/engine_components.h"
@@ -70,19 +73,28 @@ struct SceneWorld {
   bool ok = false;
 };
 
-void BM_SoftwareFrame(benchmark::State& state, const Shot& shot) {
+void DrawFrames(benchmark::State& state, const Shot& shot, bool retain) {
   SceneWorld s(shot);
   if (!s.ok) {
     state.SkipWithError("scene did not load");
     return;
   }
   tb::frontend::SceneRenderer renderer;
+  renderer.SetRetainMeshes(retain);
   tb::frontend::Framebuffer frame(s.world.screen().width, s.world.screen().height);
   renderer.Draw(s.world, frame);  // pictures and glyphs made once, as in play
   for (auto _ : state) {
     renderer.Draw(s.world, frame);
     benchmark::DoNotOptimize(frame.pixels().data());
   }
+}
+
+void BM_SoftwareFrame(benchmark::State& state, const Shot& shot) {
+  DrawFrames(state, shot, true);
+}
+
+void BM_SoftwareRedraw(benchmark::State& state, const Shot& shot) {
+  DrawFrames(state, shot, false);
 }
 
 void BM_WindowFrame(benchmark::State& state, const Shot& shot) {
@@ -121,6 +133,13 @@ const bool registered = [] {
   benchmark::RegisterBenchmark("BM_SoftwareFrame/Gameplay100Bubbles", BM_SoftwareFrame,
                                most_bubbles)
       ->Unit(benchmark::kMillisecond);
+  for (const auto& [name, shot] :
+       {std::pair{"Gameplay", Shot{"Gameplay"}}, std::pair{"GameplayBubbles", bubbles},
+        std::pair{"Gameplay100Bubbles", most_bubbles}, std::pair{"game", Shot{"game"}}}) {
+    benchmark::RegisterBenchmark((std::string("BM_SoftwareRedraw/") + name).c_str(),
+                                 BM_SoftwareRedraw, shot)
+        ->Unit(benchmark::kMillisecond);
+  }
   benchmark::RegisterBenchmark("BM_WindowFrame/Gameplay", BM_WindowFrame, Shot{"Gameplay"})
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_WindowFrame/GameplayBubbles", BM_WindowFrame, bubbles)

@@ -26,6 +26,17 @@ struct Tint {
   return src + rb + ag;
 }
 
+// BlendOver without its shortcuts (the same result for every src): a loop of these has no
+// branches, and the compiler makes it vector code.
+[[gnu::always_inline]] inline std::uint32_t BlendOverAlways(std::uint32_t dst, std::uint32_t src) {
+  const std::uint32_t ia = 255 - (src >> 24);
+  std::uint32_t rb = (dst & 0x00ff00ffu) * ia + 0x00800080u;
+  rb = ((rb + ((rb >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+  std::uint32_t ag = ((dst >> 8) & 0x00ff00ffu) * ia + 0x00800080u;
+  ag = (ag + ((ag >> 8) & 0x00ff00ffu)) & 0xff00ff00u;
+  return src + rb + ag;
+}
+
 // Multiplies each channel of a premultiplied word by the tint.
 [[gnu::always_inline]] inline std::uint32_t Modulate(std::uint32_t c, const Tint& t) {
   const std::uint32_t a = (((c >> 24) & 0xffu) * t.a) >> 8;

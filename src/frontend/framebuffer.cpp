@@ -1,6 +1,7 @@
 #include "frontend/framebuffer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
 namespace tb::frontend {
@@ -12,6 +13,11 @@ std::uint32_t Channel(float v) {
 }
 
 }  // namespace
+
+std::uint64_t NewSerial() {
+  static std::atomic<std::uint64_t> next{0};
+  return ++next;
+}
 
 std::uint32_t PackPremultiplied(const glm::vec4& c) {
   const float a = std::clamp(c.w, 0.0f, 1.0f);

@@ -21,6 +21,9 @@ struct Bitmap {
   int width = 0;
   int height = 0;
   std::vector<std::uint32_t> pixels;  // premultiplied ARGB, row-major, top row first
+  // Names these pixels for caches of what was drawn with them: a bitmap that is never changed
+  // again gets a number of its own (NewSerial); 0 (the default) vouches for nothing.
+  std::uint64_t serial = 0;
 
   Bitmap() = default;
   Bitmap(int w, int h) : width(w), height(h), pixels(static_cast<std::size_t>(w) * h, 0u) {}
@@ -28,6 +31,9 @@ struct Bitmap {
   std::uint32_t& at(int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; }
   std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
+
+// A number no bitmap has had before (never 0).
+std::uint64_t NewSerial();
 
 class Framebuffer {
  public:

@@ -275,6 +275,7 @@ const Bitmap& ArtCache::SpriteBitmap(const Sprite& sprite, int width, int height
   if (it == entries_.end()) {
     it = entries_.emplace(std::move(key), Entry{DrawSprite(sprite, width, height, texture), 0})
              .first;
+    it->second.bitmap.serial = NewSerial();  // never changed while cached
   }
   it->second.last_used = frame_;
   return it->second.bitmap;
@@ -285,6 +286,7 @@ const Bitmap& ArtCache::TextureBitmap(const tb::Texture& texture) {
   auto it = entries_.find(key);
   if (it == entries_.end()) {
     it = entries_.emplace(std::move(key), Entry{DrawTexture(texture), 0}).first;
+    it->second.bitmap.serial = NewSerial();
   }
   it->second.last_used = frame_;
   return it->second.bitmap;

@@ -111,10 +111,32 @@ AxisTap TapAt(float s, int n, bool repeat, bool nearest) {
   return tap;
 }
 
+// A row of texels copied one for one (a picture drawn at the size it was made): no branch
+// per pixel, so vector code.
+template <bool kTinted>
+void CopyRow(std::uint32_t* __restrict out, int n, const std::uint32_t* __restrict texels,
+             const Tint& tint) {
+  for (int i = 0; i < n; ++i) {
+    if constexpr (kTinted) {
+      out[i] = BlendOverAlways(out[i], Modulate(texels[i], tint));
+    } else {
+      out[i] = BlendOverAlways(out[i], texels[i]);
+    }
+  }
+}
+
 // One row of an axis-aligned textured quad; the choices are made once per row, not per pixel.
+// `consecutive`: nearest texels one after another (no wrap within the row).
 template <bool kNearest, bool kTinted>
-void AxisRow(std::uint32_t* out, int n, const AxisTap* columns, const std::uint32_t* r0,
-             const std::uint32_t* r1, std::uint32_t row_weight, const Tint& tint) {
+void AxisRow(std::uint32_t* out, int n, const AxisTap* columns, bool consecutive,
+             const std::uint32_t* r0, const std::uint32_t* r1, std::uint32_t row_weight,
+             const Tint& tint) {
+  if constexpr (kNearest) {
+    if (consecutive) {
+      CopyRow<kTinted>(out, n, r0 + columns[0].i0, tint);
+      return;
+    }
+  }
   for (int i = 0; i < n; ++i) {
     const AxisTap& c = columns[i];
     std::uint32_t texel;
@@ -147,11 +169,13 @@ void DrawAxisAligned(Framebuffer& frame, const ScreenQuad& q, const QuadStyle& s
   const Bitmap* tex = style.texture;
   const float du = style.uv.z - style.uv.x;
   const float dv = style.uv.w - style.uv.y;
+  bool consecutive = nearest;
   if (!plain) {
     columns.resize(static_cast<std::size_t>(x_end - x_begin));
     for (int x = x_begin; x < x_end; ++x) {
       columns[x - x_begin] =
           TapAt(style.uv.x + du * (u0 + iu * x), tex->width, style.repeat, nearest);
+      consecutive = consecutive && columns[x - x_begin].i0 == columns[0].i0 + (x - x_begin);
     }
   }
   for (int y = y_begin; y < y_end; ++y) {
@@ -163,7 +187,7 @@ void DrawAxisAligned(Framebuffer& frame, const ScreenQuad& q, const QuadStyle& s
       if ((solid >> 24) == 255) {
         std::fill(out, out + n, solid);
       } else {
-        for (int i = 0; i < n; ++i) out[i] = BlendOver(out[i], solid);
+        for (int i = 0; i < n; ++i) out[i] = BlendOverAlways(out[i], solid);
       }
       continue;
     }
@@ -171,12 +195,13 @@ void DrawAxisAligned(Framebuffer& frame, const ScreenQuad& q, const QuadStyle& s
     const std::uint32_t* r0 = tex->pixels.data() + static_cast<std::size_t>(row.i0) * tex->width;
     const std::uint32_t* r1 = tex->pixels.data() + static_cast<std::size_t>(row.i1) * tex->width;
     const bool tinted = !tint.identity();
+    const AxisTap* c = columns.data();
     if (nearest) {
-      tinted ? AxisRow<true, true>(out, n, columns.data(), r0, r1, row.w, tint)
-             : AxisRow<true, false>(out, n, columns.data(), r0, r1, row.w, tint);
+      tinted ? AxisRow<true, true>(out, n, c, consecutive, r0, r1, row.w, tint)
+             : AxisRow<true, false>(out, n, c, consecutive, r0, r1, row.w, tint);
     } else {
-      tinted ? AxisRow<false, true>(out, n, columns.data(), r0, r1, row.w, tint)
-             : AxisRow<false, false>(out, n, columns.data(), r0, r1, row.w, tint);
+      tinted ? AxisRow<false, true>(out, n, c, false, r0, r1, row.w, tint)
+             : AxisRow<false, false>(out, n, c, false, r0, r1, row.w, tint);
     }
   }
 }

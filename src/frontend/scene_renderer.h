@@ -29,6 +29,8 @@ class SceneRenderer {
   using Overlay = std::function<void(PaintContext& ctx)>;
   void AddOverlay(Overlay overlay) { overlays_.push_back(std::move(overlay)); }
   const WorldPainter& world_painter() const { return world_; }
+  // See WorldPainter::SetRetainMeshes (on by default).
+  void SetRetainMeshes(bool on) { world_.SetRetainMeshes(on); }
 
  private:
   ArtCache art_;

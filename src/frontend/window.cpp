@@ -3,8 +3,10 @@
 #include <SDL.h>
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -17,6 +19,20 @@ namespace {
 
 // The bars around the picture: a deep plum, darker than anything in the palette's scenes.
 constexpr Uint8 kBar[3] = {28, 20, 44};
+
+// Copies a row of the frame into what the texture was last given (red and blue swapped when
+// `reorder`); answers whether anything changed. One pass without branches: vector code.
+template <bool kReorder>
+bool StageRow(const std::uint32_t* __restrict in, std::uint32_t* __restrict staged, int n) {
+  std::uint32_t changed = 0;
+  for (int i = 0; i < n; ++i) {
+    std::uint32_t c = in[i];
+    if constexpr (kReorder) c = (c & 0xff00ff00u) | ((c >> 16) & 0xffu) | ((c & 0xffu) << 16);
+    changed |= c ^ staged[i];
+    staged[i] = c;
+  }
+  return changed != 0;
+}
 
 void SizeFromEnvironment(int& w, int& h) {
   const char* env = std::getenv("TOYBOX_WINDOW_SIZE");
@@ -64,9 +80,15 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string* 
     if (error) *error = std::string("WINDOW: no renderer: ") + SDL_GetError();
     return nullptr;
   }
-  win->texture_ =
-      SDL_CreateTexture(win->sdl_renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                        options.logical_width, options.logical_height);
+  // OpenGL takes RGBA bytes as they are; handed the frame's own order (ARGB words, BGRA
+  // bytes) it may reorder every texel itself, slowly (Mesa's software GL does). There the
+  // frame is written into the texture already reordered; elsewhere it goes as it is.
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(win->sdl_renderer_, &info);
+  win->reorder_ = info.name && std::strncmp(info.name, "opengl", 6) == 0;
+  win->texture_ = SDL_CreateTexture(
+      win->sdl_renderer_, win->reorder_ ? SDL_PIXELFORMAT_ABGR8888 : SDL_PIXELFORMAT_ARGB8888,
+      SDL_TEXTUREACCESS_STREAMING, options.logical_width, options.logical_height);
   if (!win->texture_) {
     if (error) *error = std::string("WINDOW: no texture: ") + SDL_GetError();
     return nullptr;
@@ -137,6 +159,10 @@ bool Window::PumpEvents(World& world) {
       case SDL_APP_DIDENTERFOREGROUND:
         background_ = false;
         break;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET:
+        texture_filled_ = false;  // the texture's contents may be gone: all of it again
+        break;
       case SDL_WINDOWEVENT:
         if (e.window.windowID == SDL_GetWindowID(window_)) HandleWindowEvent(world, e.window.event);
         break;
@@ -155,10 +181,36 @@ bool Window::PumpEvents(World& world) {
   return open;
 }
 
+void Window::Upload() {
+  // Only the band of rows that changed since the last frame goes up: a still picture (a
+  // board waiting for a touch) costs the window a comparison, not an upload.
+  const int w = frame_.width(), h = frame_.height();
+  staged_.resize(static_cast<std::size_t>(w) * h);
+  int first = h, last = -1;
+  for (int y = 0; y < h; ++y) {
+    std::uint32_t* staged = staged_.data() + static_cast<std::size_t>(y) * w;
+    const bool changed = reorder_ ? StageRow<true>(frame_.row(y), staged, w)
+                                  : StageRow<false>(frame_.row(y), staged, w);
+    if (changed) {
+      first = std::min(first, y);
+      last = y;
+    }
+  }
+  if (!texture_filled_) {
+    first = 0;
+    last = h - 1;
+  }
+  if (last < first) return;
+  const SDL_Rect band{0, first, w, last - first + 1};
+  if (SDL_UpdateTexture(texture_, &band, staged_.data() + static_cast<std::size_t>(first) * w,
+                        w * static_cast<int>(sizeof(std::uint32_t))) == 0) {
+    texture_filled_ = true;
+  }
+}
+
 void Window::Present(World& world) {
   renderer_.Draw(world, frame_);
-  SDL_UpdateTexture(texture_, nullptr, frame_.pixels().data(),
-                    frame_.width() * static_cast<int>(sizeof(std::uint32_t)));
+  Upload();
   SDL_SetRenderDrawColor(sdl_renderer_, kBar[0], kBar[1], kBar[2], 255);
   SDL_RenderClear(sdl_renderer_);
   const SDL_FRect dst{box_.x, box_.y, box_.width, box_.height};

@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "frontend/framebuffer.h"
 #include "frontend/input_mapper.h"
@@ -70,6 +71,8 @@ class Window {
  private:
   Window(const WindowOptions& options, Framebuffer frame);
   void UpdateLetterbox();
+  // The frame into the texture: the rows that changed since the last upload.
+  void Upload();
   void HandleWindowEvent(World& world, int event);
 
   WindowOptions options_;
@@ -82,6 +85,9 @@ class Window {
   Letterbox box_;
   bool background_ = false;
   bool minimised_ = false;
+  bool reorder_ = false;  // the texture holds RGBA bytes (the frame's red and blue swapped)
+  std::vector<std::uint32_t> staged_;  // what the texture was last given, row by row
+  bool texture_filled_ = false;        // staged_ is in the texture
   bool capture_requested_ = false;
   int captures_ = 0;
 };

@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <string>
 
 #include "frontend/scene_renderer.h"
+#include "modes/popit/game_manager.h"
 #include "support/test_world.h"
 
 namespace tb::frontend {
@@ -42,6 +44,51 @@ TEST(SceneRender, EverySceneDrawsADistinctPicture) {
       EXPECT_TRUE(WritePng(frame, std::string(dir) + "/" + name + ".png", &err, 2)) << err;
     }
   }
+}
+
+// A mesh at rest replays the spans it drew before instead of drawing them again: frame after
+// frame, while a finger drags across toys that move, pop and squash, and others stay still,
+// the pictures are exactly those of a renderer that draws everything afresh.
+TEST(SceneRender, RetainedMeshesDrawWhatAFreshDrawWould) {
+  struct Case {
+    std::string scene;
+    int popit_board;  // >= 0: straight to that board's pop-it view
+  };
+  const Case cases[] = {{"Gameplay", -1},  {"Gameplay", 0},         {"game", -1},
+                        {"SlimeAsmr", -1}, {"FruitCollecting", -1}, {"BaloonScene", -1}};
+  SceneRenderer retaining, fresh;
+  fresh.SetRetainMeshes(false);
+  std::size_t replayed = 0;
+  for (const Case& c : cases) {
+    testing::TestWorld t;
+    if (c.popit_board >= 0) {
+      t.prefs.SetInt("Fidget", c.popit_board);
+      t.prefs.SetInt("Tutorial", 2);
+    }
+    t.LoadContent(c.scene);
+    t.Frames(1);
+    if (c.popit_board >= 0) {
+      toybox::GameManager* game = toybox::GameManager::instance(t.world);
+      ASSERT_NE(game, nullptr);
+      game->setColor(0);
+    }
+    t.Seconds(0.5);
+    Framebuffer a(t.world.screen().width, t.world.screen().height);
+    Framebuffer b(t.world.screen().width, t.world.screen().height);
+    for (int frame = 0; frame < 40; ++frame) {
+      // Still for a few frames, then a finger down, across and up, then still again.
+      const glm::vec2 at{200.0f + 8.0f * static_cast<float>(frame), 330.0f + 3.0f * frame};
+      if (frame == 6) t.world.input().PushDown(at);
+      if (frame > 6 && frame < 24) t.world.input().PushMove(at);
+      if (frame == 24) t.world.input().PushUp(at);
+      t.Frames(1);
+      retaining.Draw(t.world, a);
+      fresh.Draw(t.world, b);
+      replayed += retaining.world_painter().replayed();
+      ASSERT_EQ(a.pixels(), b.pixels()) << c.scene << " " << c.popit_board << ", frame " << frame;
+    }
+  }
+  EXPECT_GT(replayed, 100u);  // the still meshes did replay
 }
 
 }  // namespace
