@@ -61,7 +61,10 @@ int Main(std::span<const std::string> args, const Program& program, std::ostream
     err << "toybox: " << error << '\n';
     return kExitBadInput;
   }
-  session->Start();
+  if (!session->Start(&error)) {
+    err << "toybox: " << error << '\n';
+    return kExitBadInput;
+  }
   if (windowed) return program.front_end.run_windowed(*session);
   return RunHeadless(*session, err);
 }

@@ -170,8 +170,11 @@ void Session::WireAds(tb::ads::SandboxSettings settings) {
   services.executor = &ad_executor_;
 }
 
-void Session::Start() {
+bool Session::Start(std::string* error) {
   world_.LoadSceneNow(start_position_);
+  if (world_.content_error().empty()) return true;
+  if (error) *error = world_.content_error();
+  return false;
 }
 
 bool Session::Frame(double dt, std::string* error) {
@@ -185,6 +188,12 @@ bool Session::Frame(double dt, std::string* error) {
   if (!ok) return false;
   world_.Step(static_cast<float>(dt));
   time_ += dt;
+  // Scene files are read when first needed: a broken one met now is bad content, as it
+  // would have been at start-up.
+  if (!world_.content_error().empty()) {
+    *error = world_.content_error();
+    return false;
+  }
   if (options_.trace_frames) {
     // Proof that a frame went by, and of the pointer it used: a tool driving a real window
     // paces its input by these lines, however slow the frames are.

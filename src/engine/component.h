@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -97,6 +98,7 @@ class Component {
   const ComponentType* type_ = nullptr;
   ComponentId id_;
   std::size_t list_index_ = 0;  // place in the world's creation-order list
+  std::uint64_t order_ = 0;     // creation number, orders the start and update passes
   bool enabled_ = true;         // the enable flag
   bool created_ = false;        // Created() has run
   bool started_ = false;        // Start() has run

@@ -27,7 +27,7 @@ class GameObject {
   const std::string& name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
   const std::string& tag() const { return tag_; }
-  void SetTag(std::string tag) { tag_ = std::move(tag); }
+  void SetTag(std::string tag);
   bool CompareTag(std::string_view tag) const { return tag_ == tag; }
   int layer() const { return layer_; }
   void SetLayer(int layer) { layer_ = layer; }
@@ -71,7 +71,11 @@ class GameObject {
   bool active_self_ = true;
   bool keep_ = false;
   bool destroy_pending_ = false;
-  std::uint64_t order_ = 0;      // creation order, for finds and passes
+  // active_in_hierarchy() as last worked out, good while the world's hierarchy epoch is
+  // still active_epoch_.
+  mutable bool active_cached_ = false;
+  mutable std::uint64_t active_epoch_ = 0;
+  std::uint64_t order_ = 0;     // creation order, for finds and passes
   std::size_t list_index_ = 0;  // place in the world's creation-order list
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;

@@ -13,14 +13,17 @@ ObjectRef::ObjectRef(GameObject* object) {
   }
 }
 
-GameObject* ObjectRef::get() const { return world_ ? world_->Get(id_) : nullptr; }
+GameObject* ObjectRef::get() const {
+  return world_ ? world_->Get(id_) : nullptr;
+}
 
 World::World() : World(Config{}) {}
 
-World::World(Config config)
-    : config_(config), random_(config.seed), scheduler_(clock_) {
+World::World(Config config) : config_(config), random_(config.seed), scheduler_(clock_) {
   clock_.max_delta = config.max_delta;
-  trace_.SetClock([this] { return std::pair<std::uint64_t, double>{clock_.frame, clock_.real_time}; });
+  trace_.SetClock([this] {
+    return std::pair<std::uint64_t, double>{clock_.frame, clock_.real_time};
+  });
 }
 
 World::~World() {
@@ -66,12 +69,14 @@ GameObject& World::CreateObject(std::string name, GameObject* parent) {
     object_slots_.emplace_back();
   }
   ObjectSlot& slot = object_slots_[index];
-  slot.object = std::make_unique<GameObject>(*this, ObjectId{index, slot.generation}, std::move(name));
+  slot.object =
+      std::make_unique<GameObject>(*this, ObjectId{index, slot.generation}, std::move(name));
   GameObject& o = *slot.object;
   o.order_ = next_order_++;
   if (parent) o.transform_.SetParent(&parent->transform_, false);
   o.list_index_ = objects_.size();
   objects_.push_back(&o);
+  tagged_[o.tag_].Insert(o.order_, &o);
   return o;
 }
 
@@ -103,6 +108,7 @@ Component& World::Attach(GameObject& object, std::unique_ptr<Component> componen
   c.object_ = &object;
   c.world_ = this;
   c.created_ = c.started_ = c.live_ = c.destroying_ = false;
+  c.order_ = next_component_order_++;
   if (!c.type_ && registry_) c.type_ = registry_->Find(type);
   object.components_.push_back(std::move(component));
   c.list_index_ = components_.size();
@@ -120,15 +126,31 @@ void World::CreateAndEnable(Component& c) {
   if (c.enabled_ && !c.destroying_ && c.object_->active_in_hierarchy()) EnableComponent(c);
 }
 
+void World::Relist(Component& c) {
+  const bool callable = c.live_ && !c.destroying_;
+  if (callable && !c.started_) {
+    starts_.Insert(c.order_, &c);
+  } else {
+    starts_.Remove(c.order_);
+  }
+  if (callable && c.started_) {
+    updates_.Insert(c.order_, &c);
+  } else {
+    updates_.Remove(c.order_);
+  }
+}
+
 void World::EnableComponent(Component& c) {
   if (c.live_) return;
   c.live_ = true;
+  Relist(c);
   c.Enabled();
 }
 
 void World::DisableComponent(Component& c) {
   if (!c.live_) return;
   c.live_ = false;
+  Relist(c);
   c.Disabled();
 }
 
@@ -147,6 +169,7 @@ void World::SetActive(GameObject& object, bool on) {
   if (object.active_self_ == on) return;
   const bool parent_active = !object.parent() || object.parent()->active_in_hierarchy();
   object.active_self_ = on;
+  HierarchyChanged();
   if (building_ > 0 || !parent_active) return;
   if (on) {
     ActivateTree(object);
@@ -285,6 +308,7 @@ void World::DestroyNow(GameObject& object) {
     components_[c->list_index_] = nullptr;
   }
   object.transform_.SetParent(nullptr, false);
+  if (auto it = tagged_.find(object.tag_); it != tagged_.end()) it->second.Remove(object.order_);
   objects_[object.list_index_] = nullptr;
   dirty_ = true;
   ObjectSlot& slot = object_slots_[object.id_.index];
@@ -299,11 +323,15 @@ void World::Compact() {
   std::erase(components_, nullptr);
   for (std::size_t i = 0; i < objects_.size(); ++i) objects_[i]->list_index_ = i;
   for (std::size_t i = 0; i < components_.size(); ++i) components_[i]->list_index_ = i;
+  for (auto it = tagged_.begin(); it != tagged_.end();) {
+    it->second.Compact();
+    it = it->second.empty() ? tagged_.erase(it) : std::next(it);
+  }
   dirty_ = false;
 }
 
 GameObject* World::Instantiate(std::string_view template_name, const glm::vec3& position,
-                              const glm::quat& rotation, GameObject* parent) {
+                               const glm::quat& rotation, GameObject* parent) {
   GameObject* o = nullptr;
   if (scenes_) {
     o = scenes_->InstantiateTemplate(*this, template_name, parent, [&](GameObject& root) {
@@ -311,7 +339,9 @@ GameObject* World::Instantiate(std::string_view template_name, const glm::vec3& 
       root.transform().SetRotation(rotation);
     });
   }
-  if (!o) log_.Error("ENGINE: no template named \"" + std::string(template_name) + "\"");
+  // A template that exists but is broken has been reported as a content error already.
+  if (!o && content_error_.empty())
+    log_.Error("ENGINE: no template named \"" + std::string(template_name) + "\"");
   return o;
 }
 
@@ -325,18 +355,33 @@ GameObject* World::Find(std::string_view name) const {
 }
 
 GameObject* World::FindWithTag(std::string_view tag) const {
-  for (GameObject* o : objects_) {
-    if (o && !o->destroy_pending_ && o->tag() == tag && o->active_in_hierarchy()) return o;
-  }
-  return nullptr;
+  auto it = tagged_.find(tag);
+  if (it == tagged_.end()) return nullptr;
+  return it->second.FindIf(
+      [](GameObject* o) { return !o->destroy_pending_ && o->active_in_hierarchy(); });
 }
 
 std::vector<GameObject*> World::FindAllWithTag(std::string_view tag) const {
   std::vector<GameObject*> out;
-  for (GameObject* o : objects_) {
-    if (o && !o->destroy_pending_ && o->tag() == tag && o->active_in_hierarchy()) out.push_back(o);
-  }
+  auto it = tagged_.find(tag);
+  if (it == tagged_.end()) return out;
+  it->second.FindIf([&out](GameObject* o) {
+    if (!o->destroy_pending_ && o->active_in_hierarchy()) out.push_back(o);
+    return false;
+  });
   return out;
+}
+
+void World::Retag(GameObject& object, std::string tag) {
+  if (tag == object.tag_) return;
+  if (auto it = tagged_.find(object.tag_); it != tagged_.end()) {
+    it->second.Remove(object.order_);
+    dirty_ = true;
+  }
+  object.tag_ = std::move(tag);
+  // A destroyed object has left the index for good; one waiting to go stays findable by
+  // nothing anyway.
+  if (Get(object.id_) == &object) tagged_[object.tag_].Insert(object.order_, &object);
 }
 
 std::vector<GameObject*> World::Roots() const {
@@ -355,26 +400,28 @@ void World::RunSystems(Phase phase) {
   }
 }
 
+// Both passes see the components that existed when the pass began, in creation order, each
+// as it stands when the pass reaches it: one switched on later in the order is called this
+// pass, one switched on earlier waits for the next.
 void World::RunStarts() {
   ++passes_;
-  const std::size_t n = components_.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    Component* c = components_[i];
-    if (!c || c->started_ || !c->live_ || c->destroying_) continue;
+  starts_.Walk(next_component_order_, [this](Component* c) {
+    if (c->started_ || !c->live_ || c->destroying_) return;
     c->started_ = true;
+    Relist(*c);
     c->Start();
-  }
+  });
+  starts_.Compact();
   --passes_;
 }
 
 void World::RunUpdates() {
   ++passes_;
-  const std::size_t n = components_.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    Component* c = components_[i];
-    if (!c || !c->started_ || !c->live_ || c->destroying_) continue;
+  updates_.Walk(next_component_order_, [](Component* c) {
+    if (!c->started_ || !c->live_ || c->destroying_) return;
     c->Update();
-  }
+  });
+  updates_.Compact();
   --passes_;
 }
 
@@ -409,7 +456,9 @@ int World::ScenePosition(std::string_view name) const {
   return it == names.end() ? -1 : static_cast<int>(it - names.begin());
 }
 
-bool World::HasScene(std::string_view name) const { return ScenePosition(name) >= 0; }
+bool World::HasScene(std::string_view name) const {
+  return ScenePosition(name) >= 0;
+}
 
 void World::LoadScene(std::string_view name) {
   const int position = ScenePosition(name);
@@ -428,6 +477,10 @@ void World::LoadScene(int position) {
   pending_scene_ = position;
 }
 
+void World::ReadSceneAhead(std::string_view name) {
+  if (const int position = ScenePosition(name); position >= 0) scenes_->ReadAhead(position);
+}
+
 void World::UnloadScene() {
   for (GameObject* root : Roots()) {
     if (!root->keep_) DestroyNow(*root);
@@ -438,6 +491,10 @@ void World::UnloadScene() {
 void World::LoadSceneNow(int position) {
   assert(scenes_ && "LoadSceneNow needs a scene source: call SetSceneSource first");
   if (position < 0 || position >= scene_count()) return;
+  if (std::string error; !scenes_->Prepare(position, &error)) {
+    ReportContentError(error);
+    return;
+  }
   UnloadScene();
   scene_position_ = position;
   scene_name_ = scenes_->SceneNames()[static_cast<std::size_t>(position)];

@@ -20,6 +20,7 @@
 #include <cassert>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,7 @@
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/object.h"
+#include "engine/ordered_list.h"
 #include "engine/prefs.h"
 #include "engine/random.h"
 #include "engine/scheduler.h"
@@ -50,6 +52,12 @@ class SceneSource {
  public:
   virtual ~SceneSource() = default;
   virtual const std::vector<std::string>& SceneNames() const = 0;
+  // Makes the scene ready to build (reading and checking it now if that has not happened
+  // yet); false, with the reason in `error`, when it cannot be built.
+  virtual bool Prepare(int /*position*/, std::string* /*error*/) { return true; }
+  // A hint that the scene will be wanted soon: a source may start reading it in the
+  // background. Never changes what Prepare answers.
+  virtual void ReadAhead(int /*position*/) {}
   virtual void Instantiate(World& world, int position) = 0;
   // Copies the named template under `parent`; `place` may pose the copy's root before its
   // components are created. Null when there is no such template.
@@ -102,15 +110,15 @@ class Ref {
 };
 
 struct ScreenSize {
-  int width = 720;   // logical pixels
+  int width = 720;  // logical pixels
   int height = 1280;
 };
 
 class World {
  public:
   struct Config {
-    std::uint32_t seed = 0;            // random generator seed
-    float max_delta = 1.0f / 3.0f;     // longest frame time counted, seconds
+    std::uint32_t seed = 0;         // random generator seed
+    float max_delta = 1.0f / 3.0f;  // longest frame time counted, seconds
   };
 
   World();
@@ -172,8 +180,7 @@ class World {
     return raw;
   }
   // Attaches a component made elsewhere (the content loader, copies).
-  Component& Attach(GameObject& object, std::unique_ptr<Component> component,
-                    std::type_index type);
+  Component& Attach(GameObject& object, std::unique_ptr<Component> component, std::type_index type);
 
   // While building (content loading), lifecycle calls wait until EndBuild, which runs them
   // for the given roots in order.
@@ -203,6 +210,13 @@ class World {
     }
     return out;
   }
+  // Activity or parenting changed somewhere: cached "active in hierarchy" answers are stale.
+  void HierarchyChanged() { ++hierarchy_epoch_; }
+  std::uint64_t hierarchy_epoch() const { return hierarchy_epoch_; }
+  // Components the next passes will call (for tests and tools).
+  std::size_t start_pending_count() const { return starts_.size(); }
+  std::size_t update_count() const { return updates_.size(); }
+
   // Every live object in creation order (inactive too); for renderers and tools.
   const std::vector<GameObject*>& objects() const { return objects_; }
   std::vector<GameObject*> Roots() const;
@@ -216,8 +230,19 @@ class World {
   const std::string& active_scene_name() const { return scene_name_; }
   int active_scene_position() const { return scene_position_; }
   int scene_count() const;
-  // Loads at once, outside any frame (start-up and tests).
+  // Loads at once, outside any frame (start-up and tests). A scene that cannot be built
+  // (its file is broken) leaves the world as it was and sets content_error().
   void LoadSceneNow(int position);
+  // Lets the scene source start reading a scene that will be loaded soon (a loading screen
+  // knows where it leads); unknown names are ignored here and reported by the load.
+  void ReadSceneAhead(std::string_view name);
+  // The first content failure met while running (a scene or template file that could not be
+  // read or checked), one line naming the file and the place; empty while all is well. The
+  // engine does not log it: the program reports it and stops, as for bad content at start-up.
+  const std::string& content_error() const { return content_error_; }
+  void ReportContentError(const std::string& error) {
+    if (content_error_.empty()) content_error_ = error;
+  }
 
   // --- Per-world class-wide state: one T per world, made on first use ---
   template <class T>
@@ -269,6 +294,10 @@ class World {
   void RunUpdates();
   void ActivateTree(GameObject& object);
   void DeactivateTree(GameObject& object);
+  friend class GameObject;  // SetTag goes through Retag
+  void Retag(GameObject& object, std::string tag);
+  // Puts the component into, or takes it out of, the start and update lists by its state.
+  void Relist(Component& c);
   void CreateAndEnable(Component& c);
   void EnableComponent(Component& c);
   void DisableComponent(Component& c);
@@ -299,13 +328,21 @@ class World {
   std::vector<std::uint32_t> free_objects_;
   std::vector<ComponentSlot> component_slots_;
   std::vector<std::uint32_t> free_components_;
-  std::vector<GameObject*> objects_;        // creation order; null once destroyed
-  std::vector<Component*> components_;      // creation order; null once destroyed
+  std::vector<GameObject*> objects_;    // creation order; null once destroyed
+  std::vector<Component*> components_;  // creation order; null once destroyed
+  // Live components not yet started, and started ones, in creation order: the two passes
+  // walk these rather than every component, so inactive objects cost nothing per frame.
+  OrderedList<Component> starts_;
+  OrderedList<Component> updates_;
+  // Objects by tag, in creation order (inactive ones too: finds check activity).
+  std::map<std::string, OrderedList<GameObject>, std::less<>> tagged_;
   std::vector<ObjectId> pending_destroy_;
   std::vector<ComponentId> pending_component_destroy_;
   std::vector<SystemEntry> systems_;
   std::unordered_map<std::type_index, std::unique_ptr<HolderBase>> statics_;
   std::uint64_t next_order_ = 0;
+  std::uint64_t next_component_order_ = 0;
+  std::uint64_t hierarchy_epoch_ = 1;
   int building_ = 0;
   int passes_ = 0;  // > 0 while a pass walks the lists; compaction waits
   bool dirty_ = false;
@@ -313,6 +350,7 @@ class World {
   std::string scene_name_;
   int scene_position_ = -1;
   std::optional<int> pending_scene_;
+  std::string content_error_;
 };
 
 // --- templates needing World ---
