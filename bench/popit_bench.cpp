@@ -1,7 +1,11 @@
 // A Gameplay frame on the largest board (100 bubbles): idle, and with a finger sliding
 // across the bubbles, one bubble a frame, each popping (sound, confetti copy, punch tween).
+// Both report the mean and the 99th percentile of the frames they timed ("mean_us",
+// "p99_us"): the idle frame is the yardstick the popping frames stand beside.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
 #include <vector>
 
@@ -60,9 +64,33 @@ struct PopitBench {
   }
 };
 
+// Frame times of a run, for the mean and the tail.
+class FrameTimes {
+ public:
+  void Step(tb::World& world) {
+    const auto t0 = std::chrono::steady_clock::now();
+    world.Step(kStep);
+    times_.push_back(
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+  }
+  void Report(benchmark::State& state) {
+    if (times_.empty()) return;
+    double sum = 0;
+    for (double t : times_) sum += t;
+    std::sort(times_.begin(), times_.end());
+    state.counters["mean_us"] = sum / static_cast<double>(times_.size());
+    state.counters["p99_us"] = times_[std::min(times_.size() - 1, times_.size() * 99 / 100)];
+  }
+
+ private:
+  std::vector<double> times_;
+};
+
 void BM_GameplayFrameIdle(benchmark::State& state) {
   PopitBench b;
-  for (auto _ : state) b.world.Step(kStep);
+  FrameTimes times;
+  for (auto _ : state) times.Step(b.world);
+  times.Report(state);
 }
 BENCHMARK(BM_GameplayFrameIdle);
 
@@ -75,6 +103,7 @@ void BM_GameplayFrameSlidingAcross100Bubbles(benchmark::State& state) {
   b.Rearm();
   b.world.input().PushDown(b.points[0]);
   b.world.Step(kStep);
+  FrameTimes times;
   std::size_t next = 1;
   for (auto _ : state) {
     if (next == b.points.size()) {
@@ -84,8 +113,9 @@ void BM_GameplayFrameSlidingAcross100Bubbles(benchmark::State& state) {
       state.ResumeTiming();
     }
     b.world.input().PushMove(b.points[next++]);
-    b.world.Step(kStep);
+    times.Step(b.world);
   }
+  times.Report(state);
   state.counters["pops"] = static_cast<double>(b.system.vibrations);
 }
 BENCHMARK(BM_GameplayFrameSlidingAcross100Bubbles);

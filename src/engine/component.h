@@ -44,6 +44,9 @@ class Component {
   ComponentId id() const { return id_; }
   const ComponentType* type() const { return type_; }
 
+  // Creation number: components made later have higher ones.
+  std::uint64_t creation_order() const { return order_; }
+
   bool enabled() const { return enabled_; }
   void SetEnabled(bool on);
   // Enabled with its object active in hierarchy.

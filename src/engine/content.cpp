@@ -1,6 +1,7 @@
 #include "engine/content.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -477,6 +478,13 @@ void Content::ReadAhead(int position) {
   const std::filesystem::path path =
       root_ / "scenes" / (names_[static_cast<std::size_t>(position)] + ".json");
   slot.ahead = std::async(std::launch::async, [this, path] { return ParseFile(path, false); });
+}
+
+bool Content::ReadingAhead(int position) const {
+  if (position < 0 || static_cast<std::size_t>(position) >= scenes_.size()) return false;
+  const SceneSlot& slot = scenes_[static_cast<std::size_t>(position)];
+  return slot.ahead.valid() &&
+         slot.ahead.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
 }
 
 const SceneDesc* Content::Scene(std::string_view name, std::string* error) {

@@ -93,6 +93,8 @@ class Content : public SceneSource {
   const std::vector<std::string>& SceneNames() const override { return names_; }
   bool Prepare(int position, std::string* error) override;
   void ReadAhead(int position) override;
+  // Whether a read ahead of the scene is still under way (tools and benchmarks).
+  bool ReadingAhead(int position) const;
   void Instantiate(World& world, int position) override;
   GameObject* InstantiateTemplate(World& world, std::string_view name, GameObject* parent,
                                   const std::function<void(GameObject&)>& place) override;

@@ -7,15 +7,6 @@ namespace tb {
 GameObject::GameObject(World& world, ObjectId id, std::string name)
     : world_(world), id_(id), name_(std::move(name)), transform_(*this) {}
 
-bool GameObject::active_in_hierarchy() const {
-  const std::uint64_t epoch = world_.hierarchy_epoch();
-  if (active_epoch_ == epoch) return active_cached_;
-  const GameObject* up = parent();
-  active_cached_ = active_self_ && (!up || up->active_in_hierarchy());
-  active_epoch_ = epoch;
-  return active_cached_;
-}
-
 void GameObject::SetTag(std::string tag) {
   world_.Retag(*this, std::move(tag));
 }

@@ -33,7 +33,7 @@ class GameObject {
   void SetLayer(int layer) { layer_ = layer; }
 
   bool active_self() const { return active_self_; }
-  bool active_in_hierarchy() const;
+  bool active_in_hierarchy() const { return active_in_hierarchy_; }
   void SetActive(bool on);
 
   GameObject* parent() const;
@@ -59,6 +59,8 @@ class GameObject {
   T* AddComponent(Args&&... args);
 
   bool destroy_pending() const { return destroy_pending_; }
+  // Creation number: objects made later have higher ones.
+  std::uint64_t creation_order() const { return order_; }
   bool keep_across_scenes() const { return keep_; }
 
  private:
@@ -71,10 +73,9 @@ class GameObject {
   bool active_self_ = true;
   bool keep_ = false;
   bool destroy_pending_ = false;
-  // active_in_hierarchy() as last worked out, good while the world's hierarchy epoch is
-  // still active_epoch_.
-  mutable bool active_cached_ = false;
-  mutable std::uint64_t active_epoch_ = 0;
+  // Its own flag and every ancestor's, kept up to date by the world as flags and parents
+  // change (World::RefreshActive).
+  bool active_in_hierarchy_ = true;
   std::uint64_t order_ = 0;     // creation order, for finds and passes
   std::size_t list_index_ = 0;  // place in the world's creation-order list
   Transform transform_;

@@ -45,9 +45,10 @@ class OrderedList {
     ++holes_;
   }
 
-  // Closes the holes unless a walk is under way.
+  // Closes the holes unless a walk is under way or they are still few (so that a list
+  // losing one entry a frame is not rewritten every frame).
   void Compact() {
-    if (walking_ || holes_ == 0) return;
+    if (walking_ || holes_ == 0 || holes_ * 4 < entries_.size() + 64) return;
     std::erase_if(entries_, [](const Entry& e) { return e.item == nullptr; });
     holes_ = 0;
   }

@@ -128,7 +128,7 @@ void Transform::SetParent(Transform* parent, bool world_position_stays) {
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
   MarkStale();
-  owner_.world().HierarchyChanged();
+  owner_.world().RefreshActive(owner_);
   if (world_position_stays) {
     SetPosition(pos);
     SetRotation(rot);

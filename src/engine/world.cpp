@@ -169,13 +169,22 @@ void World::SetActive(GameObject& object, bool on) {
   if (object.active_self_ == on) return;
   const bool parent_active = !object.parent() || object.parent()->active_in_hierarchy();
   object.active_self_ = on;
-  HierarchyChanged();
+  RefreshActive(object);
   if (building_ > 0 || !parent_active) return;
   if (on) {
     ActivateTree(object);
   } else {
     DeactivateTree(object);
   }
+}
+
+void World::RefreshActive(GameObject& object) {
+  const GameObject* up = object.parent();
+  const bool now = object.active_self_ && (!up || up->active_in_hierarchy_);
+  // Unchanged here means unchanged below: a child's answer depends only on this one's.
+  if (now == object.active_in_hierarchy_) return;
+  object.active_in_hierarchy_ = now;
+  for (Transform* t : object.transform_.children()) RefreshActive(t->object());
 }
 
 void World::ActivateTree(GameObject& object) {
@@ -277,6 +286,7 @@ void World::DestroyComponentNow(Component& c) {
   ++slot.generation;
   free_components_.push_back(c.id_.index);
   components_[c.list_index_] = nullptr;
+  ++component_holes_;
   dirty_ = true;
   auto it = std::find_if(o.components_.begin(), o.components_.end(),
                          [&](const auto& u) { return u.get() == &c; });
@@ -306,10 +316,12 @@ void World::DestroyNow(GameObject& object) {
     ++slot.generation;
     free_components_.push_back(c->id_.index);
     components_[c->list_index_] = nullptr;
+    ++component_holes_;
   }
   object.transform_.SetParent(nullptr, false);
   if (auto it = tagged_.find(object.tag_); it != tagged_.end()) it->second.Remove(object.order_);
   objects_[object.list_index_] = nullptr;
+  ++object_holes_;
   dirty_ = true;
   ObjectSlot& slot = object_slots_[object.id_.index];
   ++slot.generation;
@@ -319,10 +331,16 @@ void World::DestroyNow(GameObject& object) {
 
 void World::Compact() {
   if (!dirty_ || passes_ > 0) return;
-  std::erase(objects_, nullptr);
-  std::erase(components_, nullptr);
-  for (std::size_t i = 0; i < objects_.size(); ++i) objects_[i]->list_index_ = i;
-  for (std::size_t i = 0; i < components_.size(); ++i) components_[i]->list_index_ = i;
+  // Holes are closed once they are a good part of a list, so that a copy made and destroyed
+  // every frame (confetti) does not cost a walk over every object.
+  auto CloseHoles = [](auto& list, std::size_t& holes) {
+    if (holes == 0 || holes * 4 < list.size() + 256) return;
+    std::erase(list, nullptr);
+    for (std::size_t i = 0; i < list.size(); ++i) list[i]->list_index_ = i;
+    holes = 0;
+  };
+  CloseHoles(objects_, object_holes_);
+  CloseHoles(components_, component_holes_);
   for (auto it = tagged_.begin(); it != tagged_.end();) {
     it->second.Compact();
     it = it->second.empty() ? tagged_.erase(it) : std::next(it);

@@ -210,9 +210,9 @@ class World {
     }
     return out;
   }
-  // Activity or parenting changed somewhere: cached "active in hierarchy" answers are stale.
-  void HierarchyChanged() { ++hierarchy_epoch_; }
-  std::uint64_t hierarchy_epoch() const { return hierarchy_epoch_; }
+  // Engine-internal: works out again whether the object (and so its children) is active in
+  // hierarchy, after its own flag or its parent changed.
+  void RefreshActive(GameObject& object);
   // Components the next passes will call (for tests and tools).
   std::size_t start_pending_count() const { return starts_.size(); }
   std::size_t update_count() const { return updates_.size(); }
@@ -342,7 +342,8 @@ class World {
   std::unordered_map<std::type_index, std::unique_ptr<HolderBase>> statics_;
   std::uint64_t next_order_ = 0;
   std::uint64_t next_component_order_ = 0;
-  std::uint64_t hierarchy_epoch_ = 1;
+  std::size_t object_holes_ = 0;     // nulls in objects_
+  std::size_t component_holes_ = 0;  // nulls in components_
   int building_ = 0;
   int passes_ = 0;  // > 0 while a pass walks the lists; compaction waits
   bool dirty_ = false;
