@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <ctime>
 #include <vector>
 
 #include "engine/camera.h"
@@ -42,8 +43,8 @@ struct PopitBench {
     tb::testing::StartOnSharedContent(world, "Gameplay");
     world.Step(kStep);
     toybox::GameManager::instance(world)->setColor(0);  // straight to the pop-it view
-    world.Step(kStep);
-    world.Step(kStep);
+    // Two seconds for the board to come to rest: the frames measured are those of play.
+    for (int i = 0; i < 120; ++i) world.Step(kStep);
     bubbles = toybox::FidgetManager::instance(world);
     tb::Camera* cam = tb::Camera::Main(world);
     for (const auto& b : bubbles->fidgetBubble) {
@@ -64,26 +65,39 @@ struct PopitBench {
   }
 };
 
-// Frame times of a run, for the mean and the tail.
+// Frame times of a run, for the mean and the tail: wall time ("mean_us", "p99_us") and the
+// thread's processor time ("cpu_mean_us", "cpu_p99_us"), which a busy machine disturbs less.
 class FrameTimes {
  public:
   void Step(tb::World& world) {
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = ThreadMicros();
     world.Step(kStep);
-    times_.push_back(
+    cpu_.push_back(ThreadMicros() - c0);
+    wall_.push_back(
         std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
   }
   void Report(benchmark::State& state) {
-    if (times_.empty()) return;
-    double sum = 0;
-    for (double t : times_) sum += t;
-    std::sort(times_.begin(), times_.end());
-    state.counters["mean_us"] = sum / static_cast<double>(times_.size());
-    state.counters["p99_us"] = times_[std::min(times_.size() - 1, times_.size() * 99 / 100)];
+    Put(state, wall_, "mean_us", "p99_us");
+    Put(state, cpu_, "cpu_mean_us", "cpu_p99_us");
   }
 
  private:
-  std::vector<double> times_;
+  static double ThreadMicros() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
+  }
+  static void Put(benchmark::State& state, std::vector<double>& times, const char* mean,
+                  const char* p99) {
+    if (times.empty()) return;
+    double sum = 0;
+    for (double t : times) sum += t;
+    std::sort(times.begin(), times.end());
+    state.counters[mean] = sum / static_cast<double>(times.size());
+    state.counters[p99] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
+  }
+  std::vector<double> wall_, cpu_;
 };
 
 void BM_GameplayFrameIdle(benchmark::State& state) {
