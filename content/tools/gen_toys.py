@@ -287,7 +287,7 @@ def bulb_template(i):
 
 def burst_template():
     return {"objects": [obj("ToyBalloonBurst", [particles(
-        burst=60, speed=4.0, size=0.3, life=0.8, color=(1, 1, 1, 1), play=True,
+        burst=60, speed=4.0, size=0.45, life=0.8, color=(1, 1, 1, 1), play=True,
         world_space=True, gravity=0.3, sprite="fx_confetti")])]}
 
 

@@ -5,14 +5,19 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <glm/gtc/quaternion.hpp>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "engine/particles.h"
+#include "engine/physics.h"
 #include "engine/transform.h"
 #include "frontend/scene_renderer.h"
+#include "modes/toys/balloon_controller.h"
+#include "modes/toys/bulb_manager.h"
+#include "modes/toys/fruits_collision.h"
 #include "modes/toys/toy_parts.h"
 #include "support/test_world.h"
 
@@ -81,64 +86,124 @@ GameObject& Named(testing::TestWorld& t, const std::string& name) {
   return *o;
 }
 
-// A particle effect is drawn where it plays and nowhere else: the picture with its particles
-// and the same frame with them cleared differ around the emitter only.
+// The first flying object of the fruit and bulb scenes well inside the screen, or null.
+GameObject* OnScreen(testing::TestWorld& t) {
+  for (Transform* c : Named(t, "Allitems").transform().children()) {
+    const glm::vec3 p = c->position();
+    if (c->object().tag() == "fruitninja" && p.y > 300 && p.y < 1100) return &c->object();
+  }
+  return nullptr;
+}
+
+// A finger's tap on an object's middle.
+void Tap(testing::TestWorld& t, const char* name) {
+  const Box b = ScreenBox(Named(t, name));
+  const glm::vec2 at{(b.x0 + b.x1) * 0.5f, (b.y0 + b.y1) * 0.5f};
+  t.world.input().PushDown(at);
+  t.Frames(1);
+  t.world.input().PushUp(at);
+  t.Frames(1);
+}
+
+// Brings the tool to the object and lets the trigger meet it, as a swipe would.
+template <class Tool>
+void Touch(testing::TestWorld& t, const char* tool, GameObject& target) {
+  Named(t, tool).transform().SetPosition(target.transform().position());
+  auto* c = target.GetComponent<Collider2D>();
+  ASSERT_NE(c, nullptr);
+  t.world.FindObjectOfType<Tool>()->OnTriggerEnter2D(*c);
+}
+
+// A burst played the way a child sets it off; answers its particle system's object.
 struct Burst {
   std::string scene;
-  std::string effect;  // the particle system's object
-  int reach;           // pixels from the emitter the particles may travel in `seconds`
-  double seconds;
+  std::function<GameObject*(testing::TestWorld&)> play;
+  int reach;  // pixels from the emitter its particles may travel; 0: a world-space effect
 };
 void PrintTo(const Burst& b, std::ostream* os) {
-  *os << b.scene << " " << b.effect;
+  *os << b.scene;
 }
+
+const Burst kBursts[] = {
+    {"FruitCollecting",
+     [](testing::TestWorld& t) -> GameObject* {
+       Tap(t, "StartButton");
+       t.Seconds(1.6);
+       GameObject* fruit = OnScreen(t);
+       if (!fruit) return nullptr;
+       Touch<toybox::FruitsCollision>(t, "Knife", *fruit);
+       t.Seconds(0.12);
+       return t.world.Find("CutSparks");
+     },
+     240},
+    {"BulbScene",
+     [](testing::TestWorld& t) -> GameObject* {
+       Tap(t, "StartButton");
+       t.Seconds(1.6);
+       GameObject* bulb = OnScreen(t);
+       if (!bulb) return nullptr;
+       Touch<toybox::bulbManager>(t, "Catcher", *bulb);
+       t.Seconds(0.12);
+       return t.world.Find("CatchSparks");
+     },
+     240},
+    {"LightSceneOn",
+     [](testing::TestWorld& t) -> GameObject* {
+       GameObject& bulb = Named(t, "b2");
+       const Box b = ScreenBox(bulb);
+       t.world.input().PushDown({(b.x0 + b.x1) * 0.5f, (b.y0 + b.y1) * 0.5f});
+       t.Seconds(0.6);
+       return toybox::toys::Child(&bulb, 1);
+     },
+     240},
+    {"BaloonScene",
+     [](testing::TestWorld& t) -> GameObject* {
+       auto* pump = t.world.FindObjectOfType<toybox::balloonController>();
+       for (int stroke = 0; stroke < 12 && !t.world.Find("ToyBalloonBurst"); ++stroke) {
+         pump->onAnimStart();
+         t.Seconds(0.7);
+       }
+       return t.world.Find("ToyBalloonBurst");
+     },
+     0},
+};
 
 class BurstTest : public ::testing::TestWithParam<Burst> {};
 
+// A particle effect is drawn where it plays and nowhere else: the picture with its particles
+// and the same frame with them cleared differ around the emitter only.
 TEST_P(BurstTest, LightsUpWhereItPlays) {
   const Burst& c = GetParam();
   testing::TestWorld t;
   t.LoadContent(c.scene);
   t.Seconds(0.3);
-  if (!t.world.Find(c.effect)) {
-    // An effect made when it is needed (the balloon's burst): a copy where the balloon is.
-    ASSERT_NE(t.world.Instantiate(c.effect, {0, 2, 0}, glm::quat(1, 0, 0, 0)), nullptr);
-  }
-  GameObject& effect = Named(t, c.effect);
-  toybox::toys::PlayParticles(&effect);
-  t.Seconds(c.seconds);
-  auto* ps = effect.GetComponent<ParticleSystem>();
+  GameObject* effect = c.play(t);
+  ASSERT_NE(effect, nullptr) << c.scene;
+  auto* ps = effect->GetComponent<ParticleSystem>();
   ASSERT_NE(ps, nullptr);
-  ASSERT_FALSE(ps->particles().empty());
+  ASSERT_FALSE(ps->particles().empty()) << c.scene;
   SceneRenderer renderer;
   const Framebuffer with = Shot(t, renderer);
   Save(with, "burst-" + c.scene);
   ps->Stop(true);
   const Framebuffer without = Shot(t, renderer);
-  const glm::vec3 at = effect.transform().position();
-  const bool ui = effect.GetComponent<RectTransform>() != nullptr;
-  if (ui) {
+  const auto [everywhere, total] = Changed(with, without, {0, 0, with.width(), with.height()});
+  (void)total;
+  if (c.reach > 0) {
+    const glm::vec3 at = effect->transform().position();
     const int x = static_cast<int>(at.x), y = t.world.screen().height - static_cast<int>(at.y);
-    const Box near{x - c.reach, y - c.reach, x + c.reach, y + c.reach};
-    const auto [lit, all] = Changed(with, without, near);
-    // A couple of dozen sparks of 14 px: a few hundred lit pixels at the least.
-    EXPECT_GT(lit, 300) << c.scene << ": " << c.effect << " shows nothing where it plays";
-    const auto [everywhere, total] = Changed(with, without, {0, 0, with.width(), with.height()});
-    EXPECT_EQ(everywhere, lit) << c.scene << ": " << c.effect << " draws far from its emitter";
+    const auto [lit, all] =
+        Changed(with, without, {x - c.reach, y - c.reach, x + c.reach, y + c.reach});
     (void)all;
-    (void)total;
+    // A couple of dozen sparks of 24 px: several hundred lit pixels at the least.
+    EXPECT_GT(lit, 300) << c.scene << ": the burst shows nothing where it plays";
+    EXPECT_EQ(everywhere, lit) << c.scene << ": the burst draws far from its emitter";
   } else {
-    const auto [lit, all] = Changed(with, without, {0, 0, with.width(), with.height()});
-    EXPECT_GT(lit, 2000) << c.scene << ": " << c.effect << " shows nothing";
-    (void)all;
+    EXPECT_GT(everywhere, 2000) << c.scene << ": the burst shows nothing";
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(ToyArt, BurstTest,
-                         ::testing::Values(Burst{"FruitCollecting", "CutSparks", 220, 0.2},
-                                           Burst{"BulbScene", "CatchSparks", 220, 0.2},
-                                           Burst{"LightSceneOn", "Sparkle", 220, 0.3},
-                                           Burst{"BaloonScene", "ToyBalloonBurst", 0, 0.3}),
+INSTANTIATE_TEST_SUITE_P(ToyArt, BurstTest, ::testing::ValuesIn(kBursts),
                          [](const auto& info) { return info.param.scene; });
 
 // Holding the soap blows bubbles: they rise from the bar while the finger stays down.
