@@ -14,9 +14,9 @@
 
 #include <glm/vec2.hpp>
 
+#include "frontend/draw_target.h"
 #include "frontend/framebuffer.h"
 #include "frontend/paint_context.h"
-#include "frontend/draw_target.h"
 #include "frontend/text_renderer.h"
 #include "services/ads/ad_screen.h"
 

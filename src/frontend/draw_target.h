@@ -32,6 +32,7 @@ struct ScreenQuad {
 
 struct PixelRect {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // x1, y1 exclusive
+  bool operator==(const PixelRect&) const = default;
 };
 
 struct QuadStyle {

@@ -19,9 +19,9 @@ constexpr int kAtlasGap = 2;
 // Atlas textures past which the atlas starts afresh at the end of a frame.
 constexpr std::size_t kMaxAtlasPages = 3;
 // A texture of its own not used for this many frames is let go.
-constexpr std::uint64_t kKeepFrames = 120;
+constexpr std::uint64_t kTextureKeepFrames = 120;
 
-constexpr float kNoClamp = 1e9f;
+constexpr float kNoUvClamp = 1e9f;
 
 // Shared by both dialects; the first line is added per dialect.
 constexpr const char* kVertexBody = R"(
@@ -162,8 +162,7 @@ bool GlesTarget::Init(ShaderDialect dialect, std::string* error) {
   const auto stride = static_cast<GLsizei>(sizeof(Vertex));
   auto attribute = [&](GLuint at, GLint n, std::size_t offset) {
     glEnableVertexAttribArray(at);
-    glVertexAttribPointer(at, n, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offset));
+    glVertexAttribPointer(at, n, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset));
   };
   attribute(0, 4, offsetof(Vertex, pos));
   attribute(1, 4, offsetof(Vertex, color));
@@ -200,8 +199,9 @@ bool GlesTarget::Init(ShaderDialect dialect, std::string* error) {
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_rb_);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_rb_);
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-    if (error) *error = "GPU: no offscreen framebuffer of " + std::to_string(width_) + " x " +
-                        std::to_string(height_);
+    if (error)
+      *error = "GPU: no offscreen framebuffer of " + std::to_string(width_) + " x " +
+               std::to_string(height_);
     return false;
   }
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -247,8 +247,8 @@ bool GlesTarget::PlaceInAtlas(const Bitmap& b, AtlasEntry& e) {
     glGenTextures(1, &fresh.id);
     glBindTexture(GL_TEXTURE_2D, fresh.id);
     SetTextureDefaults();
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kAtlasSize, kAtlasSize, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kAtlasSize, kAtlasSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 nullptr);
     fresh.shelf_y = kAtlasGap;
     fresh.cursor_x = kAtlasGap;
     pages_.push_back(fresh);
@@ -324,8 +324,8 @@ GlesTarget::Placed GlesTarget::Place(const Bitmap* bitmap, bool repeat) {
   p.texture = t.id;
   p.repeat = repeat;
   if (repeat) {
-    p.clamp[0] = p.clamp[1] = -kNoClamp;
-    p.clamp[2] = p.clamp[3] = kNoClamp;
+    p.clamp[0] = p.clamp[1] = -kNoUvClamp;
+    p.clamp[2] = p.clamp[3] = kNoUvClamp;
   } else {
     p.clamp[0] = 0.5f / w;
     p.clamp[1] = 0.5f / h;
@@ -484,8 +484,7 @@ void GlesTarget::Execute(const Command& c, State& cur) {
   const bool scissor = s.scissor.x1 > s.scissor.x0;
   const bool was = cur.scissor.x1 > cur.scissor.x0;
   if (scissor != was) scissor ? glEnable(GL_SCISSOR_TEST) : glDisable(GL_SCISSOR_TEST);
-  if (scissor && !(s.scissor.x0 == cur.scissor.x0 && s.scissor.x1 == cur.scissor.x1 &&
-                   s.scissor.y0 == cur.scissor.y0 && s.scissor.y1 == cur.scissor.y1)) {
+  if (scissor && s.scissor != cur.scissor) {
     glScissor(s.scissor.x0, height_ - s.scissor.y1, s.scissor.x1 - s.scissor.x0,
               s.scissor.y1 - s.scissor.y0);
   }
@@ -510,8 +509,7 @@ void GlesTarget::EndFrame() {
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   if (vbytes > 0) {
     vbo_capacity_ = std::max(vbo_capacity_, static_cast<std::size_t>(vbytes));
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vbo_capacity_), nullptr,
-                 GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vbo_capacity_), nullptr, GL_STREAM_DRAW);
     glBufferSubData(GL_ARRAY_BUFFER, 0, vbytes, vertices_.data());
   }
   if (ibytes > 0) {
@@ -544,14 +542,15 @@ void GlesTarget::EndFrame() {
   commands_.clear();
   // Textures not drawn for a while are let go; the atlas starts afresh when it has grown.
   for (auto it = textures_.begin(); it != textures_.end();) {
-    if (frame_ - it->second.used > kKeepFrames) {
+    if (frame_ - it->second.used > kTextureKeepFrames) {
       glDeleteTextures(1, &it->second.id);
       it = textures_.erase(it);
     } else {
       ++it;
     }
   }
-  std::erase_if(atlas_, [&](const auto& kv) { return frame_ - kv.second.used > kKeepFrames; });
+  std::erase_if(atlas_,
+                [&](const auto& kv) { return frame_ - kv.second.used > kTextureKeepFrames; });
   if (pages_.size() > kMaxAtlasPages) {
     for (AtlasPage& p : pages_) glDeleteTextures(1, &p.id);
     pages_.clear();

@@ -79,9 +79,9 @@ class GlesTarget : public DrawTarget {
     float pos[4];
     float color[4];  // premultiplied
     float uv[2];
-    float clamp[4];  // u0, v0, u1, v1 the sampling stays within
-    float quad[2];   // quad units (radial fills)
-    float radial[2]; // the radial limit (negative: none) and its origin
+    float clamp[4];   // u0, v0, u1, v1 the sampling stays within
+    float quad[2];    // quad units (radial fills)
+    float radial[2];  // the radial limit (negative: none) and its origin
   };
   // Where a picture is on the GPU and how its coordinates map there.
   struct Placed {

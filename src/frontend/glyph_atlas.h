@@ -16,7 +16,7 @@
 namespace tb::frontend {
 
 struct AtlasGlyph {
-  int page = -1;                  // -1: nothing to draw (a space)
+  int page = -1;                   // -1: nothing to draw (a space)
   int x = 0, y = 0, w = 0, h = 0;  // texels within the page
 };
 

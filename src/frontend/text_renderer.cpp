@@ -14,14 +14,14 @@ namespace tb::frontend {
 
 namespace {
 
-constexpr std::uint64_t kKeepFrames = 120;  // an unused run survives two seconds at 60 Hz
+constexpr std::uint64_t kRunKeepFrames = 120;  // an unused run survives two seconds at 60 Hz
 
 // Below this a run is not shrunk further; it is clipped by its box instead.
 constexpr float kMinShrink = 0.5f;
 
 // Atlas pages past which the atlas starts afresh at the end of a frame (a long run through
 // many sizes of many texts).
-constexpr int kMaxPages = 4;
+constexpr int kMaxGlyphPages = 4;
 
 // The next code point of UTF-8 text; malformed bytes read as U+FFFD, one byte each.
 char32_t NextCodePoint(const std::string& s, std::size_t& i) {
@@ -53,7 +53,7 @@ char32_t NextCodePoint(const std::string& s, std::size_t& i) {
 struct TextRenderer::Face {
   std::vector<unsigned char> data;  // the font file; stb_truetype reads it in place
   stbtt_fontinfo info{};
-  int index = 0;  // 0 regular, 1 bold (atlas keys)
+  int index = 0;                              // 0 regular, 1 bold (atlas keys)
   int ascent = 0, descent = 0, line_gap = 0;  // font units
 
   static std::unique_ptr<Face> Open(const std::string& path, int index) {
@@ -108,14 +108,15 @@ const TextRun& TextRenderer::Layout(const TextRequest& request) {
 
 void TextRenderer::EndFrame() {
   ++frame_;
-  if (atlas_.pages() > kMaxPages) {
+  if (atlas_.pages() > kMaxGlyphPages) {
     // Runs point into the pages: both go.
     cache_.clear();
     atlas_.Reset();
     return;
   }
   if (cache_.size() < 64) return;
-  std::erase_if(cache_, [&](const auto& kv) { return frame_ - kv.second.last_used > kKeepFrames; });
+  std::erase_if(cache_,
+                [&](const auto& kv) { return frame_ - kv.second.last_used > kRunKeepFrames; });
 }
 
 TextRun TextRenderer::Shape(const TextRequest& r) {
@@ -138,8 +139,8 @@ TextRun TextRenderer::ShapeAt(const TextRequest& r, int size, Face& face) {
   const float scale = stbtt_ScaleForMappingEmToPixels(info, static_cast<float>(size));
   const int ascent = static_cast<int>(std::ceil(face.ascent * scale));
   const int descent = static_cast<int>(std::ceil(-face.descent * scale));
-  const int skip = std::max(1, static_cast<int>(std::lround(
-                                   (face.ascent - face.descent + face.line_gap) * scale)));
+  const int skip = std::max(
+      1, static_cast<int>(std::lround((face.ascent - face.descent + face.line_gap) * scale)));
 
   // Words of glyph indices with their advances, then greedy lines.
   struct Glyph {

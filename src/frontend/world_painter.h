@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "frontend/paint_context.h"
 #include "frontend/draw_target.h"
+#include "frontend/paint_context.h"
 
 namespace tb {
 class Camera;
