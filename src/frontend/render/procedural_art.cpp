@@ -14,7 +14,7 @@ namespace tb::frontend {
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-constexpr std::uint64_t kKeepFrames = 180;
+constexpr std::uint64_t kKeepPictureFrames = 180;
 
 glm::vec4 Mix(const glm::vec4& a, const glm::vec4& b, float t) {
   return a + (b - a) * t;
@@ -296,7 +296,7 @@ void ArtCache::EndFrame() {
   ++frame_;
   if (entries_.size() < 96) return;
   std::erase_if(entries_,
-                [&](const auto& kv) { return frame_ - kv.second.last_used > kKeepFrames; });
+                [&](const auto& kv) { return frame_ - kv.second.last_used > kKeepPictureFrames; });
 }
 
 }  // namespace tb::frontend

@@ -11,7 +11,7 @@ namespace tb::frontend {
 
 namespace {
 
-constexpr std::uint64_t kKeepFrames = 120;  // an unused run survives two seconds at 60 Hz
+constexpr std::uint64_t kKeepRunFrames = 120;  // an unused run survives two seconds at 60 Hz
 
 // Below this a run is not shrunk further; it is clipped by its box instead.
 constexpr float kMinShrink = 0.5f;
@@ -73,7 +73,7 @@ const Bitmap& TextRenderer::Render(const TextRequest& request) {
 void TextRenderer::EndFrame() {
   ++frame_;
   if (cache_.size() < 64) return;
-  std::erase_if(cache_, [&](const auto& kv) { return frame_ - kv.second.last_used > kKeepFrames; });
+  std::erase_if(cache_, [&](const auto& kv) { return frame_ - kv.second.last_used > kKeepRunFrames; });
 }
 
 Bitmap TextRenderer::Rasterise(const TextRequest& r) {
