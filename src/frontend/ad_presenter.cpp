@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/world.h"
+#include "frontend/software_target.h"
 
 namespace tb::frontend {
 namespace {
@@ -73,7 +74,7 @@ PixelRect AdPresenter::DeclineRect(int width, int height) {
   return Centred(width, height, width * 2 / 3, height / 14, height / 10 + height / 11);
 }
 
-void AdPresenter::Fill(Framebuffer& frame, const PixelRect& r, const glm::vec4& colour) {
+void AdPresenter::Fill(DrawTarget& frame, const PixelRect& r, const glm::vec4& colour) {
   ScreenQuad q;
   q.origin = {static_cast<float>(r.x0), static_cast<float>(r.y0)};
   q.axis_u = {static_cast<float>(r.x1 - r.x0), 0.0f};
@@ -83,7 +84,7 @@ void AdPresenter::Fill(Framebuffer& frame, const PixelRect& r, const glm::vec4& 
   DrawQuad(frame, q, style);
 }
 
-void AdPresenter::Label(Framebuffer& frame, TextRenderer& text, const PixelRect& r,
+void AdPresenter::Label(DrawTarget& frame, TextRenderer& text, const PixelRect& r,
                         const std::string& words, int size, const glm::vec4& colour, bool bold) {
   TextRequest req;
   req.text = words;
@@ -91,25 +92,20 @@ void AdPresenter::Label(Framebuffer& frame, TextRenderer& text, const PixelRect&
   req.bold = bold;
   req.box_width = r.x1 - r.x0;
   req.box_height = r.y1 - r.y0;
-  const Bitmap& run = text.Render(req);
+  const TextRun& run = text.Layout(req);
   if (run.empty()) return;
-  ScreenQuad q;
-  q.origin = {static_cast<float>(r.x0 + (r.x1 - r.x0 - run.width) / 2),
-              static_cast<float>(r.y0 + (r.y1 - r.y0 - run.height) / 2)};
-  q.axis_u = {static_cast<float>(run.width), 0.0f};
-  q.axis_v = {0.0f, static_cast<float>(run.height)};
-  QuadStyle style;
-  style.texture = &run;
-  style.tint = colour;
-  DrawQuad(frame, q, style);
+  const glm::vec2 origin{static_cast<float>(r.x0 + (r.x1 - r.x0 - run.width) / 2),
+                         static_cast<float>(r.y0 + (r.y1 - r.y0 - run.height) / 2)};
+  text.Draw(frame, run, origin, {1.0f, 0.0f}, {0.0f, 1.0f}, colour);
 }
 
 void AdPresenter::Draw(World& world, Framebuffer& frame) {
-  Draw(world, frame, text_);
+  SoftwareTarget target(frame);
+  Draw(world, target, text_);
   text_.EndFrame();
 }
 
-void AdPresenter::Draw(World& world, Framebuffer& frame, TextRenderer& text) {
+void AdPresenter::Draw(World& world, DrawTarget& frame, TextRenderer& text) {
   const AdScreen& screen = ads::Screen(world);
   const int w = frame.width(), h = frame.height();
   for (const auto& b : screen.banners) {

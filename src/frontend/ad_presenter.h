@@ -14,9 +14,9 @@
 
 #include <glm/vec2.hpp>
 
+#include "frontend/draw_target.h"
 #include "frontend/framebuffer.h"
 #include "frontend/paint_context.h"
-#include "frontend/quad_raster.h"
 #include "frontend/text_renderer.h"
 #include "services/ads/ad_screen.h"
 
@@ -44,9 +44,9 @@ class AdPresenter {
   static PixelRect DeclineRect(int width, int height);
 
  private:
-  void Draw(World& world, Framebuffer& frame, TextRenderer& text);
-  static void Fill(Framebuffer& frame, const PixelRect& r, const glm::vec4& colour);
-  static void Label(Framebuffer& frame, TextRenderer& text, const PixelRect& r,
+  void Draw(World& world, DrawTarget& frame, TextRenderer& text);
+  static void Fill(DrawTarget& frame, const PixelRect& r, const glm::vec4& colour);
+  static void Label(DrawTarget& frame, TextRenderer& text, const PixelRect& r,
                     const std::string& words, int size, const glm::vec4& colour, bool bold = false);
 
   TextRenderer text_;

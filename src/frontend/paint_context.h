@@ -1,7 +1,7 @@
 // What the painters share while drawing one frame.
 #pragma once
 
-#include "frontend/framebuffer.h"
+#include "frontend/draw_target.h"
 #include "frontend/procedural_art.h"
 #include "frontend/text_renderer.h"
 
@@ -13,7 +13,7 @@ namespace tb::frontend {
 
 struct PaintContext {
   World& world;
-  Framebuffer& frame;
+  DrawTarget& frame;  // where this frame is drawn
   ArtCache& art;
   TextRenderer& text;
 };

@@ -9,13 +9,19 @@
 
 namespace tb::frontend {
 
-void SceneRenderer::Draw(World& world, Framebuffer& frame) {
-  PaintContext ctx{world, frame, art_, text_};
+void SceneRenderer::Draw(World& world, DrawTarget& target) {
+  PaintContext ctx{world, target, art_, text_};
   world_.Paint(ctx);
   PaintUi(ctx);
   for (const Overlay& overlay : overlays_) overlay(ctx);
+  target.EndFrame();
   art_.EndFrame();
   text_.EndFrame();
+}
+
+void SceneRenderer::Draw(World& world, Framebuffer& frame) {
+  software_.Bind(frame);
+  Draw(world, software_);
 }
 
 bool WritePng(const Framebuffer& frame, const std::string& path, std::string* error, int shrink) {

@@ -1,6 +1,8 @@
-// The software renderer of the engine's rendering model: one frame of a world, world view
-// first (cameras, meshes, sprites, particles), the user interface on top. The window shows
-// its frames and headless screenshots write them, so both see exactly the same pixels.
+// One frame of a world in the engine's rendering model, world view first (cameras, meshes,
+// sprites, particles), the user interface on top, then the overlays, drawn on any draw
+// target (draw_target.h): the software raster's Framebuffer (headless screenshots, tests,
+// the window's fallback) or the GPU renderer's. The painters are the same for both, so both
+// show the same picture.
 #pragma once
 
 #include <functional>
@@ -9,6 +11,7 @@
 
 #include "frontend/framebuffer.h"
 #include "frontend/procedural_art.h"
+#include "frontend/software_target.h"
 #include "frontend/text_renderer.h"
 #include "frontend/world_painter.h"
 
@@ -20,7 +23,9 @@ namespace tb::frontend {
 
 class SceneRenderer {
  public:
-  // Draws the world into `frame` (any size; the world's screen size should match it).
+  // Draws the world on `target` (any size; the world's screen size should match it).
+  void Draw(World& world, DrawTarget& target);
+  // Draws the world into `frame` with the software raster.
   void Draw(World& world, Framebuffer& frame);
   bool has_fonts() const { return text_.ok(); }
 
@@ -29,13 +34,16 @@ class SceneRenderer {
   using Overlay = std::function<void(PaintContext& ctx)>;
   void AddOverlay(Overlay overlay) { overlays_.push_back(std::move(overlay)); }
   const WorldPainter& world_painter() const { return world_; }
-  // See WorldPainter::SetRetainMeshes (on by default).
-  void SetRetainMeshes(bool on) { world_.SetRetainMeshes(on); }
+  // The software raster behind Draw(World&, Framebuffer&).
+  const SoftwareTarget& software() const { return software_; }
+  // See SoftwareTarget::SetRetain (on by default).
+  void SetRetainMeshes(bool on) { software_.SetRetain(on); }
 
  private:
   ArtCache art_;
   TextRenderer text_;
   WorldPainter world_;
+  SoftwareTarget software_;
   std::vector<Overlay> overlays_;
 };
 

@@ -1,10 +1,12 @@
-// Text runs as bitmaps, through SDL_ttf and the DejaVu faces (no display needed: SDL_ttf
-// only rasterises glyphs).
+// Text runs laid out from glyph atlases: the DejaVu faces rasterised with stb_truetype, one
+// glyph at a time, into atlas pages that every renderer samples (the software raster copies
+// them, the GPU renderer binds them as textures), so text looks alike everywhere and needs
+// no platform font library.
 //
 // A run is laid out to fit its rectangle: wrapped at the rectangle's width and, when it is
 // still too tall or a word is too wide, set smaller (down to half the asked size) so that
-// nothing is clipped. Runs are white with alpha; the painter tints them. Results are cached
-// by everything that shapes them, and entries not drawn for a while are dropped.
+// nothing is clipped. Glyphs are white with alpha; the painter tints them. Runs are cached by
+// everything that shapes them, and entries not drawn for a while are dropped.
 #pragma once
 
 #include <cstdint>
@@ -12,16 +14,16 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <vector>
 
-#include "frontend/framebuffer.h"
-
-struct _TTF_Font;
+#include "frontend/draw_target.h"
+#include "frontend/glyph_atlas.h"
 
 namespace tb::frontend {
 
 struct TextRequest {
   std::string text;  // UTF-8; "\n" breaks lines
-  int size = 32;     // pixel size asked for
+  int size = 32;     // pixel size asked for (of the em square)
   bool bold = false;
   int align = 1;       // 0 left, 1 centre, 2 right (lines within the run)
   int box_width = 0;   // pixels available; 0 for no limit
@@ -29,6 +31,19 @@ struct TextRequest {
 
   auto key() const { return std::tie(text, size, bold, align, box_width, box_height); }
   friend bool operator<(const TextRequest& a, const TextRequest& b) { return a.key() < b.key(); }
+};
+
+// One glyph of a run: where it sits (run pixels, origin top-left) and where its picture is.
+struct PlacedGlyph {
+  int x = 0, y = 0;  // top-left of the glyph's picture in the run
+  AtlasGlyph glyph;
+};
+
+struct TextRun {
+  int width = 0;   // pixels
+  int height = 0;  // pixels
+  std::vector<PlacedGlyph> glyphs;
+  bool empty() const { return width <= 0 || height <= 0 || glyphs.empty(); }
 };
 
 class TextRenderer {
@@ -41,25 +56,34 @@ class TextRenderer {
   // Whether the fonts opened (without them every run is empty).
   bool ok() const { return regular_ != nullptr; }
 
-  // The run's bitmap (empty for empty text or without fonts); valid until the next call to
+  // The run laid out (empty for empty text or without fonts); valid until the next call to
   // EndFrame.
-  const Bitmap& Render(const TextRequest& request);
-  // Drops runs not drawn for a number of frames.
+  const TextRun& Layout(const TextRequest& request);
+  // Draws a run: its top-left pixel at `origin`, one run pixel along `du` and `dv` on screen
+  // (unit vectors for text at its own size), tinted by `tint` (straight alpha).
+  void Draw(DrawTarget& target, const TextRun& run, glm::vec2 origin, glm::vec2 du, glm::vec2 dv,
+            const glm::vec4& tint) const;
+  // Drops runs not drawn for a number of frames (and starts the atlas afresh when it has
+  // grown too large).
   void EndFrame();
 
+  const GlyphAtlas& atlas() const { return atlas_; }
+
  private:
+  struct Face;
   struct Entry {
-    Bitmap bitmap;
+    TextRun run;
     std::uint64_t last_used = 0;
   };
-  Bitmap Rasterise(const TextRequest& r);
+  TextRun Shape(const TextRequest& r);
+  TextRun ShapeAt(const TextRequest& r, int size, Face& face);
 
-  _TTF_Font* regular_ = nullptr;
-  _TTF_Font* bold_ = nullptr;
-  bool owns_ttf_ = false;
+  std::unique_ptr<Face> regular_;
+  std::unique_ptr<Face> bold_;  // null when only the regular face was found
+  GlyphAtlas atlas_;
   std::map<TextRequest, Entry> cache_;
   std::uint64_t frame_ = 0;
-  Bitmap empty_;
+  TextRun empty_;
 };
 
 // Where the DejaVu faces are looked for (the first that exists wins).

@@ -12,25 +12,10 @@
 #include <span>
 #include <vector>
 
+#include "frontend/draw_target.h"
 #include "frontend/framebuffer.h"
 
 namespace tb::frontend {
-
-struct ClipVertex {
-  glm::vec4 position{0.0f};  // clip space
-  glm::vec4 color{1.0f};     // premultiplied, 0 to 1
-  glm::vec2 uv{0.0f};
-};
-
-struct TriangleStyle {
-  const Bitmap* texture = nullptr;  // multiplied by the vertex colour; null for none
-  glm::vec2 uv_offset{0.0f};        // added to texture coordinates (scrolling textures)
-  bool depth_test = true;
-  bool depth_write = true;
-  bool cull_back = true;  // skip triangles whose outer side faces away from the camera
-  bool repeat = true;     // wrap texture coordinates (tiles) or clamp them (sprites)
-  bool additive = false;  // add the colour instead of blending over (glows, sparks)
-};
 
 // What a mesh drew, as row spans of shaded colours: replaying it through the depth test and
 // the blending gives exactly the pixels that drawing the same triangles again would, at a

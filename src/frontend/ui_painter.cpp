@@ -166,7 +166,7 @@ void PaintText(PaintContext& ctx, const Text& text, const RectTransform& rt, con
   req.align = text.alignment;
   req.box_width = static_cast<int>(r.width);
   req.box_height = static_cast<int>(r.height);
-  const Bitmap& run = ctx.text.Render(req);
+  const TextRun& run = ctx.text.Layout(req);
   if (run.empty()) return;
   // Place the run in rect units: horizontally by alignment, vertically centred.
   const float rw = static_cast<float>(run.width), rh = static_cast<float>(run.height);
@@ -175,25 +175,18 @@ void PaintText(PaintContext& ctx, const Text& text, const RectTransform& rt, con
   if (text.alignment == Text::Right) ox = r.width - rw;
   const float oy = (r.height - rh) * 0.5f;
   const glm::vec2 du = quad.axis_u / r.width, dv = quad.axis_v / r.height;
-  ScreenQuad q;
-  q.origin = quad.origin + du * ox + dv * oy;
-  q.axis_u = du * rw;
-  q.axis_v = dv * rh;
+  glm::vec2 origin = quad.origin + du * ox + dv * oy;
   if (unit && std::fabs(quad.axis_u.y) < 1e-3f && std::fabs(quad.axis_v.x) < 1e-3f) {
-    q.origin = glm::round(q.origin);  // whole pixels keep glyphs crisp
+    origin = glm::round(origin);  // whole pixels keep glyphs crisp
   }
-  QuadStyle style;
-  style.texture = &run;
   // Light type gets a soft shadow so that it reads on bright colours.
   const float luma = 0.3f * color.x + 0.59f * color.y + 0.11f * color.z;
   if (luma > 0.75f && text.fontSize >= 24) {
-    style.tint = {palette::kPlum.x, palette::kPlum.y, palette::kPlum.z, 0.28f * color.w};
-    ScreenQuad s = q;
-    s.origin += glm::vec2(0.0f, std::max(2.0f, text.fontSize / 16.0f));
-    DrawQuad(ctx.frame, s, style);
+    const glm::vec4 shade{palette::kPlum.x, palette::kPlum.y, palette::kPlum.z, 0.28f * color.w};
+    const glm::vec2 drop(0.0f, std::max(2.0f, text.fontSize / 16.0f));
+    ctx.text.Draw(ctx.frame, run, origin + drop, du, dv, shade);
   }
-  style.tint = color;
-  DrawQuad(ctx.frame, q, style);
+  ctx.text.Draw(ctx.frame, run, origin, du, dv, color);
 }
 
 }  // namespace

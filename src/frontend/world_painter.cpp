@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/mat3x3.hpp>
@@ -89,15 +88,8 @@ int QuantisePictureSize(float pixels) {
   return p <= 64 ? p : (p + 3) / 4 * 4;
 }
 
-void WorldPainter::SetRetainMeshes(bool on) {
-  retain_ = on;
-  if (!on) retained_.clear();
-}
-
 void WorldPainter::Paint(PaintContext& ctx) {
   triangles_ = 0;
-  replayed_ = 0;
-  ++frame_;
   std::vector<Camera*> cameras = ctx.world.FindObjectsOfType<Camera>();
   std::erase_if(cameras, [](Camera* c) { return !c->IsActiveAndEnabled(); });
   std::stable_sort(cameras.begin(), cameras.end(),
@@ -107,8 +99,6 @@ void WorldPainter::Paint(PaintContext& ctx) {
     ctx.frame.ClearDepth();
     PaintCamera(ctx, *c);
   }
-  // What was not drawn this frame is let go.
-  std::erase_if(retained_, [&](const auto& kv) { return kv.second.frame != frame_; });
 }
 
 void WorldPainter::PaintCamera(PaintContext& ctx, const Camera& camera) {
@@ -237,56 +227,12 @@ void WorldPainter::PaintMesh(PaintContext& ctx, const View& v, const MeshRendere
       sorted_.insert(sorted_.end(), mesh->indices.begin() + t * 3,
                      mesh->indices.begin() + t * 3 + 3);
     }
-    DrawMesh(ctx, v, r, sorted_, style, mirrored);
+    DrawTriangles(ctx.frame, scratch_, sorted_, style, mirrored, {&r, v.camera});
   } else {
-    DrawMesh(ctx, v, r, std::span(mesh->indices).first(tris * 3), style, mirrored);
+    DrawTriangles(ctx.frame, scratch_, std::span(mesh->indices).first(tris * 3), style, mirrored,
+                  {&r, v.camera});
   }
   triangles_ += tris;
-}
-
-void WorldPainter::DrawMesh(PaintContext& ctx, const View& v, const MeshRenderer& r,
-                            std::span<const std::uint32_t> indices, const TriangleStyle& style,
-                            bool mirrored) {
-  if (!retain_) {
-    DrawTriangles(ctx.frame, scratch_, indices, style, mirrored);
-    return;
-  }
-  Retained& kept = retained_[{&r, v.camera}];
-  kept.frame = frame_;
-  // A texture no serial vouches for may change under the same address: never replayed.
-  const std::uint64_t serial = style.texture ? style.texture->serial : 0;
-  const bool vouched = !style.texture || serial != 0;
-  const TriangleStyle& k = kept.style;
-  const bool same =
-      vouched && kept.width == ctx.frame.width() && kept.height == ctx.frame.height() &&
-      kept.mirrored == mirrored && k.texture == style.texture && kept.texture_serial == serial &&
-      k.uv_offset == style.uv_offset && k.depth_test == style.depth_test &&
-      k.depth_write == style.depth_write && k.cull_back == style.cull_back &&
-      k.repeat == style.repeat && k.additive == style.additive &&
-      kept.vertices.size() == scratch_.size() && kept.indices.size() == indices.size() &&
-      std::memcmp(kept.vertices.data(), scratch_.data(), scratch_.size() * sizeof(ClipVertex)) ==
-          0 &&
-      std::equal(indices.begin(), indices.end(), kept.indices.begin());
-  if (same && kept.recorded) {
-    Replay(ctx.frame, kept.record, style);
-    ++replayed_;
-    return;
-  }
-  if (same) {
-    // Still twice running: keep what it draws this time.
-    DrawTriangles(ctx.frame, scratch_, indices, style, mirrored, &kept.record);
-    kept.recorded = true;
-    return;
-  }
-  DrawTriangles(ctx.frame, scratch_, indices, style, mirrored);
-  kept.vertices.assign(scratch_.begin(), scratch_.end());
-  kept.indices.assign(indices.begin(), indices.end());
-  kept.style = style;
-  kept.texture_serial = serial;
-  kept.mirrored = mirrored;
-  kept.width = ctx.frame.width();
-  kept.height = ctx.frame.height();
-  kept.recorded = false;
 }
 
 void WorldPainter::PaintSprite(PaintContext& ctx, const View& v, const SpriteRenderer& r) {

@@ -6,13 +6,12 @@
 
 #include <cstdint>
 #include <glm/mat4x4.hpp>
-#include <map>
 #include <span>
 #include <utility>
 #include <vector>
 
+#include "frontend/draw_target.h"
 #include "frontend/paint_context.h"
-#include "frontend/triangle_raster.h"
 
 namespace tb {
 class Camera;
@@ -31,13 +30,6 @@ class WorldPainter {
   void Paint(PaintContext& ctx);
   // Triangles drawn in the last Paint (for benchmarks and tests).
   std::size_t triangles() const { return triangles_; }
-  // Meshes replayed from what they drew before, in the last Paint (for benchmarks and tests).
-  std::size_t replayed() const { return replayed_; }
-
-  // Whether a mesh that draws exactly what it drew the frame before (the same vertices as the
-  // camera sees them, colours, texture and style: a toy at rest) replays the spans it drew
-  // then instead of drawing them again (on by default). The pixels are the same either way.
-  void SetRetainMeshes(bool on);
 
  private:
   struct View {
@@ -60,26 +52,6 @@ class WorldPainter {
     const Component* c;
   };
 
-  // A mesh's last draw under one camera: its input and, once that has been the same two
-  // frames running, the spans it drew.
-  struct Retained {
-    std::vector<ClipVertex> vertices;
-    std::vector<std::uint32_t> indices;
-    TriangleStyle style;
-    std::uint64_t texture_serial = 0;
-    bool mirrored = false;
-    int width = 0, height = 0;
-    SpanRecord record;
-    bool recorded = false;
-    std::uint64_t frame = 0;  // the last Paint that drew it
-  };
-  void DrawMesh(PaintContext& ctx, const View& v, const MeshRenderer& r,
-                std::span<const std::uint32_t> indices, const TriangleStyle& style, bool mirrored);
-
-  std::map<std::pair<const MeshRenderer*, const Camera*>, Retained> retained_;
-  bool retain_ = true;
-  std::uint64_t frame_ = 0;
-  std::size_t replayed_ = 0;
   std::vector<Item> see_through_;
   std::vector<ClipVertex> scratch_;
   std::vector<std::pair<float, std::uint32_t>> order_;

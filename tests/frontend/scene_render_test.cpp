@@ -84,7 +84,7 @@ TEST(SceneRender, RetainedMeshesDrawWhatAFreshDrawWould) {
       t.Frames(1);
       retaining.Draw(t.world, a);
       fresh.Draw(t.world, b);
-      replayed += retaining.world_painter().replayed();
+      replayed += retaining.software().replayed();
       ASSERT_EQ(a.pixels(), b.pixels()) << c.scene << " " << c.popit_board << ", frame " << frame;
     }
   }

@@ -67,9 +67,10 @@ TEST(Window, ShowsTheColoursDrawnAndEveryChange) {
   auto window = Window::Open(options, &err);
   if (!window) GTEST_SKIP() << err;
   window->renderer().AddOverlay([&](PaintContext& ctx) {
-    for (int y = 600; y < 640; ++y) {
-      for (int x = 200; x < 240; ++x) ctx.frame.row(y)[x] = square;
-    }
+    QuadStyle style;
+    style.tint = {((square >> 16) & 0xffu) / 255.0f, ((square >> 8) & 0xffu) / 255.0f,
+                  (square & 0xffu) / 255.0f, 1.0f};
+    DrawQuad(ctx.frame, ScreenQuad{{200.0f, 600.0f}, {40.0f, 0.0f}, {0.0f, 40.0f}}, style);
   });
 
   window->Present(t.world);
