@@ -1,6 +1,7 @@
 // The game's pictures are drawn from content/art's SVG files by content/tools/gen_art.py; the
 // committed textures and their asset list must be what the tool makes of the art now.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -40,7 +41,7 @@ TEST(ArtContent, CommittedTexturesMatchTheArt) {
   const fs::path content = fs::path(TOYBOX_SOURCE_DIR) / "content";
   const fs::path out =
       fs::temp_directory_path() /
-      ("toybox-art-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+      ("toybox-art-" + std::to_string(::getpid()));  // apart from other checkouts' runs
   fs::remove_all(out);
   fs::create_directories(out);
   const std::string cmd =
