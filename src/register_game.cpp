@@ -13,6 +13,7 @@
 #include "ads/placement/show_ad.h"
 #include "app/fake_loading.h"
 #include "app/main_menu.h"
+#include "app/menu_link.h"
 #include "app/mode_manager.h"
 #include "app/mode_scene_placeholder.h"
 #include "app/sound_handler.h"
@@ -61,6 +62,7 @@ void RegisterGame(tb::ComponentRegistry& registry) {
   SplashPanel::Register(registry);
   fakeLoading::Register(registry);
   mainMenu::Register(registry);
+  MenuLink::Register(registry);
   ModeManager::Register(registry);
   ModeScenePlaceholder::Register(registry);
   // Ad layer.

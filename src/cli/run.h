@@ -2,6 +2,7 @@
 // game's component types and whatever the build's front end offers.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <span>
@@ -34,9 +35,17 @@ struct FrontEnd {
 // player sees and closes by hand. Headless runs keep the built-in defaults.
 inline constexpr const char* kWindowAds = "ads/window.json";
 
+// A seed that differs from launch to launch: the clock's nanoseconds mixed with a count of
+// calls, so two calls within one clock tick differ too.
+std::uint32_t SeedFromClock();
+
 struct Program {
   std::function<void(tb::ComponentRegistry&)> register_types;
   FrontEnd front_end;
+  // Where a window run without --seed takes its seed (a player should not meet the same
+  // "random" computer hand every session); headless runs without --seed use 0, so tests and
+  // demos repeat.
+  std::function<std::uint32_t()> seed_source = SeedFromClock;
 };
 
 // Exit codes.
