@@ -9,6 +9,7 @@ namespace tb::frontend {
 namespace {
 
 constexpr float kTau = 6.28318530718f;
+constexpr float kPeak = 0.8f;  // every clip's peak before its volume
 
 // A small deterministic noise source.
 class Noise {
@@ -179,8 +180,8 @@ void Rise(std::vector<float>& out, const AudioClip& c, float sr) {
     phase += kTau * f / sr;
     phase5 += kTau * f * 1.5f / sr;
     const float env = Pluck(t, 0.006f, d * 0.45f);
-    out[i] = env * (0.6f * std::sin(phase) + 0.18f * std::sin(phase5) +
-                    0.08f * std::sin(2.0f * phase));
+    out[i] =
+        env * (0.6f * std::sin(phase) + 0.18f * std::sin(phase5) + 0.08f * std::sin(2.0f * phase));
   }
 }
 
@@ -218,8 +219,8 @@ void Burst(std::vector<float>& out, const AudioClip& c, float sr) {
     const float drop = 1.0f + 3.0f * std::exp(-t / 0.015f);
     phase += kTau * c.frequency * drop / sr;
     const float crack = lp.Run(noise.Next(), 5000.0f * std::exp(-t / 0.04f) + 400.0f, sr, 0.5f);
-    float s = 0.9f * crack * Pluck(t, 0.0005f, 0.03f) +
-              0.5f * std::sin(phase) * Pluck(t, 0.002f, 0.05f);
+    float s =
+        0.9f * crack * Pluck(t, 0.0005f, 0.03f) + 0.5f * std::sin(phase) * Pluck(t, 0.002f, 0.05f);
     for (int k = 0; k < 3; ++k) {
       const float tk = t - kPing[k] * d / 0.5f;
       s += 0.14f * std::sin(kTau * c.frequency * kPingRatio[k] * tk) * Pluck(tk, 0.002f, 0.05f);
@@ -325,7 +326,12 @@ std::vector<float> SynthesiseClip(const AudioClip& clip, int sample_rate) {
     out[i] *= k;
     out[n - 1 - i] *= k;
   }
-  const float gain = std::clamp(clip.volume, 0.0f, 4.0f);
+  // Every clip peaks at the same level before its own volume applies: clips sound alike in
+  // loudness, and none is clipped at volume 1.
+  float peak = 0.0f;
+  for (float v : out) peak = std::max(peak, std::abs(v));
+  const float level = peak > 1e-6f ? kPeak / peak : 1.0f;
+  const float gain = std::clamp(clip.volume, 0.0f, 4.0f) * level;
   for (float& s : out) s = std::clamp(s * gain, -1.0f, 1.0f);
   return out;
 }
