@@ -25,8 +25,8 @@ int RunHeadless(Session& session, std::ostream& err) {
 
 std::uint32_t SeedFromClock() {
   static std::atomic<std::uint64_t> calls{0};
-  const auto now = static_cast<std::uint64_t>(
-      std::chrono::system_clock::now().time_since_epoch().count());
+  const auto now =
+      static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
   // A 64-bit mix (splitmix64's finaliser) so nearby clock values give unrelated seeds.
   std::uint64_t x = now + 0x9e3779b97f4a7c15ull * (calls.fetch_add(1) + 1);
   x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;

@@ -21,7 +21,7 @@ namespace {
 ScreenshotHook UnderShotsFolder(const std::string& folder, ScreenshotHook hook) {
   if (!hook) return hook;
   return [folder, hook = std::move(hook)](tb::World& world, const std::string& path,
-                                         std::string* why) {
+                                          std::string* why) {
     std::filesystem::path p(path);
     if (p.is_relative()) p = std::filesystem::path(folder) / p;
     std::error_code ec;

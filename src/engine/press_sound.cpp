@@ -1,8 +1,8 @@
 #include "engine/press_sound.h"
 
 #include "engine/audio.h"
-#include "engine/world.h"
 #include "engine/registry.h"
+#include "engine/world.h"
 
 namespace tb {
 

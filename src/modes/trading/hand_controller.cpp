@@ -122,8 +122,7 @@ void handctr::Fetch() {
     tb::GameObject* pile = item.get();
     const std::size_t held = pile ? pile->transform().child_count() : 0;
     world().Instantiate(store->obj[static_cast<std::size_t>(objinst)].name,
-                        PileSlot(target, pileStep, held), glm::quat(1.0f, 0.0f, 0.0f, 0.0f),
-                        pile);
+                        PileSlot(target, pileStep, held), glm::quat(1.0f, 0.0f, 0.0f, 0.0f), pile);
   } else {
     world().log().Warning("TRADING: no item template " + std::to_string(objinst) + " to fetch");
   }
