@@ -5,10 +5,12 @@
 #include <filesystem>
 
 #include "cli/options.h"
-#include "cli/script.h"
-#include "cli/session.h"
+#include "runtime/script.h"
+#include "runtime/session.h"
 
 namespace toybox::cli {
+
+using runtime::Session;
 
 int RunHeadless(Session& session, std::ostream& err) {
   const Options& options = session.options();
@@ -48,10 +50,10 @@ int Main(std::span<const std::string> args, const Program& program, std::ostream
     return kExitOk;
   }
 
-  Script script;
+  runtime::Script script;
   if (!options.script.empty()) {
     std::string error;
-    auto loaded = LoadScript(options.script, &error);
+    auto loaded = runtime::LoadScript(options.script, &error);
     if (!loaded) {
       err << "toybox: script " << error << '\n';
       return kExitBadInput;
@@ -65,7 +67,8 @@ int Main(std::span<const std::string> args, const Program& program, std::ostream
   setup.register_types = program.register_types;
   setup.screenshot = program.front_end.screenshot;
   setup.press = program.front_end.press;
-  if (windowed) setup.default_ads = (std::filesystem::path(options.content) / kWindowAds).string();
+  if (windowed)
+    setup.default_ads = (std::filesystem::path(options.content) / runtime::kWindowAds).string();
   setup.out = &out;
   setup.err = &err;
   // Until a window exists, a plain `toybox` shows what it played as its trace.
