@@ -86,6 +86,7 @@ int RunWindowed(runtime::Session& session, fe::AdPresenter& ads) {
     return kExitNoWindow;
   }
   world.log().Info(std::string("WINDOW: open (") + SDL_GetCurrentVideoDriver() + " video)");
+  world.log().Info(window->renderer_note());
 
   // The device's services replace the recording ones; reachability stays the session's,
   // which --offline and the script's "offline" steps set.
