@@ -69,11 +69,13 @@ struct DemoRun {
     for (const Json& l : Of("url")) out.push_back(l["address"]);
     return out;
   }
-  // The lines that do not depend on the web: scenes, prefs, ad calls, sounds.
+  // The lines that do not depend on the web: scenes, prefs, ad calls, sounds (but for button
+  // clicks: a tap on a tile clicks only where the tile shows).
   std::vector<std::string> Offline() const {
     std::vector<std::string> out;
     for (const Json& l : lines) {
       const std::string kind = l["kind"];
+      if (kind == "sound" && l["source"] == "ButtonClick") continue;
       if (kind == "scene" || kind == "prefs" || kind == "adcall" || kind == "sound") {
         out.push_back(l.dump());
       }
@@ -108,7 +110,9 @@ DemoRun PlayDemo(const std::string& base, const std::vector<std::string>& extra 
                                    "--prefs",
                                    "",
                                    "--trace",
-                                   trace};
+                                   trace,
+                                   "--shots",
+                                   dir.string()};
   args.insert(args.end(), extra.begin(), extra.end());
   cli::Program program;
   program.register_types = RegisterGame;
@@ -116,11 +120,6 @@ DemoRun PlayDemo(const std::string& base, const std::vector<std::string>& extra 
   // The program's own front end: its screenshots show the ads over the game, and the demo's
   // taps go the way a player's do, offered first to the ads on screen.
   program.front_end = toybox::frontend::MakeFrontEnd();
-  program.front_end.screenshot = [shot = program.front_end.screenshot, dir](
-                                     tb::World& world, const std::string& path,
-                                     std::string* error) {
-    return shot(world, (dir / path).string(), error);
-  };
 #endif
   std::ostringstream out, err;
   run.exit_code = cli::Main(args, program, out, err);
