@@ -254,10 +254,10 @@ std::vector<std::string> Draws(ToyboxProgram& test, const std::vector<std::strin
   program.register_types = RegisterGame;
   if (seed_source) {
     program.seed_source = std::move(seed_source);
-    program.front_end.run_windowed = [](Session& session) {
+    program.front_end.run_windowed = [](runtime::Session& session) {
       std::string error;
       for (int i = 0; i < 600; ++i)
-        if (!session.Frame(kDefaultStep, &error)) return kExitBadInput;
+        if (!session.Frame(runtime::kDefaultStep, &error)) return kExitBadInput;
       return kExitOk;
     };
   }
