@@ -96,11 +96,21 @@ TEST_F(ToyDemo, SeventeenBalloonsWithThreeOverlays) {
   EXPECT_EQ(Played(lines, "toys_gas"), 17 * 7);
   EXPECT_EQ(Shown(lines, "AdCanvas"), 3);
   EXPECT_EQ(Shown(lines, "ToyBalloonBurst"), 17);
+  EXPECT_EQ(Played(lines, "sfx_burst"), 17);  // every burst pops
 }
 
 TEST_F(ToyDemo, LightToyLightsEachBulbThenGoesHome) {
   const auto lines = Play("LightSceneOn", "light", 28);
   EXPECT_EQ(Shown(lines, "Light"), 6);
+  EXPECT_EQ(Played(lines, "toys_lit"), 6);  // each bulb sounds as it comes on
+  // Each tool sounds from the press that picks it up to the release that lets it go.
+  for (const char* clip : {"toys_bubbles", "toys_brush", "toys_blow", "toys_mix"}) {
+    std::vector<std::string> ops;
+    for (const auto& l : Of(lines, "sound")) {
+      if (l["clip"] == clip) ops.push_back(l["op"]);
+    }
+    EXPECT_EQ(ops, (std::vector<std::string>{"play", "stop"})) << clip;
+  }
   std::vector<std::string> scenes;
   for (const auto& l : Of(lines, "scene")) scenes.push_back(l["name"]);
   EXPECT_EQ(scenes, (std::vector<std::string>{"LightSceneOn", "FakeLoading", "ModeSelection"}));
