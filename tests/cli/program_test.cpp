@@ -64,11 +64,12 @@ class ToyboxProgram : public ::testing::Test {
 };
 
 TEST_F(ToyboxProgram, MenuFlowFromAFreshStore) {
+  // The app-open ad covers the first menu from about 7.4 s to 12.4 s: Play after it.
   Write("script.json", R"([
-    {"at": 8, "call": {"component": "mainMenu", "command": "playBtn"}},
-    {"at": 16, "call": {"component": "ModeManager", "command": "back"}}
+    {"at": 13, "call": {"component": "mainMenu", "command": "playBtn"}},
+    {"at": 21, "call": {"component": "ModeManager", "command": "back"}}
   ])");
-  ASSERT_EQ(Run({"--headless", "--seconds", "24", "--prefs", Path("prefs.db"), "--script",
+  ASSERT_EQ(Run({"--headless", "--seconds", "29", "--prefs", Path("prefs.db"), "--script",
                  Path("script.json"), "--trace", Path("trace.jsonl")}),
             kExitOk)
       << err_.str();
