@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "cli/options.h"
-#include "cli/session.h"
+#include "runtime/session.h"
 #include "engine/content.h"
 #include "engine/engine_components.h"
 #include "engine/prefs.h"
@@ -126,10 +126,10 @@ void BM_HeadlessStartUpToFirstFrame(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    toybox::cli::Session::Setup setup;
+    toybox::runtime::Session::Setup setup;
     setup.register_types = toybox::RegisterGame;
     std::string error;
-    auto session = toybox::cli::Session::Open(*parsed.options, {}, setup, &error);
+    auto session = toybox::runtime::Session::Open(*parsed.options, {}, setup, &error);
     if (!session || !session->Start(&error) || !session->Frame(parsed.options->step, &error)) {
       state.SkipWithError(error.c_str());
       return;

@@ -372,6 +372,19 @@ std::unique_ptr<Content> Content::Load(const std::filesystem::path& root,
       content->names_.push_back(n.get<std::string>());
     }
     content->scenes_ = std::vector<SceneSlot>(content->names_.size());
+    if (j.contains("buttonClick")) {
+      const json& c = j["buttonClick"];
+      if (!c.is_object() || !c.contains("clip") || !c["clip"].is_string() ||
+          (c.contains("volume") && !c["volume"].is_number())) {
+        throw ContentError{build_file +
+                           ": buttonClick: expected {\"clip\": name, \"volume\": number}"};
+      }
+      const std::string clip = c["clip"].get<std::string>();
+      if (!content->assets_->Has(asset_kind::kClip, clip)) {
+        throw ContentError{build_file + ": buttonClick: no clip \"" + clip + "\" in the assets"};
+      }
+      content->button_click_ = {clip, std::clamp(c.value("volume", 1.0f), 0.0f, 1.0f)};
+    }
     // Templates: every file of the folder, by file name. Only the names now, so templates
     // and scenes may name each other; the files are read when first needed.
     const auto tdir = root / "templates";
@@ -521,6 +534,7 @@ void Content::Instantiate(World& world, int position) {
     return;
   }
   UseAssets(world);
+  SetButtonClickSound(world, button_click_);
   BuildObjects(world, *p.desc, nullptr);
 }
 

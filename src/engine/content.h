@@ -2,7 +2,9 @@
 // tables before anything runs.
 //
 // Layout of a content root:
-//   build.json              {"scenes": ["Splash", "MainMenu", ...]}  (the scene list)
+//   build.json              {"scenes": ["Splash", "MainMenu", ...]}  (the scene list),
+//                           optionally "buttonClick": {"clip": CLIP, "volume": 0.5}, the
+//                           click every button gives (ui.h ButtonClickSound)
 //   assets.json, assets/*.json  the asset library (assets.h), read first; optional
 //   scenes/NAME.json        {"objects": [OBJECT, ...]}
 //   templates/NAME.json     {"objects": [OBJECT, ...]}  (copied at run time by name)
@@ -29,6 +31,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/ui.h"
 #include "engine/world.h"
 
 namespace tb {
@@ -133,6 +136,7 @@ class Content : public SceneSource {
   const ComponentRegistry* registry_ = nullptr;
   std::shared_ptr<const AssetLibrary> assets_;
   std::vector<std::string> names_;
+  ButtonClickSound button_click_;
   std::map<std::string, TemplateSlot, std::less<>> templates_;  // names fixed at Load
   std::recursive_mutex templates_mutex_;  // guards the templates' parses (workers read them too)
   std::vector<SceneSlot> scenes_;         // last: its reads ahead use everything above

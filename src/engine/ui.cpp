@@ -5,8 +5,10 @@
 #include <glm/matrix.hpp>
 
 #include "engine/assets.h"
+#include "engine/audio.h"
 #include "engine/camera.h"
 #include "engine/live_list.h"
+#include "engine/particles.h"
 #include "engine/registry.h"
 
 namespace tb {
@@ -227,27 +229,84 @@ void Button::Click() {
 }
 
 void Button::OnPointerClick(const PointerEvent&) {
-  if (IsActiveAndEnabled() && IsInteractable()) Click();
+  if (!IsActiveAndEnabled() || !IsInteractable()) return;
+  PlayButtonClick(world());
+  Click();
 }
 
 void Button::Register(ComponentRegistry& r) {
   r.Add<Button>("Button")
       .Field("interactable", &Button::interactable)
-      .Field("onClick", &Button::onClick);
+      .Field("onClick", &Button::onClick)
+      .Command("SetInteractable", &Button::SetInteractable);
+}
+
+// ---------------------------------------------------------------- button click
+
+namespace {
+
+struct ButtonClickState {
+  ButtonClickSound sound;
+  Ref<AudioSource> source;
+  unsigned clicks = 0;
+};
+
+}  // namespace
+
+void SetButtonClickSound(World& world, ButtonClickSound sound) {
+  world.Statics<ButtonClickState>().sound = std::move(sound);
+}
+
+void PlayButtonClick(World& world) {
+  ButtonClickState& s = world.Statics<ButtonClickState>();
+  if (s.sound.clip.empty()) return;
+  AudioSource* source = s.source.get();
+  if (!source) {
+    GameObject& o = world.CreateObject("ButtonClick");
+    world.KeepAcrossScenes(o);
+    source = o.AddComponent<AudioSource>();
+    s.source = Ref<AudioSource>(source);
+  }
+  // A few percent of pitch either way, in a fixed turn (the world's random numbers belong to
+  // the game), so a run of taps does not sound mechanical.
+  static constexpr float kPitch[] = {1.0f, 1.03f, 0.97f, 1.015f, 0.985f};
+  source->SetPitch(kPitch[s.clicks++ % std::size(kPitch)]);
+  source->PlayOneShot(s.sound.clip, s.sound.volume);
 }
 
 // ---------------------------------------------------------------- raycasts and order
 
 namespace {
 
-void CollectGraphics(GameObject& o, std::vector<Graphic*>& out) {
+// Walks a canvas's tree in draw order, handing each active graphic (and, with `particles`,
+// each particle system with something to show) to `out`; nested canvases draw on their own.
+template <class Out>
+void Collect(GameObject& o, bool particles, Out&& out) {
   if (!o.active_in_hierarchy()) return;
   for (auto& c : o.components()) {
-    if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->IsActiveAndEnabled()) out.push_back(g);
+    if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->IsActiveAndEnabled()) {
+      out(CanvasItem{g, nullptr});
+    } else if (auto* p = dynamic_cast<ParticleSystem*>(c.get());
+               particles && p && p->IsActiveAndEnabled() && !p->particles().empty()) {
+      out(CanvasItem{nullptr, p});
+    }
   }
   for (Transform* t : o.transform().children()) {
-    if (!t->object().GetComponent<Canvas>()) CollectGraphics(t->object(), out);
+    if (!t->object().GetComponent<Canvas>()) Collect(t->object(), particles, out);
   }
+}
+
+// The live canvases (the pointer asks on every move: no walk over every object), by
+// sorting order, ties in creation order.
+std::vector<Canvas*> CanvasesInOrder(World& world) {
+  std::vector<Canvas*> canvases = LiveList<Canvas>::Of(world).Resolve(world);
+  std::sort(canvases.begin(), canvases.end(), [](Canvas* a, Canvas* b) {
+    if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
+    if (a->object().creation_order() != b->object().creation_order())
+      return a->object().creation_order() < b->object().creation_order();
+    return a->creation_order() < b->creation_order();
+  });
+  return canvases;
 }
 
 bool BlocksRaycasts(const GameObject& o) {
@@ -270,17 +329,18 @@ void Canvas::Disabled() {
 }
 
 std::vector<Graphic*> GraphicsInDrawOrder(World& world) {
-  // The live canvases (the pointer asks on every move: no walk over every object), by
-  // sorting order, ties in creation order.
-  std::vector<Canvas*> canvases = LiveList<Canvas>::Of(world).Resolve(world);
-  std::sort(canvases.begin(), canvases.end(), [](Canvas* a, Canvas* b) {
-    if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
-    if (a->object().creation_order() != b->object().creation_order())
-      return a->object().creation_order() < b->object().creation_order();
-    return a->creation_order() < b->creation_order();
-  });
   std::vector<Graphic*> out;
-  for (Canvas* c : canvases) CollectGraphics(c->object(), out);
+  for (Canvas* c : CanvasesInOrder(world)) {
+    Collect(c->object(), false, [&](const CanvasItem& it) { out.push_back(it.graphic); });
+  }
+  return out;
+}
+
+std::vector<CanvasItem> CanvasDrawOrder(World& world) {
+  std::vector<CanvasItem> out;
+  for (Canvas* c : CanvasesInOrder(world)) {
+    Collect(c->object(), true, [&](const CanvasItem& it) { out.push_back(it); });
+  }
   return out;
 }
 
