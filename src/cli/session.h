@@ -55,7 +55,13 @@ class Session {
   void Start();
   // One frame of `dt` seconds: the script's steps due at the frame's real time, then the
   // world's step. False, with one line in `error`, when a step cannot run.
+  // Ends with the frame's analytics events stored, the saved preferences synced when the
+  // scene changed, and the trace flushed.
   bool Frame(double dt, std::string* error);
+  // The app stops being played for a while (the window minimised or sent to the background,
+  // a full-screen ad or the consent form over it): everything saved so far is made durable.
+  // Quitting does the same when the session is destroyed.
+  void OnPause();
 
   tb::World& world() { return world_; }
   tb::HeadlessSystem& system() { return system_; }
@@ -72,6 +78,7 @@ class Session {
   // The ad sandbox, its main-thread executor and the analytics table (beside the prefs file;
   // none for in-memory runs, whose events still reach the trace).
   void WireAds(tb::ads::SandboxSettings settings);
+  void EndFrame(bool scene_changed);
 
   Options options_;
   std::ofstream trace_file_;  // outlives the world, which may still write lines
