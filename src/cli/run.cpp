@@ -1,12 +1,16 @@
 #include "cli/run.h"
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 
 #include "cli/options.h"
-#include "cli/script.h"
-#include "cli/session.h"
+#include "runtime/script.h"
+#include "runtime/session.h"
 
 namespace toybox::cli {
+
+using runtime::Session;
 
 int RunHeadless(Session& session, std::ostream& err) {
   const Options& options = session.options();
@@ -21,6 +25,18 @@ int RunHeadless(Session& session, std::ostream& err) {
   return kExitOk;
 }
 
+std::uint32_t SeedFromClock() {
+  static std::atomic<std::uint64_t> calls{0};
+  const auto now =
+      static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  // A 64-bit mix (splitmix64's finaliser) so nearby clock values give unrelated seeds.
+  std::uint64_t x = now + 0x9e3779b97f4a7c15ull * (calls.fetch_add(1) + 1);
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+  x ^= x >> 31;
+  return static_cast<std::uint32_t>(x ^ (x >> 32));
+}
+
 int Main(std::span<const std::string> args, const Program& program, std::ostream& out,
          std::ostream& err) {
   ParseResult parsed = ParseOptions(args, Defaults::FromEnvironment());
@@ -28,16 +44,16 @@ int Main(std::span<const std::string> args, const Program& program, std::ostream
     err << "toybox: " << parsed.error << "\n\n" << UsageText();
     return kExitBadInput;
   }
-  const Options& options = *parsed.options;
+  Options& options = *parsed.options;
   if (options.help) {
     out << UsageText();
     return kExitOk;
   }
 
-  Script script;
+  runtime::Script script;
   if (!options.script.empty()) {
     std::string error;
-    auto loaded = LoadScript(options.script, &error);
+    auto loaded = runtime::LoadScript(options.script, &error);
     if (!loaded) {
       err << "toybox: script " << error << '\n';
       return kExitBadInput;
@@ -46,11 +62,13 @@ int Main(std::span<const std::string> args, const Program& program, std::ostream
   }
 
   const bool windowed = !options.headless && program.front_end.run_windowed;
+  if (!options.seed) options.seed = windowed && program.seed_source ? program.seed_source() : 0;
   Session::Setup setup;
   setup.register_types = program.register_types;
   setup.screenshot = program.front_end.screenshot;
   setup.press = program.front_end.press;
-  if (windowed) setup.default_ads = (std::filesystem::path(options.content) / kWindowAds).string();
+  if (windowed)
+    setup.default_ads = (std::filesystem::path(options.content) / runtime::kWindowAds).string();
   setup.out = &out;
   setup.err = &err;
   // Until a window exists, a plain `toybox` shows what it played as its trace.

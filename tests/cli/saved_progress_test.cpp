@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "cli/options.h"
-#include "cli/script.h"
-#include "cli/session.h"
 #include "engine/ui.h"
 #include "register_game.h"
+#include "runtime/script.h"
+#include "runtime/session.h"
 #include "services/prefs/scratch_dir.h"
 #include "services/prefs/sqlite_prefs_store.h"
 #include "support/unprivileged.h"
@@ -31,6 +31,8 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 using ::testing::HasSubstr;
+using runtime::Script;
+using runtime::Session;
 
 std::unique_ptr<Session> OpenSession(std::vector<std::string> args, const std::string& script,
                                      std::ostream& out, std::ostream& err, std::string* error) {
@@ -41,7 +43,7 @@ std::unique_ptr<Session> OpenSession(std::vector<std::string> args, const std::s
   }
   Script steps;
   if (!script.empty()) {
-    auto loaded = ParseScript(script, error);
+    auto loaded = runtime::ParseScript(script, error);
     if (!loaded) return nullptr;
     steps = std::move(*loaded);
   }

@@ -1,0 +1,244 @@
+#include "runtime/session.h"
+
+#include <filesystem>
+#include <utility>
+#include <variant>
+
+#include "engine/engine_components.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "services/ads/ad_services.h"
+#include "services/analytics/sqlite_analytics_sink.h"
+#include "services/http/http_port.h"
+#include "services/prefs/sqlite_prefs_store.h"
+
+namespace toybox::runtime {
+
+namespace {
+
+// A script's relative screenshot paths land in the run's shots folder, never the working
+// folder; the folder (and any under it the path names) is made on first use.
+ScreenshotHook UnderShotsFolder(const std::string& folder, ScreenshotHook hook) {
+  if (!hook) return hook;
+  return [folder, hook = std::move(hook)](tb::World& world, const std::string& path,
+                                          std::string* why) {
+    std::filesystem::path p(path);
+    if (p.is_relative()) p = std::filesystem::path(folder) / p;
+    std::error_code ec;
+    if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
+    if (ec) {
+      *why = "cannot make " + p.parent_path().string() + ": " + ec.message();
+      return false;
+    }
+    return hook(world, p.string(), why);
+  };
+}
+
+}  // namespace
+
+Session::Session(const Options& options, std::uint32_t seed)
+    : options_(options), world_(tb::World::Config{seed}) {}
+
+Session::~Session() = default;
+
+std::unique_ptr<Session> Session::Open(const Options& options, Script script, const Setup& setup,
+                                       std::string* error) {
+  std::unique_ptr<Session> s(new Session(options, options.seed.value_or(0)));
+
+  std::ostream* trace_out = nullptr;
+  bool trace_to_out = false;
+  if (options.trace == "-") {
+    trace_out = setup.out;
+    trace_to_out = true;
+  } else if (!options.trace.empty()) {
+    s->trace_file_.open(options.trace, std::ios::binary | std::ios::trunc);
+    if (!s->trace_file_) {
+      *error = "--trace: cannot write \"" + options.trace + "\"";
+      return nullptr;
+    }
+    trace_out = &s->trace_file_;
+  } else if (setup.trace_to_out_by_default) {
+    trace_out = setup.out;
+    trace_to_out = true;
+  }
+  s->WireTrace(trace_out);
+  // A pipe reading standard output sees each line as it happens; a file gets them at the end
+  // of every frame (Frame).
+  s->world_.trace().SetFlushEachLine(trace_to_out);
+  s->WireLog(setup.err);
+
+  if (setup.register_types) setup.register_types(s->registry_);
+  std::string content_error;
+  s->content_ = tb::Content::Load(options.content, s->registry_, &content_error);
+  if (!s->content_) {
+    *error = content_error;
+    return nullptr;
+  }
+  tb::World& world = s->world_;
+  world.SetRegistry(&s->registry_);
+  world.SetSceneSource(s->content_.get());
+  if (!options.scene.empty()) {
+    s->start_position_ = world.ScenePosition(options.scene);
+    if (s->start_position_ < 0) {
+      *error = "--scene: no scene \"" + options.scene + "\" in the scene list of " +
+               options.content + "/build.json";
+      return nullptr;
+    }
+  }
+  if (world.scene_count() == 0) {
+    *error = options.content + "/build.json: the scene list is empty";
+    return nullptr;
+  }
+
+  s->system_.online = !options.offline;
+  s->system_.SetTrace(&world.trace());
+  world.SetSystem(&s->system_);
+  s->WirePrefs();
+  s->WireHttp();
+  tb::InstallEngine(world);
+  tb::ads::SandboxSettings ad_settings;
+  std::string ads = options.ads;
+  if (std::error_code ec; ads.empty() && !setup.default_ads.empty() &&
+                          std::filesystem::is_regular_file(setup.default_ads, ec)) {
+    ads = setup.default_ads;
+  }
+  if (!ads.empty()) {
+    auto loaded = tb::ads::SandboxSettings::Load(ads, error);
+    if (!loaded) {
+      // Say where the file came from: the option, or the window's own default.
+      *error = (options.ads.empty() ? "window ad settings: " : "--ads: ") + *error;
+      return nullptr;
+    }
+    ad_settings = std::move(*loaded);
+  }
+  s->WireAds(std::move(ad_settings));
+  s->runner_ = std::make_unique<ScriptRunner>(std::move(script), world, s->system_,
+                                              UnderShotsFolder(options.shots, setup.screenshot),
+                                              setup.press);
+  return s;
+}
+
+void Session::WireTrace(std::ostream* out) {
+  tb::Trace& trace = world_.trace();
+  trace.SetOutput(out);
+  trace.SetObjects(options_.trace_objects);
+  // Lines written while the script prepares a frame (a command's effects, say) carry that
+  // frame's number and time, like everything else the frame brings about.
+  trace.SetClock([this] {
+    const tb::Clock& c = world_.clock();
+    if (preparing_) {
+      return std::pair<std::uint64_t, double>{c.frame + 1,
+                                              c.real_time + static_cast<float>(preparing_dt_)};
+    }
+    return std::pair<std::uint64_t, double>{c.frame, c.real_time};
+  });
+}
+
+void Session::WireLog(std::ostream* err) {
+  tb::Log& log = world_.log();
+  log.SetStderr(false);
+  if (err) {
+    log.AddSink([err](tb::LogLevel level, std::string_view text) {
+      *err << '[' << tb::ToString(level) << "] " << text << '\n';
+    });
+  }
+  log.AddSink([this](tb::LogLevel level, std::string_view text) {
+    tb::Trace& trace = world_.trace();
+    if (!trace.enabled()) return;
+    trace.Emit("log", {{"level", tb::ToString(level)}, {"text", text}});
+  });
+}
+
+void Session::WirePrefs() {
+  if (options_.prefs.empty()) {
+    store_ = std::make_unique<tb::MemoryPrefsStore>();
+  } else {
+    store_ = std::make_unique<tb::SqlitePrefsStore>(
+        options_.prefs, [this](const std::string& line) { world_.log().Warning(line); });
+  }
+  prefs_ = std::make_unique<tb::Prefs>(*store_);
+  prefs_->SetObserver(
+      [this](std::string_view op, std::string_view key, const tb::PrefValue* value) {
+        tb::Trace& trace = world_.trace();
+        if (!trace.enabled()) return;
+        nlohmann::ordered_json fields{{"op", op}, {"key", key}};
+        if (value) std::visit([&fields](const auto& v) { fields["value"] = v; }, *value);
+        trace.Emit("prefs", std::move(fields));
+      });
+  world_.SetPrefs(prefs_.get());
+}
+
+void Session::WireHttp() {
+  http_ = std::make_unique<tb::CurlHttpClient>();
+  // --offline and the script's offline steps switch the device's reachability.
+  http_->SetReachable([this] { return system_.InternetReachable(); });
+  // Headless frames take almost no real time: give replies a millisecond of each frame.
+  if (options_.headless) http_->SetPollWait(1);
+  http_->SetTraceHook([this](std::string_view address, std::string_view outcome) {
+    world_.trace().Emit("http", {{"address", address}, {"outcome", outcome}});
+  });
+  tb::HttpPort::Install(world_, *http_, options_.remote_base);
+}
+
+void Session::WireAds(tb::ads::SandboxSettings settings) {
+  ad_sandbox_ = std::make_unique<tb::ads::AdSandbox>(std::move(settings), options_.seed.value_or(0),
+                                                     [this] { return system_.online; });
+  ad_executor_.Install(world_);
+  ad_sandbox_->Install(world_);
+  if (!options_.prefs.empty()) {
+    const auto path = std::filesystem::path(options_.prefs).parent_path() / "analytics.sqlite";
+    analytics_ = std::make_unique<tb::analytics::SqliteAnalyticsSink>(
+        path.string(), tb::analytics::SqliteAnalyticsSink::NewSessionId(),
+        [this](const std::string& line) { world_.log().Warning(line); });
+  }
+  tb::ads::AdServices& services = tb::ads::Services(world_);
+  services.primary = &ad_sandbox_->primary();
+  services.fallback = &ad_sandbox_->fallback();
+  services.consent = &ad_sandbox_->consent();
+  services.analytics = analytics_.get();
+  services.executor = &ad_executor_;
+}
+
+void Session::Start() {
+  world_.LoadSceneNow(start_position_);
+}
+
+bool Session::Frame(double dt, std::string* error) {
+  preparing_ = true;
+  preparing_dt_ = dt;
+  const bool ok = runner_->BeforeFrame(time_ + dt, error);
+  // Replies that arrived since the last frame; the sequences waiting on them go on in
+  // this frame's step.
+  if (ok) http_->Poll();
+  preparing_ = false;
+  if (!ok) return false;
+  const std::uint64_t scene_loads = world_.scene_loads();
+  world_.Step(static_cast<float>(dt));
+  time_ += dt;
+  EndFrame(world_.scene_loads() != scene_loads);
+  if (options_.trace_frames) {
+    // Proof that a frame went by, and of the pointer it used: a tool driving a real window
+    // paces its input by these lines, however slow the frames are.
+    const tb::Input& input = world_.input();
+    world_.trace().Emit(
+        "frame", {{"pointer", {input.position().x, input.position().y}}, {"held", input.held()}});
+  }
+  world_.trace().Flush();
+  return true;
+}
+
+void Session::EndFrame(bool scene_changed) {
+  // The frame's analytics events go in as one transaction; then, with the frame's writes all
+  // committed, the trace lines that tell of them go out. A scene change is a natural point to
+  // make the saved preferences survive a power loss as well (off the frame loop).
+  if (analytics_) analytics_->Flush();
+  if (scene_changed) prefs_->Sync();
+}
+
+void Session::OnPause() {
+  if (analytics_) analytics_->Flush();
+  prefs_->Sync();
+  world_.trace().Flush();
+}
+
+}  // namespace toybox::runtime
