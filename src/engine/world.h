@@ -228,7 +228,8 @@ class World {
   int ScenePosition(std::string_view name) const;  // -1 when absent
   const std::string& active_scene_name() const { return scene_name_; }
   int active_scene_position() const { return scene_position_; }
-  // Scenes loaded so far, reloads of the same scene included.
+  // Scenes loaded so far (a reload of the same scene counts): tells "still the scene that
+  // asked" from a later one.
   std::uint64_t scene_loads() const { return scene_loads_; }
   int scene_count() const;
   // Loads at once, outside any frame (start-up and tests).
