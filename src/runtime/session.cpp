@@ -215,7 +215,10 @@ bool Session::Frame(double dt, std::string* error) {
   const std::uint64_t scene_loads = world_.scene_loads();
   world_.Step(static_cast<float>(dt));
   time_ += dt;
-  EndFrame(world_.scene_loads() != scene_loads);
+  // A pause may begin anywhere (an ad shown between frames, or inside this one).
+  const bool pause_began = world_.paused() && !paused_;
+  paused_ = world_.paused();
+  EndFrame(world_.scene_loads() != scene_loads || pause_began);
   if (options_.trace_frames) {
     // Proof that a frame went by, and of the pointer it used: a tool driving a real window
     // paces its input by these lines, however slow the frames are.
@@ -227,12 +230,13 @@ bool Session::Frame(double dt, std::string* error) {
   return true;
 }
 
-void Session::EndFrame(bool scene_changed) {
+void Session::EndFrame(bool sync_point) {
   // The frame's analytics events go in as one transaction; then, with the frame's writes all
-  // committed, the trace lines that tell of them go out. A scene change is a natural point to
-  // make the saved preferences survive a power loss as well (off the frame loop).
+  // committed, the trace lines that tell of them go out. A scene change and the start of a
+  // pause (a full-screen ad, the consent form) are natural points to make the saved
+  // preferences survive a power loss as well (off the frame loop).
   if (analytics_) analytics_->Flush();
-  if (scene_changed) prefs_->Sync();
+  if (sync_point) prefs_->Sync();
 }
 
 void Session::OnPause() {

@@ -36,20 +36,21 @@ namespace fs = std::filesystem;
 using json = nlohmann::json;
 using Values = std::map<std::string, tb::PrefValue, std::less<>>;
 
-// The menus, back, and on to trading (scene changes, loading hand-offs, the ad layer's events
-// and the interstitial owed on the way back), then a stream of trading progress writes, two
-// a frame.
+// The menus, back (an interstitial owed), and on to trading: scene changes, loading hand-offs,
+// the ad layer's events and pauses under the app-open ad and the interstitial. Then a stream
+// of trading progress writes, two a frame. The times follow the content's (the loading bar,
+// the ads' lengths): a step that finds no object fails the run, and the test says so.
 std::string Workload() {
   json steps = json::array();
   auto call = [&steps](double at, const char* component, const char* command) {
     steps.push_back({{"at", at}, {"call", {{"component", component}, {"command", command}}}});
   };
   call(8.0, "mainMenu", "playBtn");
-  call(15.5, "ModeManager", "back");
-  call(17.0, "mainMenu", "playBtn");
-  call(24.5, "ModeManager", "tradingMode");
+  call(19.5, "ModeManager", "back");
+  call(21.0, "mainMenu", "playBtn");
+  call(33.0, "ModeManager", "tradingMode");
   for (int i = 0; i < 240; ++i) {
-    const double at = 31.5 + i / 60.0;
+    const double at = 41.0 + i / 60.0;
     steps.push_back(
         {{"at", at},
          {"call", {{"component", "gamemanager"}, {"command", "setcoin"}, {"args", {i}}}}});
@@ -135,7 +136,7 @@ class KilledRun : public ::testing::Test {
   std::vector<std::string> Args(const fs::path& folder) const {
     return {"--headless",
             "--seconds",
-            "36",
+            "46",
             "--seed",
             "7",
             "--remote-base",

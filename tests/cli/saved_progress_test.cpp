@@ -30,9 +30,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
-using ::testing::HasSubstr;
 using runtime::Script;
 using runtime::Session;
+using ::testing::HasSubstr;
 
 std::unique_ptr<Session> OpenSession(std::vector<std::string> args, const std::string& script,
                                      std::ostream& out, std::ostream& err, std::string* error) {
@@ -180,10 +180,10 @@ TEST(SavedProgress, PreferencesAreSyncedAtSceneChangesAndPauses) {
     const char* name;
     const char* command;  // of the main menu, at 0.1 s
     const char* key;      // the preference it writes
-    bool pause;           // the app pauses afterwards (else the command changes scene)
+    bool pause;           // the window is minimised afterwards (else the command changes scene)
   } cases[] = {
       {"scene change", "playBtn", "sceneName", false},
-      {"pause", "removeAds", "removeads", true},
+      {"window minimised", "removeAds", "removeads", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -204,6 +204,31 @@ TEST(SavedProgress, PreferencesAreSyncedAtSceneChangesAndPauses) {
     }
     EXPECT_TRUE(FileAloneGets(path, c.key));
   }
+}
+
+// The app-open ad covers the main menu on arrival: the game pauses, and what it saved just
+// before is synced with no scene change.
+TEST(SavedProgress, PreferencesAreSyncedWhenAFullScreenAdPausesTheGame) {
+  tb::testutil::ScratchDir dir;
+  const std::string path = dir.File("prefs.sqlite");
+  std::ostringstream out, err;
+  std::string error;
+  auto session = OpenSession({"--headless", "--prefs", path}, "", out, err, &error);
+  ASSERT_TRUE(session) << error;
+  session->Start();
+  tb::World& world = session->world();
+  for (int i = 0; i < 900 && world.active_scene_name() != "MainMenu"; ++i)
+    ASSERT_TRUE(session->Frame(1.0 / 60.0, &error)) << error;
+  ASSERT_EQ(world.active_scene_name(), "MainMenu");
+  ASSERT_FALSE(world.paused());
+  world.prefs().SetInt("removeads", 1);  // as the menu's remove-ads button does
+  EXPECT_EQ(FileAlone(path).count("removeads"), 0u);
+  const std::uint64_t loads = world.scene_loads();
+  for (int i = 0; i < 60 && !world.paused(); ++i)
+    ASSERT_TRUE(session->Frame(1.0 / 60.0, &error)) << error;
+  ASSERT_TRUE(world.paused());
+  EXPECT_EQ(world.scene_loads(), loads);
+  EXPECT_TRUE(FileAloneGets(path, "removeads"));
 }
 
 }  // namespace
