@@ -17,16 +17,15 @@
 //   xvfb-run -a ./toybox_bench --benchmark_filter=WindowPlay
 #include <SDL.h>
 #include <benchmark/benchmark.h>
-
 #include <time.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
-#include <vector>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/content.h"
 #include "engine/engine_components.h"
@@ -250,8 +249,8 @@ const bool registered = [] {
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations(480);
-    benchmark::RegisterBenchmark(("BM_WindowPlay/SquishedSlime" + renderer).c_str(),
-                                 BM_WindowPlay, Shot{"SlimeAsmr"}, SquishSlime, gpu)
+    benchmark::RegisterBenchmark(("BM_WindowPlay/SquishedSlime" + renderer).c_str(), BM_WindowPlay,
+                                 Shot{"SlimeAsmr"}, SquishSlime, gpu)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations(480);

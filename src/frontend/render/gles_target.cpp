@@ -127,8 +127,7 @@ GLuint Compile(GLenum kind, const std::string& source, std::string* error) {
   return s;
 }
 
-GLuint Link(const std::string& head, const char* vertex, const char* fragment,
-             std::string* error) {
+GLuint Link(const std::string& head, const char* vertex, const char* fragment, std::string* error) {
   const GLuint vs = Compile(GL_VERTEX_SHADER, head + vertex, error);
   if (!vs) return 0;
   const GLuint fs = Compile(GL_FRAGMENT_SHADER, head + fragment, error);
@@ -518,8 +517,7 @@ namespace {
 PixelRect Union(const PixelRect& a, const PixelRect& b) {
   if (a.x1 <= a.x0 || a.y1 <= a.y0) return b;
   if (b.x1 <= b.x0 || b.y1 <= b.y0) return a;
-  return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1),
-          std::max(a.y1, b.y1)};
+  return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
 }
 
 PixelRect Intersect(const PixelRect& a, const PixelRect& b) {
@@ -688,9 +686,8 @@ void GlesTarget::Execute(const Command& c, State& cur, const PixelRect& damage) 
     glClear(bits);
     return;
   }
-  const PixelRect area = c.state.scissor.x1 > c.state.scissor.x0
-                             ? Intersect(c.state.scissor, damage)
-                             : damage;
+  const PixelRect area =
+      c.state.scissor.x1 > c.state.scissor.x0 ? Intersect(c.state.scissor, damage) : damage;
   if (area.x1 <= area.x0) return;
   const State& s = c.state;
   if (s.texture != cur.texture) glBindTexture(GL_TEXTURE_2D, s.texture);

@@ -95,7 +95,7 @@ class GlesTarget : public DrawTarget {
   struct Placed {
     unsigned texture = 0;
     bool repeat = false;
-    bool opaque = true;  // every texel has full alpha
+    bool opaque = true;                    // every texel has full alpha
     float u0 = 0, v0 = 0, su = 1, sv = 1;  // picture uv -> texture uv: u0 + u * su
     float clamp[4] = {0, 0, 1, 1};
   };
