@@ -452,6 +452,7 @@ void World::LoadSceneNow(int position) {
   UnloadScene();
   scene_position_ = position;
   scene_name_ = scenes_->SceneNames()[static_cast<std::size_t>(position)];
+  ++scene_loads_;
   trace_.Emit("scene", {{"name", scene_name_}, {"position", position}});
   scenes_->Instantiate(*this, position);
   Compact();

@@ -229,6 +229,9 @@ class World {
   int ScenePosition(std::string_view name) const;  // -1 when absent
   const std::string& active_scene_name() const { return scene_name_; }
   int active_scene_position() const { return scene_position_; }
+  // Scenes loaded so far (a reload of the same scene counts): tells "still the scene that
+  // asked" from a later one.
+  std::uint64_t scene_loads() const { return scene_loads_; }
   int scene_count() const;
   // Loads at once, outside any frame (start-up and tests).
   void LoadSceneNow(int position);
@@ -327,6 +330,7 @@ class World {
 
   std::string scene_name_;
   int scene_position_ = -1;
+  std::uint64_t scene_loads_ = 0;
   std::optional<int> pending_scene_;
 };
 
