@@ -5,6 +5,7 @@
 // With TOYBOX_SHOT_DIR set, both pictures of every case are written there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -152,6 +153,7 @@ TEST_F(GpuCompare, MovingStatesLookTheSame) {
                                 ShaderDialect::kEs300, &err);
       ASSERT_TRUE(gpu_) << err;
     }
+    std::size_t most_calls = 0;
     if (c.frames > 0) {
       t.world.input().PushDown(c.from);
       t.Frames(1);
@@ -159,8 +161,11 @@ TEST_F(GpuCompare, MovingStatesLookTheSame) {
         t.world.input().PushMove(c.from + (c.to - c.from) * (static_cast<float>(i) / c.frames));
         t.Frames(1);
         gpu_renderer_.Draw(t.world, *gpu_);
+        most_calls = std::max(most_calls, gpu_->draw_calls());
       }
     }
+    EXPECT_LE(most_calls, 50u) << c.name;
+    RecordProperty(c.name + "_most_draw_calls", std::to_string(most_calls));
     if (c.ads) {
       ads::AdScreen& screen = ads::Screen(t.world);
       screen.banners = {
