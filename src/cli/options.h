@@ -17,6 +17,11 @@ namespace toybox::cli {
 
 inline constexpr double kDefaultSeconds = 30.0;
 inline constexpr double kDefaultStep = 1.0 / 60.0;
+// Bounds of the run's length and step: every run ends, and in reasonable time.
+inline constexpr double kMinStep = 1e-4;                   // seconds
+inline constexpr double kMaxStep = 1.0;                    // seconds
+inline constexpr double kMaxSeconds = 24.0 * 60.0 * 60.0;  // a day
+inline constexpr std::uint64_t kMaxFrames = 10'000'000;    // about 46 hours at 1/60 s
 // Where relative web addresses of the content point unless --remote-base says otherwise:
 // the demo promo server's default address.
 inline constexpr const char* kBaseUrl = "http://127.0.0.1:8765/";
@@ -25,7 +30,7 @@ struct Options {
   bool headless = false;
   std::optional<double> seconds;        // run length in real time
   std::optional<std::uint64_t> frames;  // run length in frames
-  double step = kDefaultStep;           // fixed frame step, seconds (> 0)
+  double step = kDefaultStep;           // fixed frame step, seconds (kMinStep to kMaxStep)
   std::uint32_t seed = 0;               // the world's random generator
   std::string script;                   // timed input (script.h); empty: none
   std::string scene;                    // start scene; empty: position 0 of the scene list

@@ -169,7 +169,8 @@ TEST_F(ToyboxProgram, UnknownComponentTypeExitsTwoWithOneLineNamingFileAndType) 
 
 TEST_F(ToyboxProgram, BadInputExitsTwo) {
   EXPECT_EQ(Run({"--frames", "x"}), kExitBadInput);
-  EXPECT_NE(err_.str().find("usage: toybox"), std::string::npos);
+  EXPECT_NE(err_.str().find("--help"), std::string::npos) << err_.str();
+  EXPECT_EQ(std::count(err_.str().begin(), err_.str().end(), '\n'), 1) << err_.str();
 
   EXPECT_EQ(Run({"--headless", "--frames", "1", "--scene", "Nowhere", "--prefs="}), kExitBadInput);
   EXPECT_NE(err_.str().find("Nowhere"), std::string::npos) << err_.str();

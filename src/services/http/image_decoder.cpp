@@ -21,7 +21,7 @@ std::optional<HttpImage> Fail(std::string* error, std::string why) {
 }  // namespace
 
 std::optional<HttpImage> DecodeImage(std::string_view bytes, int max_width, int max_height,
-                                     std::string* error) {
+                                     std::string* error, std::size_t max_pixels) {
   if (bytes.empty()) return Fail(error, "empty image body");
   if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return Fail(error, "image body too big");
   const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
@@ -38,6 +38,12 @@ std::optional<HttpImage> DecodeImage(std::string_view bytes, int max_width, int 
                            " pixels is over the limit of " + std::to_string(max_width) + "x" +
                            std::to_string(max_height));
   }
+  const auto pixel_count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  if (max_pixels > 0 && pixel_count > max_pixels) {
+    return Fail(error, "image of " + std::to_string(width) + "x" + std::to_string(height) +
+                           " pixels is over the budget of " + std::to_string(max_pixels) +
+                           " pixels");
+  }
 
   int decoded_width = 0;
   int decoded_height = 0;
@@ -52,9 +58,14 @@ std::optional<HttpImage> DecodeImage(std::string_view bytes, int max_width, int 
   HttpImage image;
   image.width = width;
   image.height = height;
-  const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
-  image.rgba.assign(pixels.get(), pixels.get() + size);
+  image.rgba.assign(pixels.get(), pixels.get() + pixel_count * 4);
   return image;
+}
+
+std::optional<HttpImage> DecodeImage(std::string_view bytes, const HttpLimits& limits,
+                                     std::string* error) {
+  return DecodeImage(bytes, limits.max_image_width, limits.max_image_height, error,
+                     limits.max_image_pixels);
 }
 
 }  // namespace tb

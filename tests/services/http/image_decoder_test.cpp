@@ -1,8 +1,11 @@
 #include "services/http/image_decoder.h"
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "services/http/http_test_helpers.h"
+#include "services/http/image_decode_queue.h"
 
 namespace tb {
 namespace {
@@ -14,19 +17,22 @@ TEST(ImageDecoderTest, DecodesWithinTheLimitsOnly) {
     std::string bytes;
     int max_width;
     int max_height;
+    std::size_t max_pixels;
     bool decodes;
   } cases[] = {
-      {"whole picture", png, 8, 4, true},
-      {"one pixel too wide", png, 7, 4, false},
-      {"one pixel too tall", png, 8, 3, false},
-      {"cut short after its header", png.substr(0, png.size() / 2), 8, 4, false},
-      {"not a picture", "<html></html>", 8, 4, false},
-      {"empty", "", 8, 4, false},
+      {"whole picture", png, 8, 4, 0, true},
+      {"one pixel too wide", png, 7, 4, 0, false},
+      {"one pixel too tall", png, 8, 3, 0, false},
+      {"within the pixel budget", png, 8, 4, 32, true},
+      {"over the pixel budget", png, 8, 4, 31, false},
+      {"cut short after its header", png.substr(0, png.size() / 2), 8, 4, 0, false},
+      {"not a picture", "<html></html>", 8, 4, 0, false},
+      {"empty", "", 8, 4, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string error;
-    const auto image = DecodeImage(c.bytes, c.max_width, c.max_height, &error);
+    const auto image = DecodeImage(c.bytes, c.max_width, c.max_height, &error, c.max_pixels);
     ASSERT_EQ(image.has_value(), c.decodes) << error;
     if (c.decodes) {
       EXPECT_EQ(image->width, 8);
@@ -37,6 +43,43 @@ TEST(ImageDecoderTest, DecodesWithinTheLimitsOnly) {
       EXPECT_NE(error, "");
     }
   }
+}
+
+TEST(ImageDecoderTest, PictureBombIsRefusedFromItsHeader) {
+  // A few bytes that claim 4096 x 4096 pixels (64 MB decoded): refused before decoding, so
+  // nothing near that size is ever allocated.
+  const std::string bomb = test::PngClaiming(4096, 4096);
+  std::string error;
+  EXPECT_FALSE(DecodeImage(bomb, HttpLimits{}, &error));
+  EXPECT_NE(error.find("4096x4096"), std::string::npos) << error;
+}
+
+TEST(ImageDecodeQueueTest, DecodesOnItsWorkerAndHandsTheResultBack) {
+  for (auto mode : {ImageDecodeQueue::Mode::kWorker, ImageDecodeQueue::Mode::kInline}) {
+    ImageDecodeQueue queue(mode);
+    auto good = queue.Decode(test::MakePng(3, 2), HttpLimits{});
+    auto bad = queue.Decode("<html></html>", HttpLimits{});
+    ASSERT_TRUE(test::WaitUntil([&] { return good->Ready() && bad->Ready(); }));
+    std::string error;
+    const auto image = good->Take(&error);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 3);
+    EXPECT_EQ(image->rgba.size(), 3u * 2u * 4u);
+    EXPECT_FALSE(bad->Take(&error));
+    EXPECT_NE(error, "");
+  }
+}
+
+TEST(ImageDecodeQueueTest, DroppedJobsAndAQueueGoingAwayLeaveNothingBehind) {
+  // Handles dropped at once (a cancelled request) and a queue destroyed with work waiting:
+  // the worker stops cleanly (ASan and the thread sanitizer-free build both check this).
+  auto queue = std::make_unique<ImageDecodeQueue>();
+  for (int i = 0; i < 8; ++i) queue->Decode(test::MakePng(64, 64), HttpLimits{});
+  auto kept = queue->Decode(test::MakePng(2, 2), HttpLimits{});
+  ASSERT_TRUE(test::WaitUntil([&] { return kept->Ready(); }));
+  EXPECT_TRUE(kept->Take(nullptr));
+  for (int i = 0; i < 8; ++i) queue->Decode(test::MakePng(64, 64), HttpLimits{});
+  queue.reset();
 }
 
 }  // namespace
