@@ -20,8 +20,8 @@
 #include "engine/registry.h"
 #include "engine/system_services.h"
 #include "engine/world.h"
-#include "frontend/scene_renderer.h"
-#include "frontend/window.h"
+#include "frontend/render/scene_renderer.h"
+#include "frontend/sdl/window.h"
 #include "modes/popit/game_manager.h"
 #include "register_game.h"
 

@@ -8,7 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   std::string error;
-  auto settings = tb::SandboxSettings::Parse(text, &error);
+  auto settings = tb::ads::SandboxSettings::Parse(text, &error);
   if (!settings && (error.empty() || error.find('\n') != std::string::npos)) __builtin_trap();
   return 0;
 }

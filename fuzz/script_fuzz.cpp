@@ -4,19 +4,19 @@
 #include <string>
 #include <string_view>
 
-#include "cli/script.h"
+#include "runtime/script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   std::string error;
-  auto script = toybox::cli::ParseScript(text, &error);
+  auto script = toybox::runtime::ParseScript(text, &error);
   if (!script) {
     if (error.empty() || error.find('\n') != std::string::npos) __builtin_trap();
     return 0;
   }
   // Every step the parser accepts can be described for messages.
   for (const auto& step : script->steps) {
-    if (toybox::cli::Describe(step).find('\n') != std::string::npos) __builtin_trap();
+    if (toybox::runtime::Describe(step).find('\n') != std::string::npos) __builtin_trap();
   }
   return 0;
 }

@@ -1,5 +1,6 @@
 // The toybox program. The game's component types and, in builds that have one, the window
-// front end are handed to the command-line program in src/cli.
+// front end are handed to the command-line program in src/cli; a run itself is wired in
+// src/runtime.
 #include <iostream>
 #include <string>
 #include <vector>
@@ -7,10 +8,10 @@
 #include "cli/run.h"
 #include "register_game.h"
 
-// The front end supplies `toybox::frontend::MakeFrontEnd()` answering a cli::FrontEnd (a
+// The front end supplies `toybox::frontend::MakeFrontEnd()` answering a runtime::FrontEnd (a
 // windowed runner and a screenshot writer). Until it does, every run is headless.
-#if defined(TOYBOX_HAS_FRONTEND) && __has_include("frontend/front_end.h")
-#include "frontend/front_end.h"
+#if defined(TOYBOX_HAS_FRONTEND) && __has_include("frontend/sdl/front_end.h")
+#include "frontend/sdl/front_end.h"
 #define TOYBOX_WINDOWED 1
 #endif
 

@@ -9,16 +9,9 @@
 #include "ads/logging.h"
 
 namespace toybox {
-namespace {
 
-using tb::ads::AdSize;
-using tb::ads::BannerPosition;
-
-BannerPosition ToNetwork(AdPosition p) {
-  return static_cast<BannerPosition>(p);
-}
-
-// The texts of one small banner's debug lines.
+// The texts of one small banner's debug lines (a named type: the banner struct below keeps a
+// reference to it).
 struct SmallBannerLines {
   const char* load_medium;
   const char* load_low;
@@ -29,6 +22,15 @@ struct SmallBannerLines {
   const char* show_medium;
   const char* show_low;
 };
+
+namespace {
+
+using tb::ads::AdSize;
+using tb::ads::BannerPosition;
+
+BannerPosition ToNetwork(AdPosition p) {
+  return static_cast<BannerPosition>(p);
+}
 
 constexpr SmallBannerLines kFirstLines{"FirstSmallBanner_M_Ecpm",
                                        "FirstSmallBanner_L_Ecpm",

@@ -15,6 +15,12 @@
 namespace toybox::cli {
 namespace {
 
+using runtime::kDefaultSeconds;
+using runtime::kMaxFrames;
+using runtime::kMaxSeconds;
+using runtime::kMaxStep;
+using runtime::kMinStep;
+
 std::optional<double> ParseNumber(std::string_view text) {
   if (text.empty()) return std::nullopt;
   double value = 0;
@@ -187,17 +193,6 @@ const Spec* FindSpec(std::string_view name) {
 }
 
 }  // namespace
-
-std::uint64_t Options::FrameLimit() const {
-  const double length =
-      seconds.value_or(frames ? std::numeric_limits<double>::infinity() : kDefaultSeconds);
-  // A hair of slack so 24 s at 1/60 s is 1440 frames, not 1439 after rounding.
-  const double by_time = std::floor(length / step + 1e-6);
-  std::uint64_t limit = std::numeric_limits<std::uint64_t>::max();
-  if (by_time < static_cast<double>(limit)) limit = static_cast<std::uint64_t>(by_time);
-  if (frames && *frames < limit) limit = *frames;
-  return limit;
-}
 
 Defaults Defaults::FromEnvironment() {
   Defaults d;

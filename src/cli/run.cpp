@@ -3,9 +3,9 @@
 #include <filesystem>
 
 #include "cli/options.h"
-#include "cli/script.h"
-#include "cli/session.h"
 #include "engine/log.h"
+#include "runtime/script.h"
+#include "runtime/session.h"
 
 namespace toybox::cli {
 namespace {
@@ -17,6 +17,8 @@ int Refuse(std::ostream& err, std::string_view what) {
 }
 
 }  // namespace
+
+using runtime::Session;
 
 int RunHeadless(Session& session, std::ostream& err) {
   const Options& options = session.options();
@@ -38,10 +40,10 @@ int Main(std::span<const std::string> args, const Program& program, std::ostream
     return kExitOk;
   }
 
-  Script script;
+  runtime::Script script;
   if (!options.script.empty()) {
     std::string error;
-    auto loaded = LoadScript(options.script, &error);
+    auto loaded = runtime::LoadScript(options.script, &error);
     if (!loaded) return Refuse(err, "script " + error);
     script = std::move(*loaded);
   }
@@ -51,7 +53,8 @@ int Main(std::span<const std::string> args, const Program& program, std::ostream
   setup.register_types = program.register_types;
   setup.screenshot = program.front_end.screenshot;
   setup.press = program.front_end.press;
-  if (windowed) setup.default_ads = (std::filesystem::path(options.content) / kWindowAds).string();
+  if (windowed)
+    setup.default_ads = (std::filesystem::path(options.content) / runtime::kWindowAds).string();
   setup.out = &out;
   setup.err = &err;
   // Until a window exists, a plain `toybox` shows what it played as its trace.

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "cli/script_runner.h"
+#include "runtime/front_end.h"
 
 namespace tb {
 class ComponentRegistry;
@@ -15,33 +15,14 @@ class ComponentRegistry;
 
 namespace toybox::cli {
 
-class Session;
-
-// What a window front end adds to the program. Every part is optional: without
-// `run_windowed` every run is headless, without `screenshot` screenshot steps are skipped
-// with a warning, without `press` a script's presses all go to the game.
-struct FrontEnd {
-  // Plays a started session in a window until the player quits or the run's length is
-  // reached; drives Session::Frame with real frame times. Answers the exit code.
-  std::function<int(Session& session)> run_windowed;
-  ScreenshotHook screenshot;
-  // Offered a script's presses first, as the window offers the player's (the ads drawn over
-  // the game take the presses that land on them).
-  PressHook press;
-};
-
-// Ad sandbox settings of a window run without --ads, under the content root: the test ads a
-// player sees and closes by hand. Headless runs keep the built-in defaults.
-inline constexpr const char* kWindowAds = "ads/window.json";
-
 struct Program {
   std::function<void(tb::ComponentRegistry&)> register_types;
-  FrontEnd front_end;
+  runtime::FrontEnd front_end;
 };
 
-// Exit codes.
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitBadInput = 2;  // bad arguments, content or script
+// The program's exit codes are the platforms' own.
+using runtime::kExitBadInput;
+using runtime::kExitOk;
 
 // Runs the program: `args` without the program name. The trace goes to `out` when asked
 // for with "-" (and, in a build without a window, when not asked for at all); usage,
@@ -51,6 +32,6 @@ int Main(std::span<const std::string> args, const Program& program, std::ostream
 
 // Steps a started session with the fixed step until the run's length; answers the exit
 // code, with the failing script step's line written to `err`.
-int RunHeadless(Session& session, std::ostream& err);
+int RunHeadless(runtime::Session& session, std::ostream& err);
 
 }  // namespace toybox::cli

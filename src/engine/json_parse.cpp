@@ -68,6 +68,15 @@ std::optional<json> ParseJson(std::string_view text, int max_depth, std::string*
   } catch (const json::parse_error& e) {
     if (error) *error = "malformed JSON at byte " + std::to_string(e.byte);
     return std::nullopt;
+  } catch (const json::out_of_range& e) {
+    // "[json.exception.out_of_range.406] number overflow parsing '1e400'"
+    const std::string what = e.what();
+    const auto quote = what.find('\'');
+    if (error) {
+      *error = "number out of range" +
+               (quote == std::string::npos ? std::string() : ": " + what.substr(quote, 40));
+    }
+    return std::nullopt;
   } catch (const json::exception& e) {
     if (error) *error = std::string("malformed JSON: ") + e.what();
     return std::nullopt;

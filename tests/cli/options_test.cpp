@@ -77,7 +77,7 @@ TEST(Options, RunLengthIsTheShorterOfSecondsAndFrames) {
   o.seconds.reset();
   EXPECT_EQ(o.FrameLimit(), 100u);
   o.frames.reset();
-  EXPECT_EQ(o.FrameLimit(), static_cast<std::uint64_t>(kDefaultSeconds * 60));
+  EXPECT_EQ(o.FrameLimit(), static_cast<std::uint64_t>(runtime::kDefaultSeconds * 60));
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "cli/run.h"
-#include "cli/session.h"
 #include "register_game.h"
+#include "runtime/session.h"
 
 namespace toybox::cli {
 namespace {
@@ -125,10 +125,10 @@ TEST_F(ToyboxProgram, WindowRunsWithoutAdsPlayTheContentsWindowSettings) {
   Program program;
   program.register_types = RegisterGame;
   // Stands in for the window: two seconds on the fixed step.
-  program.front_end.run_windowed = [](Session& session) {
+  program.front_end.run_windowed = [](runtime::Session& session) {
     std::string error;
     for (int i = 0; i < 120; ++i)
-      if (!session.Frame(kDefaultStep, &error)) return kExitBadInput;
+      if (!session.Frame(runtime::kDefaultStep, &error)) return kExitBadInput;
     return kExitOk;
   };
   auto consent_forms = [&](std::vector<std::string> args) {

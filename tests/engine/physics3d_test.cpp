@@ -22,13 +22,13 @@ class TriggerLog : public Component {
   void OnTriggerExit(Collider& other) override { heard.push_back("exit:" + other.object().tag()); }
 };
 
-struct Scene3D {
+struct PhysicsScene3D {
   TestWorld t;
   GameObject& mover = t.world.CreateObject("Mover");
   BoxCollider* box = mover.AddComponent<BoxCollider>();
   TriggerLog* log = mover.AddComponent<TriggerLog>();
   GameObject& zone = t.world.CreateObject("Zone");
-  Scene3D() {
+  PhysicsScene3D() {
     zone.SetTag("Zone");
     mover.SetTag("Mover");
     auto* s = zone.AddComponent<SphereCollider>();
@@ -39,7 +39,7 @@ struct Scene3D {
 };
 
 TEST(Triggers3D, EnterAndLeaveReachBothSidesWithTheOtherBodysTag) {
-  Scene3D s;
+  PhysicsScene3D s;
   auto* zone_log = s.zone.AddComponent<TriggerLog>();
   s.t.Frames(2);
   EXPECT_TRUE(s.log->heard.empty());
@@ -52,7 +52,7 @@ TEST(Triggers3D, EnterAndLeaveReachBothSidesWithTheOtherBodysTag) {
 }
 
 TEST(Triggers3D, TwoSolidBodiesNeverPairAndARotatedBoxIsExact) {
-  Scene3D s;
+  PhysicsScene3D s;
   s.zone.GetComponent<SphereCollider>()->isTrigger = false;
   s.mover.transform().SetPosition({5.0f, 0.0f, 0.0f});
   s.t.Frames(2);
@@ -74,7 +74,7 @@ TEST(Triggers3D, TwoSolidBodiesNeverPairAndARotatedBoxIsExact) {
 }
 
 TEST(Triggers3D, ARemovedColliderEndsItsOverlapsAtOnce) {
-  Scene3D s;
+  PhysicsScene3D s;
   auto* zone_log = s.zone.AddComponent<TriggerLog>();
   s.mover.transform().SetPosition({5.0f, 0.0f, 0.0f});
   s.t.Frames(2);

@@ -21,7 +21,7 @@
 #include "support/loopback_server.h"
 #include "support/raw_socket_server.h"
 #ifdef TOYBOX_TEST_SCREENSHOTS
-#include "frontend/scene_renderer.h"
+#include "frontend/render/scene_renderer.h"
 #endif
 
 namespace toybox {

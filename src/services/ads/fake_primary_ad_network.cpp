@@ -3,57 +3,53 @@
 #include <cassert>
 #include <utility>
 
+#include "services/ads/call_if_set.h"
+
 namespace tb::ads {
-namespace {
-template <class F, class... A>
-void Call(const F& f, A&&... a) {
-  if (f) f(std::forward<A>(a)...);
-}
-}  // namespace
 
 void FakeBannerView::DeliverLoaded(std::string description) {
   response = ResponseInfo{std::move(description)};
-  Call(events.OnBannerAdLoaded);
+  CallIfSet(events.OnBannerAdLoaded);
 }
 void FakeBannerView::DeliverFailed(std::string message) {
-  Call(events.OnBannerAdLoadFailed, AdError{std::move(message)});
+  CallIfSet(events.OnBannerAdLoadFailed, AdError{std::move(message)});
 }
 void FakeBannerView::DeliverOpened() {
-  Call(events.OnAdFullScreenContentOpened);
+  CallIfSet(events.OnAdFullScreenContentOpened);
 }
 void FakeBannerView::DeliverClosed() {
-  Call(events.OnAdFullScreenContentClosed);
+  CallIfSet(events.OnAdFullScreenContentClosed);
 }
 void FakeBannerView::DeliverPaid(std::int64_t value, std::string currency) {
-  Call(events.OnAdPaid, AdValue{value, std::move(currency)});
+  CallIfSet(events.OnAdPaid, AdValue{value, std::move(currency)});
 }
 void FakeBannerView::DeliverImpression() {
-  Call(events.OnAdImpressionRecorded);
+  CallIfSet(events.OnAdImpressionRecorded);
 }
 void FakeBannerView::DeliverClicked() {
-  Call(events.OnAdClicked);
+  CallIfSet(events.OnAdClicked);
 }
 
 void FakeFullScreenAd::DeliverOpened() {
-  Call(events.OnAdFullScreenContentOpened);
+  CallIfSet(events.OnAdFullScreenContentOpened);
 }
 void FakeFullScreenAd::DeliverImpression() {
-  Call(events.OnAdImpressionRecorded);
+  CallIfSet(events.OnAdImpressionRecorded);
 }
 void FakeFullScreenAd::DeliverClosed() {
-  Call(events.OnAdFullScreenContentClosed);
+  CallIfSet(events.OnAdFullScreenContentClosed);
 }
 void FakeFullScreenAd::DeliverFailedToOpen(std::string message) {
-  Call(events.OnAdFullScreenContentFailed, AdError{std::move(message)});
+  CallIfSet(events.OnAdFullScreenContentFailed, AdError{std::move(message)});
 }
 void FakeFullScreenAd::DeliverPaid(std::int64_t value, std::string currency) {
-  Call(events.OnAdPaid, AdValue{value, std::move(currency)});
+  CallIfSet(events.OnAdPaid, AdValue{value, std::move(currency)});
 }
 void FakeFullScreenAd::DeliverClicked() {
-  Call(events.OnAdClicked);
+  CallIfSet(events.OnAdClicked);
 }
 void FakeFullScreenAd::GrantReward(double amount, std::string type) {
-  Call(earned, Reward{amount, std::move(type)});
+  CallIfSet(earned, Reward{amount, std::move(type)});
 }
 
 void FakePrimaryAdNetwork::Initialize(InitCallback done) {

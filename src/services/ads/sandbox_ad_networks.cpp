@@ -5,17 +5,13 @@
 #include <utility>
 
 #include "engine/world.h"
+#include "services/ads/call_if_set.h"
 
 namespace tb::ads {
 namespace {
 
 const char* BannerFormat(AdSize size) {
   return size == AdSize::MediumRectangle() ? "medium_rectangle" : "banner";
-}
-
-template <class F, class... A>
-void Call(const F& f, A&&... a) {
-  if (f) f(std::forward<A>(a)...);
 }
 
 }  // namespace
@@ -83,7 +79,7 @@ struct AdSandbox::Impl {
     if (!watched && !showing->early_close) return;
     Showing s = std::move(*showing);
     showing.reset();
-    Call(s.on_close, watched);
+    CallIfSet(s.on_close, watched);
   }
   void Answer(bool agree) {
     if (!dialog) return;
@@ -93,7 +89,7 @@ struct AdSandbox::Impl {
     (void)agree;
     consent_status = ConsentStatus::Obtained;
     Trace("consent", "form", "", "answered");
-    Call(done, std::nullopt);
+    CallIfSet(done, std::nullopt);
   }
   void Run();
   void Publish();
@@ -128,11 +124,11 @@ class SandboxBanner final : public BannerView, public std::enable_shared_from_th
         self->impressed = false;
         self->response = ResponseInfo{"sandbox banner " + self->unit};
         self->Trace("loaded");
-        Call(self->events.OnBannerAdLoaded);
+        CallIfSet(self->events.OnBannerAdLoaded);
         if (self->visible) self->Impression();
       } else {
         self->Trace("failed");
-        Call(self->events.OnBannerAdLoadFailed, AdError{"No fill."});
+        CallIfSet(self->events.OnBannerAdLoadFailed, AdError{"No fill."});
       }
     });
   }
@@ -157,9 +153,9 @@ class SandboxBanner final : public BannerView, public std::enable_shared_from_th
     if (impressed) return;
     impressed = true;
     Trace("impression");
-    Call(events.OnAdImpressionRecorded);
+    CallIfSet(events.OnAdImpressionRecorded);
     Trace("paid");
-    Call(events.OnAdPaid, AdValue{1200, "USD"});
+    CallIfSet(events.OnAdPaid, AdValue{1200, "USD"});
   }
 };
 
@@ -194,31 +190,31 @@ class SandboxFullScreenAd final : public FullScreenAd,
               rewarded,
               [self] {
                 self->Trace("clicked");
-                Call(self->events.OnAdClicked);
+                CallIfSet(self->events.OnAdClicked);
               },
               [self, earned, rewarded](bool watched) {
                 if (rewarded && watched) {
                   self->Trace("reward");
-                  Call(earned, Reward{10.0, "coins"});
+                  CallIfSet(earned, Reward{10.0, "coins"});
                 }
                 self->Trace("closed");
-                Call(self->events.OnAdFullScreenContentClosed);
+                CallIfSet(self->events.OnAdFullScreenContentClosed);
               }};
     if (fails || !impl_.Begin(std::move(s))) {
       const std::string why = fails ? "The ad failed to show." : "Another ad is on screen.";
       impl_.After(0, [self, why] {
         self->Trace("failed_to_open");
-        Call(self->events.OnAdFullScreenContentFailed, AdError{why});
+        CallIfSet(self->events.OnAdFullScreenContentFailed, AdError{why});
       });
       return;
     }
     impl_.After(0, [self] {
       self->Trace("opened");
-      Call(self->events.OnAdFullScreenContentOpened);
+      CallIfSet(self->events.OnAdFullScreenContentOpened);
       self->Trace("impression");
-      Call(self->events.OnAdImpressionRecorded);
+      CallIfSet(self->events.OnAdImpressionRecorded);
       self->Trace("paid");
-      Call(self->events.OnAdPaid, AdValue{25000, "USD"});
+      CallIfSet(self->events.OnAdPaid, AdValue{25000, "USD"});
     });
   }
 
@@ -243,7 +239,7 @@ class SandboxPrimary final : public PrimaryAdNetwork {
         status.adapters.push_back(
             {name, {ready ? AdapterState::Ready : AdapterState::NotReady, ready ? "Ready" : ""}});
       impl_.Trace("primary", "", "", "initialized");
-      Call(done, status);
+      CallIfSet(done, status);
     });
   }
   std::shared_ptr<BannerView> CreateBannerView(const std::string& unit, AdSize size,
@@ -260,10 +256,10 @@ class SandboxPrimary final : public PrimaryAdNetwork {
     impl_.After(u.latency, [this, format, unit, fills, done] {
       if (fills) {
         impl_.Trace("primary", ToString(format), unit, "loaded");
-        Call(done, std::make_shared<SandboxFullScreenAd>(impl_, format, unit), std::nullopt);
+        CallIfSet(done, std::make_shared<SandboxFullScreenAd>(impl_, format, unit), std::nullopt);
       } else {
         impl_.Trace("primary", ToString(format), unit, "failed");
-        Call(done, nullptr, AdError{impl_.online() ? "No fill." : "Network error."});
+        CallIfSet(done, nullptr, AdError{impl_.online() ? "No fill." : "Network error."});
       }
     });
   }
@@ -371,7 +367,7 @@ class SandboxConsentForm final : public ConsentForm {
   void Show(ShowCallback done) override {
     impl_.Trace("consent", "form", "", "form_show");
     if (impl_.dialog) {
-      Call(done, FormError{3, "A consent form is already on screen."});
+      CallIfSet(done, FormError{3, "A consent form is already on screen."});
       return;
     }
     impl_.dialog =
@@ -390,11 +386,11 @@ class SandboxConsent final : public ConsentService {
     impl_.After(impl_.settings.consent_latency, [this, done] {
       impl_.Trace("consent", "", "", "updated");
       if (!impl_.settings.consent_update_error.empty()) {
-        Call(done, FormError{1, impl_.settings.consent_update_error});
+        CallIfSet(done, FormError{1, impl_.settings.consent_update_error});
       } else if (!impl_.online()) {
-        Call(done, FormError{2, "Error making request: no network."});
+        CallIfSet(done, FormError{2, "Error making request: no network."});
       } else {
-        Call(done, std::nullopt);
+        CallIfSet(done, std::nullopt);
       }
     });
   }
@@ -404,7 +400,7 @@ class SandboxConsent final : public ConsentService {
     impl_.Trace("consent", "form", "", "form_load");
     impl_.After(impl_.settings.consent_latency, [this, done] {
       impl_.Trace("consent", "form", "", "form_loaded");
-      Call(done, std::make_shared<SandboxConsentForm>(impl_), std::nullopt);
+      CallIfSet(done, std::make_shared<SandboxConsentForm>(impl_), std::nullopt);
     });
   }
 
@@ -452,7 +448,7 @@ void AdSandbox::Impl::Publish() {
   if (dialog) screen.consent = AdScreen::ConsentDialog{ToString(consent_status)};
   screen.close = [this] { Close(); };
   screen.click = [this] {
-    if (showing) Call(showing->on_click);
+    if (showing) CallIfSet(showing->on_click);
   };
   screen.answer = [this](bool agree) { Answer(agree); };
 }

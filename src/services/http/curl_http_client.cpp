@@ -3,18 +3,22 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
-
 namespace tb {
 namespace {
 
 // The only schemes a request or any of its redirects may use.
 constexpr const char* kAllowedProtocols = "http,https";
+
+// How long a Poll with a wait (SetPollWait) waits for a picture being decoded; a tile
+// picture within the limits decodes in a few milliseconds.
+constexpr std::chrono::milliseconds kDecodeWait{2000};
 
 #ifdef TOYBOX_VERSION
 constexpr const char* kUserAgent = "toybox/" TOYBOX_VERSION;
@@ -176,8 +180,11 @@ void CurlHttpClient::Poll() {
   // ones, wait for the next Poll, so a callback chain cannot keep one Poll busy.
   const std::uint64_t end = next_sequence_;
   while (!finished_.empty() && finished_.front().sequence < end) {
-    if (finished_.front().decoding) {
-      if (!finished_.front().decoding->Ready()) break;  // the rest wait for this picture
+    if (const auto& decoding = finished_.front().decoding) {
+      // Frames that take no real time (headless) would outrun the worker, and when a picture
+      // shows would depend on the machine's load: such runs take it as soon as it is ready.
+      const bool ready = poll_wait_ms_ > 0 ? decoding->WaitReady(kDecodeWait) : decoding->Ready();
+      if (!ready) break;  // the rest wait for this picture
       TakePicture(finished_.front());
     }
     Finished finished = std::move(finished_.front());

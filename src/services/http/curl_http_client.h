@@ -10,8 +10,9 @@
 // dimensions and pixel count checked from the header before decoding, http and https only, also for
 // redirects, and a bounded number of redirects. Pictures decode on a worker thread
 // (ImageDecodeQueue); a reply whose picture is still decoding holds back the callbacks of
-// requests that finished after it, so callbacks keep the order in which requests finished. TLS certificates are verified (libcurl's
-// default). Proxy settings from the environment are honoured, as libcurl does by default.
+// requests that finished after it, so callbacks keep the order in which requests finished. TLS
+// certificates are verified (libcurl's default). Proxy settings from the environment are honoured,
+// as libcurl does by default.
 //
 // Reachability: with a predicate set (the device's "internet reachable"), requests sent
 // while it answers false complete as "network error" without touching the network, and
@@ -50,7 +51,9 @@ class CurlHttpClient final : public HttpClient {
   void SetReachable(std::function<bool()> reachable) { reachable_ = std::move(reachable); }
   // How long Poll() may wait for socket activity while transfers run, in milliseconds;
   // 0 (the default) never waits. For runs whose frames take no real time (headless), so
-  // that replies arrive within a few frames as they would at a real frame rate.
+  // that replies arrive within a few frames as they would at a real frame rate; such a
+  // Poll also waits for a picture being decoded, so that it is handed over in the frame
+  // whatever the machine's load.
   void SetPollWait(int milliseconds) { poll_wait_ms_ = milliseconds; }
 
  private:

@@ -11,6 +11,11 @@ bool ImageDecodeQueue::Pending::Ready() const {
   return ready_;
 }
 
+bool ImageDecodeQueue::Pending::WaitReady(std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  return done_.wait_for(lock, timeout, [this] { return ready_; });
+}
+
 std::optional<HttpImage> ImageDecodeQueue::Pending::Take(std::string* error) {
   std::lock_guard lock(mutex_);
   if (error) *error = std::move(error_);
@@ -66,11 +71,14 @@ void ImageDecodeQueue::Run(Pending& job) {
   // The bytes belong to the job alone until it is ready: no lock is needed to read them.
   std::string error;
   std::optional<HttpImage> image = DecodeImage(job.bytes_, job.limits_, &error);
-  std::lock_guard lock(job.mutex_);
-  job.bytes_ = std::string();
-  job.image_ = std::move(image);
-  job.error_ = std::move(error);
-  job.ready_ = true;
+  {
+    std::lock_guard lock(job.mutex_);
+    job.bytes_ = std::string();
+    job.image_ = std::move(image);
+    job.error_ = std::move(error);
+    job.ready_ = true;
+  }
+  job.done_.notify_all();
 }
 
 }  // namespace tb

@@ -12,6 +12,7 @@
 // (kInline), Decode() decodes at once, for platforms that have none.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -33,12 +34,15 @@ class ImageDecodeQueue {
   class Pending {
    public:
     bool Ready() const;
+    // Waits until Ready() or `timeout` passes; answers Ready().
+    bool WaitReady(std::chrono::milliseconds timeout) const;
     // The picture, or nothing with `error` set; call once, when Ready().
     std::optional<HttpImage> Take(std::string* error);
 
    private:
     friend class ImageDecodeQueue;
     mutable std::mutex mutex_;
+    mutable std::condition_variable done_;
     bool ready_ = false;
     std::string bytes_;
     HttpLimits limits_;

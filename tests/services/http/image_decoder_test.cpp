@@ -1,6 +1,11 @@
 #include "services/http/image_decoder.h"
 
+#include <stb/stb_image_write.h>
+
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +57,52 @@ TEST(ImageDecoderTest, PictureBombIsRefusedFromItsHeader) {
   std::string error;
   EXPECT_FALSE(DecodeImage(bomb, HttpLimits{}, &error));
   EXPECT_NE(error.find("4096x4096"), std::string::npos) << error;
+}
+
+TEST(ImageDecoderTest, KeepsToTileFormatsAndRefusesFilesThatOverrunTheDecoder) {
+  // The picture fuzzer's corpus: well-formed files of each format, and the inputs that once
+  // made the decoder write or read past its buffers.
+  const std::string dir = TOYBOX_SOURCE_DIR "/fuzz/corpus/picture/";
+  struct Case {
+    const char* file;
+    bool decodes;
+  } cases[] = {
+      {"rgba.png", true},
+      {"palette.png", true},
+      {"rgb16.png", true},
+      {"stripe.jpg", true},  // progressive: tables defined between its scans
+      {"dot.gif", true},
+      {"small.bmp", true},
+      {"tiny.ppm", false},
+      {"tiny.tga", false},
+      {"claims-huge.png", false},
+      {"jpeg-huffman-overflow.jpg", false},
+      {"jpeg-huffman-past-segment.jpg", false},
+      {"jpeg-huffman-in-header.jpg", false},
+      {"jpeg-undefined-table.jpg", false},
+      {"pnm-16-bit-overflow.pgm", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::ifstream in(dir + c.file, std::ios::binary);
+    ASSERT_TRUE(in);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string error;
+    EXPECT_EQ(DecodeImage(bytes, HttpLimits{}, &error).has_value(), c.decodes) << error;
+  }
+  // A baseline JPEG as an encoder writes it.
+  std::string jpeg;
+  const std::vector<std::uint8_t> pixels(16 * 8 * 3, 200);
+  stbi_write_jpg_to_func(
+      [](void* out, void* data, int size) {
+        static_cast<std::string*>(out)->append(static_cast<const char*>(data),
+                                               static_cast<std::size_t>(size));
+      },
+      &jpeg, 16, 8, 3, pixels.data(), 90);
+  std::string error;
+  const auto decoded = DecodeImage(jpeg, HttpLimits{}, &error);
+  ASSERT_TRUE(decoded) << error;
+  EXPECT_EQ(decoded->width, 16);
 }
 
 TEST(ImageDecodeQueueTest, DecodesOnItsWorkerAndHandsTheResultBack) {

@@ -1,0 +1,203 @@
+#include "frontend/audio/clip_synth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace tb::frontend {
+
+namespace {
+
+constexpr float kTau = 6.28318530718f;
+
+// A small deterministic noise source.
+class Noise {
+ public:
+  explicit Noise(std::uint32_t seed) : state_(seed * 2654435761u + 0x9e3779b9u) {}
+  float Next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 17;
+    state_ ^= state_ << 5;
+    return static_cast<float>(state_ & 0xffffff) / 8388607.5f - 1.0f;
+  }
+
+ private:
+  std::uint32_t state_;
+};
+
+// A two-pole state-variable filter (low-pass output), cutoff settable every sample.
+class LowPass {
+ public:
+  float Run(float in, float cutoff_hz, float sample_rate, float resonance = 0.6f) {
+    const float f =
+        2.0f * std::sin(3.14159265f * std::min(cutoff_hz, sample_rate * 0.2f) / sample_rate);
+    low_ += f * band_;
+    const float high = in - low_ - resonance * band_;
+    band_ += f * high;
+    return low_;
+  }
+
+ private:
+  float low_ = 0, band_ = 0;
+};
+
+// Attack then exponential decay; t in seconds.
+float Pluck(float t, float attack, float decay) {
+  if (t < 0) return 0;
+  if (t < attack) return t / attack;
+  return std::exp(-(t - attack) / decay);
+}
+
+void Pop(std::vector<float>& out, const AudioClip& c, float sr) {
+  // A bubble: a sine whose pitch jumps up and settles, a quick decay and a tiny click.
+  Noise noise(c.seed);
+  float phase = 0;
+  const float d = std::max(c.duration, 0.02f);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const float t = static_cast<float>(i) / sr;
+    const float sweep = 1.0f + 0.9f * std::exp(-t / 0.012f);
+    phase += kTau * c.frequency * sweep / sr;
+    const float body = std::sin(phase) * Pluck(t, 0.002f, d * 0.22f);
+    const float click = noise.Next() * std::exp(-t / 0.0015f) * 0.25f;
+    out[i] = 0.85f * body + click;
+  }
+}
+
+void Click(std::vector<float>& out, const AudioClip& c, float sr) {
+  Noise noise(c.seed);
+  float prev = 0;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const float t = static_cast<float>(i) / sr;
+    const float n = noise.Next();
+    const float high = n - prev;  // a first difference: bright, thin
+    prev = n;
+    const float tone = std::sin(kTau * std::max(c.frequency, 1500.0f) * t);
+    out[i] = (0.5f * high + 0.5f * tone) * std::exp(-t / 0.006f);
+  }
+}
+
+void Whoosh(std::vector<float>& out, const AudioClip& c, float sr) {
+  Noise noise(c.seed);
+  LowPass lp;
+  const float d = std::max(c.duration, 0.05f);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const float t = static_cast<float>(i) / sr;
+    const float x = t / d;
+    const float shape = std::sin(3.14159265f * std::min(x, 1.0f));
+    const float cutoff = 350.0f + 2800.0f * shape * shape;
+    out[i] = 1.6f * lp.Run(noise.Next(), cutoff, sr, 0.9f) * shape;
+  }
+}
+
+void Chime(std::vector<float>& out, const AudioClip& c, float sr) {
+  // Bell partials with their own decays: bright at the strike, round as it rings.
+  static constexpr float kRatio[] = {1.0f, 2.0f, 2.76f, 5.40f};
+  static constexpr float kGain[] = {0.55f, 0.22f, 0.16f, 0.07f};
+  const float d = std::max(c.duration, 0.1f);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const float t = static_cast<float>(i) / sr;
+    float s = 0;
+    for (int k = 0; k < 4; ++k) {
+      s += kGain[k] * std::sin(kTau * c.frequency * kRatio[k] * t) *
+           Pluck(t, 0.003f, d * 0.35f / (1.0f + k));
+    }
+    out[i] = s;
+  }
+}
+
+void Squish(std::vector<float>& out, const AudioClip& c, float sr) {
+  // Wet: low noise whose colour wobbles, over a sinking low tone.
+  Noise noise(c.seed);
+  LowPass lp;
+  float phase = 0;
+  const float d = std::max(c.duration, 0.05f);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const float t = static_cast<float>(i) / sr;
+    const float x = std::min(t / d, 1.0f);
+    const float env = std::sin(3.14159265f * std::sqrt(x));
+    const float wobble = 0.5f + 0.5f * std::sin(kTau * 23.0f * t);
+    const float wet = lp.Run(noise.Next(), 300.0f + 900.0f * wobble, sr, 1.2f);
+    phase += kTau * (c.frequency > 0 ? c.frequency : 140.0f) * (1.0f - 0.4f * x) / sr;
+    out[i] = env * (1.4f * wet + 0.35f * std::sin(phase));
+  }
+}
+
+void Tone(std::vector<float>& out, const AudioClip& c, float sr) {
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    out[i] = 0.6f * std::sin(kTau * c.frequency * static_cast<float>(i) / sr);
+  }
+}
+
+void WhiteNoise(std::vector<float>& out, const AudioClip& c, float) {
+  Noise noise(c.seed);
+  for (float& s : out) s = 0.3f * noise.Next();
+}
+
+void MusicLoop(std::vector<float>& out, const AudioClip& c, float sr) {
+  // A soft mallet melody, one note per beat through `notes`, with a low root every bar; each
+  // note dies within its beat so the loop joins seamlessly.
+  const std::vector<int> notes = c.notes.empty() ? std::vector<int>{0, 4, 7, 12, 7, 4} : c.notes;
+  const float beat = 60.0f / std::clamp(c.tempo, 30.0f, 300.0f);
+  const float base = c.frequency > 0 ? c.frequency : 262.0f;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const float t = static_cast<float>(i) / sr;
+    const int n = static_cast<int>(t / beat);
+    const float tb = t - n * beat;
+    const float f =
+        base * std::pow(2.0f, notes[static_cast<std::size_t>(n) % notes.size()] / 12.0f);
+    const float env = Pluck(tb, 0.004f, beat * 0.28f) * std::min(1.0f, (beat - tb) / 0.02f);
+    float s = env * (0.5f * std::sin(kTau * f * tb) +
+                     0.12f * std::sin(kTau * f * 4.0f * tb) * std::exp(-tb / 0.03f));
+    if (n % 4 == 0) {
+      const float benv = Pluck(tb, 0.01f, beat * 0.5f) * std::min(1.0f, (beat - tb) / 0.03f);
+      s += 0.3f * benv * std::sin(kTau * base * 0.5f * tb);
+    }
+    out[i] = s;
+  }
+}
+
+}  // namespace
+
+std::vector<float> SynthesiseClip(const AudioClip& clip, int sample_rate) {
+  const float sr = static_cast<float>(std::max(sample_rate, 8000));
+  const auto n = static_cast<std::size_t>(std::clamp(clip.duration, 0.005f, 120.0f) * sr);
+  std::vector<float> out(n, 0.0f);
+  switch (clip.synth) {
+    case AudioClip::Synth::Pop:
+      Pop(out, clip, sr);
+      break;
+    case AudioClip::Synth::Click:
+      Click(out, clip, sr);
+      break;
+    case AudioClip::Synth::Whoosh:
+      Whoosh(out, clip, sr);
+      break;
+    case AudioClip::Synth::Chime:
+      Chime(out, clip, sr);
+      break;
+    case AudioClip::Synth::Squish:
+      Squish(out, clip, sr);
+      break;
+    case AudioClip::Synth::Tone:
+      Tone(out, clip, sr);
+      break;
+    case AudioClip::Synth::Noise:
+      WhiteNoise(out, clip, sr);
+      break;
+    case AudioClip::Synth::MusicLoop:
+      MusicLoop(out, clip, sr);
+      break;
+  }
+  // Short fades at both ends (a looping clip's ends then meet at silence too).
+  const std::size_t fade = std::min<std::size_t>(n / 4, static_cast<std::size_t>(sr * 0.003f));
+  for (std::size_t i = 0; i < fade; ++i) {
+    const float k = static_cast<float>(i) / static_cast<float>(fade);
+    out[i] *= k;
+    out[n - 1 - i] *= k;
+  }
+  const float gain = std::clamp(clip.volume, 0.0f, 4.0f);
+  for (float& s : out) s = std::clamp(s * gain, -1.0f, 1.0f);
+  return out;
+}
+
+}  // namespace tb::frontend

@@ -1,0 +1,55 @@
+// Presents the sandbox ad networks' ads as a player would see test ads: banners as labelled
+// rectangles of their size at their positions, full-screen interstitials and rewarded videos
+// with a countdown and a close control, and the consent form as a dialog. It draws over a
+// finished frame of the world and takes the taps that land on an ad before the game sees
+// them.
+//
+// Hooks into the front end:
+//   drawing: as an overlay of the scene renderer, so the window and headless screenshots
+//            show the same ads:   renderer.AddOverlay([&](PaintContext& c) { p.Draw(c); });
+//            (or, without that hook, p.Draw(world, frame) after SceneRenderer::Draw)
+//   input:   a press at screen point q goes first to p.Press(world, q); when it answers
+//            true, the press (and its release) must not reach the game.
+#pragma once
+
+#include <glm/vec2.hpp>
+
+#include "frontend/render/draw_target.h"
+#include "frontend/render/framebuffer.h"
+#include "frontend/render/paint_context.h"
+#include "frontend/render/text_renderer.h"
+#include "services/ads/ad_screen.h"
+
+namespace tb {
+class World;
+}
+
+namespace tb::frontend {
+
+class AdPresenter {
+ public:
+  // Banner sizes are density-independent pixels of a 360-wide phone.
+  static constexpr float kDensityWidth = 360.0f;
+
+  void Draw(World& world, Framebuffer& frame);
+  void Draw(PaintContext& ctx) { Draw(ctx.world, ctx.frame, ctx.text); }
+  // A press at `point` (pixels, origin top-left). True when an ad took it: the close
+  // control, the full-screen ad's body, the consent dialog's buttons, or a banner.
+  bool Press(World& world, glm::vec2 point);
+
+  // Where things sit on a screen of `width` x `height` pixels.
+  static PixelRect BannerRect(const ads::AdScreen::Banner& banner, int width, int height);
+  static PixelRect CloseRect(int width, int height);
+  static PixelRect AgreeRect(int width, int height);
+  static PixelRect DeclineRect(int width, int height);
+
+ private:
+  void Draw(World& world, DrawTarget& frame, TextRenderer& text);
+  static void Fill(DrawTarget& frame, const PixelRect& r, const glm::vec4& colour);
+  static void Label(DrawTarget& frame, TextRenderer& text, const PixelRect& r,
+                    const std::string& words, int size, const glm::vec4& colour, bool bold = false);
+
+  TextRenderer text_;
+};
+
+}  // namespace tb::frontend

@@ -1,0 +1,597 @@
+#include "frontend/render/gles_target.h"
+
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <glm/common.hpp>
+#include <string>
+
+namespace tb::frontend {
+
+namespace {
+
+// Pictures up to this size a side share atlas textures of kAtlasSize a side.
+constexpr int kAtlasLimit = 256;
+constexpr int kAtlasSize = 2048;
+constexpr int kAtlasGap = 2;
+// Atlas textures past which the atlas starts afresh at the end of a frame.
+constexpr std::size_t kMaxAtlasPages = 3;
+// A texture of its own not used for this many frames is let go.
+constexpr std::uint64_t kTextureKeepFrames = 120;
+
+constexpr float kNoUvClamp = 1e9f;
+
+// Shared by both dialects; the first line is added per dialect.
+constexpr const char* kVertexBody = R"(
+layout(location = 0) in vec4 a_pos;
+layout(location = 1) in vec4 a_color;
+layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec4 a_clamp;
+layout(location = 4) in vec2 a_quad;
+layout(location = 5) in vec2 a_radial;
+out vec4 v_color;
+out vec2 v_uv;
+flat out vec4 v_clamp;
+out vec2 v_quad;
+flat out vec2 v_radial;
+void main() {
+  gl_Position = a_pos;
+  v_color = a_color;
+  v_uv = a_uv;
+  v_clamp = a_clamp;
+  v_quad = a_quad;
+  v_radial = a_radial;
+}
+)";
+
+constexpr const char* kFragmentBody = R"(
+precision highp float;
+uniform sampler2D u_texture;
+in vec4 v_color;
+in vec2 v_uv;
+flat in vec4 v_clamp;
+in vec2 v_quad;
+flat in vec2 v_radial;
+layout(location = 0) out vec4 out_color;
+const float kTau = 6.28318530718;
+void main() {
+  if (v_radial.x >= 0.0 && v_radial.x < 1.0) {
+    // Clockwise from the start direction: bottom, right, top, left.
+    float a = atan(v_quad.x - 0.5, 0.5 - v_quad.y);
+    if (a < 0.0) a += kTau;
+    int o = int(v_radial.y);
+    float start = o == 0 ? 0.5 : (o == 1 ? 0.25 : (o == 2 ? 0.0 : 0.75));
+    a = a / kTau - start;
+    if (a < 0.0) a += 1.0;
+    if (a >= v_radial.x) discard;
+  }
+  vec4 c = texture(u_texture, clamp(v_uv, v_clamp.xy, v_clamp.zw)) * v_color;
+  // What has no alpha leaves the pixel (and its depth) alone.
+  if (c.a < 0.5 / 255.0) discard;
+  out_color = c;
+}
+)";
+
+GLuint Compile(GLenum kind, const std::string& source, std::string* error) {
+  const GLuint s = glCreateShader(kind);
+  const char* text = source.c_str();
+  glShaderSource(s, 1, &text, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[512] = {};
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    if (error) *error = std::string("GPU: a shader did not compile: ") + log;
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+// 0xAARRGGBB words to RGBA bytes, as GL takes them.
+void ToRgbaBytes(const std::uint32_t* in, std::size_t n, std::vector<std::uint8_t>& out) {
+  out.resize(n * 4);
+  std::uint8_t* o = out.data();
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t c = in[i];
+    o[0] = static_cast<std::uint8_t>(c >> 16);
+    o[1] = static_cast<std::uint8_t>(c >> 8);
+    o[2] = static_cast<std::uint8_t>(c);
+    o[3] = static_cast<std::uint8_t>(c >> 24);
+    o += 4;
+  }
+}
+
+void SetTextureDefaults() {
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+}  // namespace
+
+std::unique_ptr<GlesTarget> GlesTarget::Create(int width, int height, ShaderDialect dialect,
+                                               std::string* error) {
+  if (width <= 0 || height <= 0) {
+    if (error) *error = "GPU: a frame needs a size";
+    return nullptr;
+  }
+  std::unique_ptr<GlesTarget> t(new GlesTarget(width, height));
+  if (!t->Init(dialect, error)) return nullptr;
+  return t;
+}
+
+bool GlesTarget::Init(ShaderDialect dialect, std::string* error) {
+  dialect_ = dialect;
+  const std::string head =
+      dialect == ShaderDialect::kEs300 ? "#version 300 es\n" : "#version 330 core\n";
+  const GLuint vs = Compile(GL_VERTEX_SHADER, head + kVertexBody, error);
+  if (!vs) return false;
+  const GLuint fs = Compile(GL_FRAGMENT_SHADER, head + kFragmentBody, error);
+  if (!fs) {
+    glDeleteShader(vs);
+    return false;
+  }
+  program_ = glCreateProgram();
+  glAttachShader(program_, vs);
+  glAttachShader(program_, fs);
+  glLinkProgram(program_);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint linked = 0;
+  glGetProgramiv(program_, GL_LINK_STATUS, &linked);
+  if (!linked) {
+    char log[512] = {};
+    glGetProgramInfoLog(program_, sizeof log, nullptr, log);
+    if (error) *error = std::string("GPU: the shaders did not link: ") + log;
+    return false;
+  }
+  glUseProgram(program_);
+  glUniform1i(glGetUniformLocation(program_, "u_texture"), 0);
+
+  glGenVertexArrays(1, &vao_);
+  glBindVertexArray(vao_);
+  glGenBuffers(1, &vbo_);
+  glGenBuffers(1, &ibo_);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+  const auto stride = static_cast<GLsizei>(sizeof(Vertex));
+  auto attribute = [&](GLuint at, GLint n, std::size_t offset) {
+    glEnableVertexAttribArray(at);
+    glVertexAttribPointer(at, n, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset));
+  };
+  attribute(0, 4, offsetof(Vertex, pos));
+  attribute(1, 4, offsetof(Vertex, color));
+  attribute(2, 2, offsetof(Vertex, uv));
+  attribute(3, 4, offsetof(Vertex, clamp));
+  attribute(4, 2, offsetof(Vertex, quad));
+  attribute(5, 2, offsetof(Vertex, radial));
+
+  glGenSamplers(1, &sampler_clamp_);
+  glGenSamplers(1, &sampler_repeat_);
+  for (GLuint s : {sampler_clamp_, sampler_repeat_}) {
+    const GLint wrap = s == sampler_repeat_ ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glSamplerParameteri(s, GL_TEXTURE_WRAP_S, wrap);
+    glSamplerParameteri(s, GL_TEXTURE_WRAP_T, wrap);
+  }
+  glActiveTexture(GL_TEXTURE0);
+  glGenTextures(1, &white_);
+  glBindTexture(GL_TEXTURE_2D, white_);
+  SetTextureDefaults();
+  const std::uint8_t white[4] = {255, 255, 255, 255};
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+
+  // The frame: colour and a float depth like the software raster's.
+  glGenFramebuffers(1, &fbo_);
+  glGenRenderbuffers(1, &colour_rb_);
+  glGenRenderbuffers(1, &depth_rb_);
+  glBindRenderbuffer(GL_RENDERBUFFER, colour_rb_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width_, height_);
+  glBindRenderbuffer(GL_RENDERBUFFER, depth_rb_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT32F, width_, height_);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_rb_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_rb_);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    if (error)
+      *error = "GPU: no offscreen framebuffer of " + std::to_string(width_) + " x " +
+               std::to_string(height_);
+    return false;
+  }
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  if (const GLenum e = glGetError(); e != GL_NO_ERROR) {
+    if (error) *error = "GPU: set-up failed (GL error " + std::to_string(e) + ")";
+    return false;
+  }
+  return true;
+}
+
+GlesTarget::~GlesTarget() {
+  ForgetTextures();
+  if (white_) glDeleteTextures(1, &white_);
+  if (sampler_clamp_) glDeleteSamplers(1, &sampler_clamp_);
+  if (sampler_repeat_) glDeleteSamplers(1, &sampler_repeat_);
+  if (fbo_) glDeleteFramebuffers(1, &fbo_);
+  if (colour_rb_) glDeleteRenderbuffers(1, &colour_rb_);
+  if (depth_rb_) glDeleteRenderbuffers(1, &depth_rb_);
+  if (vbo_) glDeleteBuffers(1, &vbo_);
+  if (ibo_) glDeleteBuffers(1, &ibo_);
+  if (vao_) glDeleteVertexArrays(1, &vao_);
+  if (program_) glDeleteProgram(program_);
+}
+
+void GlesTarget::ForgetTextures() {
+  for (auto& [b, t] : textures_) glDeleteTextures(1, &t.id);
+  textures_.clear();
+  for (AtlasPage& p : pages_) glDeleteTextures(1, &p.id);
+  pages_.clear();
+  atlas_.clear();
+}
+
+bool GlesTarget::PlaceInAtlas(const Bitmap& b, AtlasEntry& e) {
+  AtlasPage* p = pages_.empty() ? nullptr : &pages_.back();
+  if (p && p->cursor_x + b.width + kAtlasGap > kAtlasSize) {
+    p->shelf_y += p->shelf_h + kAtlasGap;
+    p->shelf_h = 0;
+    p->cursor_x = kAtlasGap;
+  }
+  if (!p || p->shelf_y + b.height + kAtlasGap > kAtlasSize) {
+    AtlasPage fresh;
+    glGenTextures(1, &fresh.id);
+    glBindTexture(GL_TEXTURE_2D, fresh.id);
+    SetTextureDefaults();
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kAtlasSize, kAtlasSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 nullptr);
+    fresh.shelf_y = kAtlasGap;
+    fresh.cursor_x = kAtlasGap;
+    pages_.push_back(fresh);
+    p = &pages_.back();
+  }
+  e.page = static_cast<int>(pages_.size()) - 1;
+  e.x = p->cursor_x;
+  e.y = p->shelf_y;
+  e.w = b.width;
+  e.h = b.height;
+  p->cursor_x += b.width + kAtlasGap;
+  p->shelf_h = std::max(p->shelf_h, b.height);
+  thread_local std::vector<std::uint8_t> bytes;
+  ToRgbaBytes(b.pixels.data(), b.pixels.size(), bytes);
+  glBindTexture(GL_TEXTURE_2D, p->id);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, e.x, e.y, b.width, b.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                  bytes.data());
+  ++pending_uploads_;
+  return true;
+}
+
+GlesTarget::Placed GlesTarget::Place(const Bitmap* bitmap, bool repeat) {
+  Placed p;
+  if (!bitmap || bitmap->empty()) {
+    p.texture = white_;
+    return p;
+  }
+  const Bitmap& b = *bitmap;
+  const float w = static_cast<float>(b.width), h = static_cast<float>(b.height);
+  // A picture no serial vouches for may change under the same address: sent again each frame.
+  const auto stale = [&](std::uint64_t serial, std::uint64_t used) {
+    return b.serial == 0 ? used != frame_ : serial != b.serial;
+  };
+  if (!repeat && b.width <= kAtlasLimit && b.height <= kAtlasLimit) {
+    AtlasEntry& e = atlas_[bitmap];
+    if (e.w == 0 || stale(e.serial, e.used)) {
+      PlaceInAtlas(b, e);
+      e.serial = b.serial;
+    }
+    e.used = frame_;
+    const float k = 1.0f / kAtlasSize;
+    p.texture = pages_[static_cast<std::size_t>(e.page)].id;
+    p.u0 = e.x * k;
+    p.v0 = e.y * k;
+    p.su = e.w * k;
+    p.sv = e.h * k;
+    p.clamp[0] = (e.x + 0.5f) * k;
+    p.clamp[1] = (e.y + 0.5f) * k;
+    p.clamp[2] = (e.x + e.w - 0.5f) * k;
+    p.clamp[3] = (e.y + e.h - 0.5f) * k;
+    return p;
+  }
+  Texture& t = textures_[bitmap];
+  if (t.id == 0 || t.width != b.width || t.height != b.height || stale(t.serial, t.used)) {
+    thread_local std::vector<std::uint8_t> bytes;
+    ToRgbaBytes(b.pixels.data(), b.pixels.size(), bytes);
+    if (t.id == 0) glGenTextures(1, &t.id);
+    glBindTexture(GL_TEXTURE_2D, t.id);
+    SetTextureDefaults();
+    if (t.width == b.width && t.height == b.height) {
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, b.width, b.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                      bytes.data());
+    } else {
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, b.width, b.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                   bytes.data());
+    }
+    t.width = b.width;
+    t.height = b.height;
+    t.serial = b.serial;
+    ++pending_uploads_;
+  }
+  t.used = frame_;
+  p.texture = t.id;
+  p.repeat = repeat;
+  if (repeat) {
+    p.clamp[0] = p.clamp[1] = -kNoUvClamp;
+    p.clamp[2] = p.clamp[3] = kNoUvClamp;
+  } else {
+    p.clamp[0] = 0.5f / w;
+    p.clamp[1] = 0.5f / h;
+    p.clamp[2] = 1.0f - 0.5f / w;
+    p.clamp[3] = 1.0f - 0.5f / h;
+  }
+  return p;
+}
+
+void GlesTarget::Push(const State& s, std::uint32_t first, std::uint32_t count) {
+  if (count == 0) return;
+  if (!commands_.empty()) {
+    Command& last = commands_.back();
+    if (last.kind == Command::kDraw && last.state == s && last.first + last.count == first) {
+      last.count += count;
+      return;
+    }
+  }
+  Command c;
+  c.state = s;
+  c.first = first;
+  c.count = count;
+  commands_.push_back(c);
+}
+
+void GlesTarget::Clear(std::uint32_t argb) {
+  Command c;
+  c.kind = Command::kClear;
+  c.colour = argb;
+  commands_.push_back(c);
+}
+
+void GlesTarget::ClearDepth() {
+  Command c;
+  c.kind = Command::kClearDepth;
+  commands_.push_back(c);
+}
+
+void GlesTarget::Quad(const ScreenQuad& q, const QuadStyle& style) {
+  if (style.tint.w <= 0.0f || style.radial == 0.0f) return;
+  const float det = q.axis_u.x * q.axis_v.y - q.axis_u.y * q.axis_v.x;
+  if (std::fabs(det) < 1e-6f) return;
+  const glm::vec4 cov = glm::clamp(style.coverage, glm::vec4(0.0f), glm::vec4(1.0f));
+  if (cov.z <= cov.x || cov.w <= cov.y) return;
+
+  State s;
+  s.scissor = style.clip;
+  if (s.scissor.x1 <= s.scissor.x0 || s.scissor.y1 <= s.scissor.y0) s.scissor = {};
+  const Placed p = Place(style.texture, style.repeat);
+  s.texture = p.texture;
+  s.repeat = p.repeat;
+
+  const float a = std::clamp(style.tint.w, 0.0f, 1.0f);
+  const float color[4] = {std::clamp(style.tint.x, 0.0f, 1.0f) * a,
+                          std::clamp(style.tint.y, 0.0f, 1.0f) * a,
+                          std::clamp(style.tint.z, 0.0f, 1.0f) * a, a};
+  const bool radial = style.radial > 0.0f && style.radial < 1.0f;
+  const float sx = 2.0f / static_cast<float>(width_), sy = 2.0f / static_cast<float>(height_);
+  const float du = style.uv.z - style.uv.x, dv = style.uv.w - style.uv.y;
+  const auto base = static_cast<std::uint32_t>(vertices_.size());
+  const glm::vec2 corner[4] = {{cov.x, cov.y}, {cov.z, cov.y}, {cov.z, cov.w}, {cov.x, cov.w}};
+  for (const glm::vec2& c : corner) {
+    const glm::vec2 at = q.origin + q.axis_u * c.x + q.axis_v * c.y;
+    Vertex v;
+    v.pos[0] = at.x * sx - 1.0f;
+    v.pos[1] = 1.0f - at.y * sy;
+    v.pos[2] = 0.0f;
+    v.pos[3] = 1.0f;
+    std::memcpy(v.color, color, sizeof color);
+    v.uv[0] = p.u0 + (style.uv.x + du * c.x) * p.su;
+    v.uv[1] = p.v0 + (style.uv.y + dv * c.y) * p.sv;
+    std::memcpy(v.clamp, p.clamp, sizeof v.clamp);
+    v.quad[0] = c.x;
+    v.quad[1] = c.y;
+    v.radial[0] = radial ? style.radial : -1.0f;
+    v.radial[1] = static_cast<float>(style.radial_origin & 3);
+    vertices_.push_back(v);
+  }
+  const auto first = static_cast<std::uint32_t>(indices_.size());
+  for (std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) indices_.push_back(base + i);
+  Push(s, first, 6);
+}
+
+void GlesTarget::Triangles(std::span<const ClipVertex> vertices,
+                           std::span<const std::uint32_t> indices, const TriangleStyle& style,
+                           bool flip, DrawKey) {
+  if (vertices.empty() || indices.size() < 3) return;
+  State s;
+  const Placed p = Place(style.texture, style.repeat);
+  s.texture = p.texture;
+  s.repeat = p.repeat;
+  s.additive = style.additive;
+  s.depth_test = style.depth_test;
+  s.depth_write = style.depth_write;
+  s.cull = style.cull_back;
+  const auto base = static_cast<std::uint32_t>(vertices_.size());
+  const bool textured = style.texture && !style.texture->empty();
+  vertices_.resize(vertices_.size() + vertices.size());
+  Vertex* out = vertices_.data() + base;
+  for (const ClipVertex& cv : vertices) {
+    Vertex& v = *out++;
+    std::memcpy(v.pos, &cv.position, sizeof v.pos);
+    std::memcpy(v.color, &cv.color, sizeof v.color);
+    if (textured) {
+      v.uv[0] = p.u0 + (cv.uv.x + style.uv_offset.x) * p.su;
+      v.uv[1] = p.v0 + (cv.uv.y + style.uv_offset.y) * p.sv;
+    } else {
+      v.uv[0] = v.uv[1] = 0.5f;
+    }
+    std::memcpy(v.clamp, p.clamp, sizeof v.clamp);
+    v.quad[0] = v.quad[1] = 0.0f;
+    v.radial[0] = -1.0f;
+    v.radial[1] = 0.0f;
+  }
+  const auto first = static_cast<std::uint32_t>(indices_.size());
+  const std::size_t n = vertices.size();
+  for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
+    std::uint32_t a = indices[t], b = indices[t + 1], c = indices[t + 2];
+    if (a >= n || b >= n || c >= n) continue;
+    if (flip) std::swap(b, c);
+    indices_.push_back(base + a);
+    indices_.push_back(base + b);
+    indices_.push_back(base + c);
+  }
+  Push(s, first, static_cast<std::uint32_t>(indices_.size()) - first);
+}
+
+void GlesTarget::Execute(const Command& c, State& cur) {
+  if (c.kind != Command::kDraw) {
+    glDisable(GL_SCISSOR_TEST);
+    cur.scissor = {};
+    glDepthMask(GL_TRUE);
+    cur.depth_write = true;
+    GLbitfield bits = GL_DEPTH_BUFFER_BIT;
+    if (c.kind == Command::kClear) {
+      glClearColor(static_cast<float>((c.colour >> 16) & 0xffu) / 255.0f,
+                   static_cast<float>((c.colour >> 8) & 0xffu) / 255.0f,
+                   static_cast<float>(c.colour & 0xffu) / 255.0f, 1.0f);
+      bits |= GL_COLOR_BUFFER_BIT;
+    }
+    glClearDepthf(1.0f);
+    glClear(bits);
+    return;
+  }
+  const State& s = c.state;
+  if (s.texture != cur.texture) glBindTexture(GL_TEXTURE_2D, s.texture);
+  if (s.repeat != cur.repeat) glBindSampler(0, s.repeat ? sampler_repeat_ : sampler_clamp_);
+  if (s.additive != cur.additive) {
+    glBlendFunc(GL_ONE, s.additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+  }
+  if (s.depth_test != cur.depth_test) {
+    s.depth_test ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+  }
+  if (s.depth_write != cur.depth_write) glDepthMask(s.depth_write ? GL_TRUE : GL_FALSE);
+  if (s.cull != cur.cull) s.cull ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
+  const bool scissor = s.scissor.x1 > s.scissor.x0;
+  const bool was = cur.scissor.x1 > cur.scissor.x0;
+  if (scissor != was) scissor ? glEnable(GL_SCISSOR_TEST) : glDisable(GL_SCISSOR_TEST);
+  if (scissor && s.scissor != cur.scissor) {
+    glScissor(s.scissor.x0, height_ - s.scissor.y1, s.scissor.x1 - s.scissor.x0,
+              s.scissor.y1 - s.scissor.y0);
+  }
+  cur = s;
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.count), GL_UNSIGNED_INT,
+                 reinterpret_cast<const void*>(static_cast<std::uintptr_t>(c.first) * 4u));
+  ++draw_calls_;
+}
+
+void GlesTarget::EndFrame() {
+  draw_calls_ = 0;
+  triangles_ = indices_.size() / 3;
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  glViewport(0, 0, width_, height_);
+  glUseProgram(program_);
+  glBindVertexArray(vao_);
+  glActiveTexture(GL_TEXTURE0);
+  // The whole frame's geometry in two uploads; the old contents are let go first, so the
+  // driver need not wait for the last frame's draws.
+  const auto vbytes = static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex));
+  const auto ibytes = static_cast<GLsizeiptr>(indices_.size() * sizeof(std::uint32_t));
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  if (vbytes > 0) {
+    vbo_capacity_ = std::max(vbo_capacity_, static_cast<std::size_t>(vbytes));
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vbo_capacity_), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, vbytes, vertices_.data());
+  }
+  if (ibytes > 0) {
+    ibo_capacity_ = std::max(ibo_capacity_, static_cast<std::size_t>(ibytes));
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(ibo_capacity_), nullptr,
+                 GL_STREAM_DRAW);
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, ibytes, indices_.data());
+  }
+  // A known state to start from.
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthFunc(GL_LESS);
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  glFrontFace(GL_CW);  // the engine's front faces run clockwise on screen
+  glDisable(GL_SCISSOR_TEST);
+  glBindTexture(GL_TEXTURE_2D, white_);
+  glBindSampler(0, sampler_clamp_);
+  State cur;
+  cur.texture = white_;
+  for (const Command& c : commands_) Execute(c, cur);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_SCISSOR_TEST);
+
+  uploads_ = pending_uploads_;
+  pending_uploads_ = 0;
+  vertices_.clear();
+  indices_.clear();
+  commands_.clear();
+  // Textures not drawn for a while are let go; the atlas starts afresh when it has grown.
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    if (frame_ - it->second.used > kTextureKeepFrames) {
+      glDeleteTextures(1, &it->second.id);
+      it = textures_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  std::erase_if(atlas_,
+                [&](const auto& kv) { return frame_ - kv.second.used > kTextureKeepFrames; });
+  if (pages_.size() > kMaxAtlasPages) {
+    for (AtlasPage& p : pages_) glDeleteTextures(1, &p.id);
+    pages_.clear();
+    atlas_.clear();
+  }
+  ++frame_;
+}
+
+void GlesTarget::PresentTo(int out_width, int out_height, float x, float y, float w, float h,
+                           std::uint32_t bar) {
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glDisable(GL_SCISSOR_TEST);
+  glViewport(0, 0, out_width, out_height);
+  glClearColor(static_cast<float>((bar >> 16) & 0xffu) / 255.0f,
+               static_cast<float>((bar >> 8) & 0xffu) / 255.0f,
+               static_cast<float>(bar & 0xffu) / 255.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  const int x0 = static_cast<int>(std::lround(x)), x1 = static_cast<int>(std::lround(x + w));
+  const int top = static_cast<int>(std::lround(y)), bottom = static_cast<int>(std::lround(y + h));
+  glBlitFramebuffer(0, 0, width_, height_, x0, out_height - bottom, x1, out_height - top,
+                    GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+bool GlesTarget::ReadFrame(Framebuffer& out) const {
+  if (out.width() != width_ || out.height() != height_) return false;
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width_) * height_ * 4);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (glGetError() != GL_NO_ERROR) return false;
+  for (int y = 0; y < height_; ++y) {
+    const std::uint8_t* in = rgba.data() + static_cast<std::size_t>(height_ - 1 - y) * width_ * 4;
+    std::uint32_t* row = out.row(y);
+    for (int x = 0; x < width_; ++x, in += 4) {
+      row[x] = 0xff000000u | (std::uint32_t{in[0]} << 16) | (std::uint32_t{in[1]} << 8) | in[2];
+    }
+  }
+  return true;
+}
+
+}  // namespace tb::frontend

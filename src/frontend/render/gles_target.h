@@ -1,0 +1,148 @@
+// The GPU renderer's draw target: OpenGL ES 3.0, keeping to what WebGL 2 also has (no
+// buffer mapping, no client-side arrays, GLSL ES 3.00), so the window and the browser draw
+// through the same code. A desktop core context (GLSL 3.30) serves where no ES context can
+// be had. The context is made and made current by the platform layer; this file knows no
+// window system.
+//
+// A frame is recorded, then drawn at EndFrame in one go: every vertex of the frame (the
+// painters' triangles, already lit and projected, and quads turned into triangles) goes into
+// one vertex buffer and one index buffer, and consecutive draws that share a texture and
+// state become one draw call. Pictures are uploaded once (by the Bitmap's serial): small
+// clamped ones into shared atlas textures, so that user-interface images and text draw in
+// few calls; tiles that repeat and large pictures get a texture of their own. The frame is
+// drawn into an offscreen framebuffer of the logical size, which the platform shows
+// letterboxed (PresentTo) and reads back for screenshots (ReadFrame).
+//
+// The look follows draw_target.h exactly as the software raster does: premultiplied
+// blending, bilinear sampling at texel centres with clamping inside each picture, hard quad
+// edges and radial fills by pixel centre, a float depth buffer tested "less", and fragments
+// whose colour has no alpha left alone (no colour, no depth).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frontend/render/draw_target.h"
+#include "frontend/render/framebuffer.h"
+
+namespace tb::frontend {
+
+enum class ShaderDialect {
+  kEs300,   // OpenGL ES 3.0 / WebGL 2
+  kCore330  // a desktop core profile context
+};
+
+class GlesTarget : public DrawTarget {
+ public:
+  // Needs a current context; null with a one-line reason when it cannot draw (shaders that
+  // do not compile, no framebuffer of the size).
+  static std::unique_ptr<GlesTarget> Create(int width, int height, ShaderDialect dialect,
+                                            std::string* error);
+  ~GlesTarget() override;
+  GlesTarget(const GlesTarget&) = delete;
+  GlesTarget& operator=(const GlesTarget&) = delete;
+
+  int width() const override { return width_; }
+  int height() const override { return height_; }
+  void Clear(std::uint32_t argb) override;
+  void ClearDepth() override;
+  void Quad(const ScreenQuad& quad, const QuadStyle& style) override;
+  void Triangles(std::span<const ClipVertex> vertices, std::span<const std::uint32_t> indices,
+                 const TriangleStyle& style, bool flip, DrawKey key) override;
+  // Draws what was recorded into the offscreen frame.
+  void EndFrame() override;
+
+  // Shows the frame on the default framebuffer (`out_width` x `out_height` pixels): bars of
+  // `bar` (0xRRGGBB) around the picture, scaled into the rectangle at x, y (from the top
+  // left), w x h.
+  void PresentTo(int out_width, int out_height, float x, float y, float w, float h,
+                 std::uint32_t bar);
+  // The last frame, top row first, as an opaque Framebuffer.
+  bool ReadFrame(Framebuffer& out) const;
+
+  // Draw calls and texture uploads made by the last EndFrame, and what it drew.
+  std::size_t draw_calls() const { return draw_calls_; }
+  std::size_t uploads() const { return uploads_; }
+  std::size_t triangles() const { return triangles_; }
+
+  // Forgets every texture made (the context was lost and made again).
+  void ForgetTextures();
+
+ private:
+  GlesTarget(int width, int height) : width_(width), height_(height) {}
+  bool Init(ShaderDialect dialect, std::string* error);
+
+  struct Vertex {
+    float pos[4];
+    float color[4];  // premultiplied
+    float uv[2];
+    float clamp[4];   // u0, v0, u1, v1 the sampling stays within
+    float quad[2];    // quad units (radial fills)
+    float radial[2];  // the radial limit (negative: none) and its origin
+  };
+  // Where a picture is on the GPU and how its coordinates map there.
+  struct Placed {
+    unsigned texture = 0;
+    bool repeat = false;
+    float u0 = 0, v0 = 0, su = 1, sv = 1;  // picture uv -> texture uv: u0 + u * su
+    float clamp[4] = {0, 0, 1, 1};
+  };
+  struct State {
+    unsigned texture = 0;
+    bool repeat = false;
+    bool additive = false;
+    bool depth_test = false;
+    bool depth_write = false;
+    bool cull = false;
+    PixelRect scissor{};  // empty: none
+    bool operator==(const State&) const = default;
+  };
+  struct Command {
+    enum Kind { kDraw, kClear, kClearDepth } kind = kDraw;
+    State state;
+    std::uint32_t first = 0, count = 0;  // indices
+    std::uint32_t colour = 0;            // kClear
+  };
+  struct Texture {
+    unsigned id = 0;
+    std::uint64_t serial = 0;
+    std::uint64_t used = 0;  // last frame
+    int width = 0, height = 0;
+  };
+  struct AtlasPage {
+    unsigned id = 0;
+    int shelf_y = 0, shelf_h = 0, cursor_x = 0;
+  };
+  struct AtlasEntry {
+    std::uint64_t serial = 0;
+    std::uint64_t used = 0;
+    int page = 0, x = 0, y = 0, w = 0, h = 0;
+  };
+
+  Placed Place(const Bitmap* bitmap, bool repeat);
+  bool PlaceInAtlas(const Bitmap& b, AtlasEntry& e);
+  void Push(const State& s, std::uint32_t first, std::uint32_t count);
+  void Execute(const Command& c, State& current);
+
+  int width_, height_;
+  ShaderDialect dialect_ = ShaderDialect::kEs300;
+  unsigned program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0;
+  unsigned fbo_ = 0, colour_rb_ = 0, depth_rb_ = 0;
+  unsigned sampler_clamp_ = 0, sampler_repeat_ = 0;
+  unsigned white_ = 0;  // 1 x 1 white: plain colours share the textured path
+  std::size_t vbo_capacity_ = 0, ibo_capacity_ = 0;
+
+  std::vector<Vertex> vertices_;
+  std::vector<std::uint32_t> indices_;
+  std::vector<Command> commands_;
+  std::map<const Bitmap*, Texture> textures_;
+  std::vector<AtlasPage> pages_;
+  std::map<const Bitmap*, AtlasEntry> atlas_;
+  std::uint64_t frame_ = 0;
+  std::size_t draw_calls_ = 0, uploads_ = 0, triangles_ = 0, pending_uploads_ = 0;
+};
+
+}  // namespace tb::frontend

@@ -1,0 +1,261 @@
+#include "frontend/render/text_renderer.h"
+
+#include <stb/stb_truetype.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace tb::frontend {
+
+namespace {
+
+constexpr std::uint64_t kRunKeepFrames = 120;  // an unused run survives two seconds at 60 Hz
+
+// Below this a run is not shrunk further; it is clipped by its box instead.
+constexpr float kMinShrink = 0.5f;
+
+// Atlas pages past which the atlas starts afresh at the end of a frame (a long run through
+// many sizes of many texts).
+constexpr int kMaxGlyphPages = 4;
+
+// The next code point of UTF-8 text; malformed bytes read as U+FFFD, one byte each.
+char32_t NextCodePoint(const std::string& s, std::size_t& i) {
+  const auto b = static_cast<unsigned char>(s[i++]);
+  if (b < 0x80) return b;
+  int extra = 0;
+  char32_t cp = 0;
+  if ((b & 0xe0) == 0xc0) {
+    extra = 1;
+    cp = b & 0x1f;
+  } else if ((b & 0xf0) == 0xe0) {
+    extra = 2;
+    cp = b & 0x0f;
+  } else if ((b & 0xf8) == 0xf0) {
+    extra = 3;
+    cp = b & 0x07;
+  } else {
+    return 0xfffd;
+  }
+  for (int k = 0; k < extra; ++k) {
+    if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xc0) != 0x80) return 0xfffd;
+    cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3f);
+  }
+  return cp;
+}
+
+}  // namespace
+
+struct TextRenderer::Face {
+  std::vector<unsigned char> data;  // the font file; stb_truetype reads it in place
+  stbtt_fontinfo info{};
+  int index = 0;                              // 0 regular, 1 bold (atlas keys)
+  int ascent = 0, descent = 0, line_gap = 0;  // font units
+
+  static std::unique_ptr<Face> Open(const std::string& path, int index) {
+    if (path.empty()) return nullptr;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return nullptr;
+    auto f = std::make_unique<Face>();
+    f->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const int offset = stbtt_GetFontOffsetForIndex(f->data.data(), 0);
+    if (offset < 0 || !stbtt_InitFont(&f->info, f->data.data(), offset)) return nullptr;
+    f->index = index;
+    stbtt_GetFontVMetrics(&f->info, &f->ascent, &f->descent, &f->line_gap);
+    return f;
+  }
+};
+
+std::string FindFontFile(bool bold) {
+  const char* name = bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
+  std::vector<std::filesystem::path> dirs;
+  if (const char* env = std::getenv("TOYBOX_FONT_DIR")) dirs.emplace_back(env);
+  dirs.emplace_back("/usr/share/fonts/truetype/dejavu");
+  dirs.emplace_back("/usr/share/fonts/dejavu");
+  dirs.emplace_back("/usr/local/share/fonts");
+  for (const auto& d : dirs) {
+    std::error_code ec;
+    if (std::filesystem::exists(d / name, ec)) return (d / name).string();
+  }
+  return {};
+}
+
+TextRenderer::TextRenderer() {
+  const std::string regular = FindFontFile(false);
+  regular_ = Face::Open(regular, 0);
+  bold_ = Face::Open(FindFontFile(true), 1);
+  if (!regular_) {
+    std::fprintf(stderr,
+                 "TEXT: [%s] no usable DejaVu font found (install fonts-dejavu-core); text is "
+                 "not drawn\n",
+                 regular.empty() ? "DejaVuSans.ttf" : regular.c_str());
+  }
+}
+
+TextRenderer::~TextRenderer() = default;
+
+const TextRun& TextRenderer::Layout(const TextRequest& request) {
+  if (request.text.empty() || !ok()) return empty_;
+  auto it = cache_.find(request);
+  if (it == cache_.end()) it = cache_.emplace(request, Entry{Shape(request), 0}).first;
+  it->second.last_used = frame_;
+  return it->second.run;
+}
+
+void TextRenderer::EndFrame() {
+  ++frame_;
+  if (atlas_.pages() > kMaxGlyphPages) {
+    // Runs point into the pages: both go.
+    cache_.clear();
+    atlas_.Reset();
+    return;
+  }
+  if (cache_.size() < 64) return;
+  std::erase_if(cache_,
+                [&](const auto& kv) { return frame_ - kv.second.last_used > kRunKeepFrames; });
+}
+
+TextRun TextRenderer::Shape(const TextRequest& r) {
+  Face& face = (r.bold && bold_) ? *bold_ : *regular_;
+  // Shrink in steps until the run fits its box.
+  TextRun run;
+  for (float k = 1.0f;; k -= 0.08f) {
+    const int size = std::max(6, static_cast<int>(r.size * std::max(k, kMinShrink)));
+    run = ShapeAt(r, size, face);
+    // A word wider than the box shows as a line wider than the wrap width.
+    const bool fits = (r.box_width <= 0 || run.width <= r.box_width) &&
+                      (r.box_height <= 0 || run.height <= r.box_height + size / 4);
+    if (fits || k <= kMinShrink) break;
+  }
+  return run;
+}
+
+TextRun TextRenderer::ShapeAt(const TextRequest& r, int size, Face& face) {
+  const stbtt_fontinfo* info = &face.info;
+  const float scale = stbtt_ScaleForMappingEmToPixels(info, static_cast<float>(size));
+  const int ascent = static_cast<int>(std::ceil(face.ascent * scale));
+  const int descent = static_cast<int>(std::ceil(-face.descent * scale));
+  const int skip = std::max(
+      1, static_cast<int>(std::lround((face.ascent - face.descent + face.line_gap) * scale)));
+
+  // Words of glyph indices with their advances, then greedy lines.
+  struct Glyph {
+    int index;
+    float advance;  // pixels, kerning with the next glyph included
+  };
+  struct Line {
+    std::vector<Glyph> glyphs;
+    float width = 0;
+  };
+  std::vector<Line> lines(1);
+  const float space = [&] {
+    int adv = 0, lsb = 0;
+    stbtt_GetGlyphHMetrics(info, stbtt_FindGlyphIndex(info, ' '), &adv, &lsb);
+    return adv * scale;
+  }();
+  std::vector<Glyph> word;
+  float word_width = 0;
+  bool pending_space = false;  // a space between the line so far and the next word
+  auto glyph_of = [&](char32_t cp) {
+    int g = stbtt_FindGlyphIndex(info, static_cast<int>(cp));
+    if (g == 0) g = stbtt_FindGlyphIndex(info, 0xfffd);
+    return g;
+  };
+  auto flush_word = [&]() {
+    Line* line = &lines.back();
+    const float gap = (pending_space && !line->glyphs.empty()) ? space : 0.0f;
+    if (r.box_width > 0 && !line->glyphs.empty() && line->width + gap + word_width > r.box_width) {
+      lines.emplace_back();
+      line = &lines.back();
+    } else if (gap > 0) {
+      line->glyphs.push_back({-1, gap});
+      line->width += gap;
+    }
+    line->glyphs.insert(line->glyphs.end(), word.begin(), word.end());
+    line->width += word_width;
+    word.clear();
+    word_width = 0;
+    pending_space = false;
+  };
+  for (std::size_t i = 0; i < r.text.size();) {
+    const char32_t cp = NextCodePoint(r.text, i);
+    if (cp == '\n' || cp == ' ' || cp == '\t') {
+      if (!word.empty()) flush_word();
+      if (cp == '\n') {
+        lines.emplace_back();
+        pending_space = false;
+      } else {
+        pending_space = true;
+      }
+      continue;
+    }
+    if (cp == '\r') continue;
+    const int g = glyph_of(cp);
+    int adv = 0, lsb = 0;
+    stbtt_GetGlyphHMetrics(info, g, &adv, &lsb);
+    if (!word.empty()) {
+      const float kern = stbtt_GetGlyphKernAdvance(info, word.back().index, g) * scale;
+      word.back().advance += kern;
+      word_width += kern;
+    }
+    word.push_back({g, adv * scale});
+    word_width += adv * scale;
+  }
+  if (!word.empty()) flush_word();
+
+  TextRun run;
+  float widest = 0;
+  for (const Line& l : lines) widest = std::max(widest, l.width);
+  run.width = static_cast<int>(std::ceil(widest));
+  run.height = skip * static_cast<int>(lines.size() - 1) + ascent + descent;
+  for (std::size_t li = 0; li < lines.size(); ++li) {
+    const Line& l = lines[li];
+    float pen = 0;
+    const float extra = static_cast<float>(run.width) - l.width;
+    if (r.align == 1) pen = std::floor(extra * 0.5f);
+    if (r.align == 2) pen = extra;
+    const int baseline = static_cast<int>(li) * skip + ascent;
+    for (const Glyph& g : l.glyphs) {
+      if (g.index >= 0) {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        stbtt_GetGlyphBitmapBox(info, g.index, scale, scale, &x0, &y0, &x1, &y1);
+        if (x1 > x0 && y1 > y0) {
+          const int index = g.index;
+          PlacedGlyph p;
+          p.glyph = atlas_.Find({face.index, size, index}, x1 - x0, y1 - y0,
+                                [info, scale, index](std::uint8_t* out, int w, int h) {
+                                  stbtt_MakeGlyphBitmap(info, out, w, h, w, scale, scale, index);
+                                });
+          p.x = static_cast<int>(std::lround(pen)) + x0;
+          p.y = baseline + y0;
+          if (p.glyph.page >= 0) run.glyphs.push_back(p);
+        }
+      }
+      pen += g.advance;
+    }
+  }
+  return run;
+}
+
+void TextRenderer::Draw(DrawTarget& target, const TextRun& run, glm::vec2 origin, glm::vec2 du,
+                        glm::vec2 dv, const glm::vec4& tint) const {
+  constexpr float kPage = static_cast<float>(GlyphAtlas::kPageSize);
+  for (const PlacedGlyph& g : run.glyphs) {
+    const AtlasGlyph& a = g.glyph;
+    ScreenQuad q;
+    q.origin = origin + du * static_cast<float>(g.x) + dv * static_cast<float>(g.y);
+    q.axis_u = du * static_cast<float>(a.w);
+    q.axis_v = dv * static_cast<float>(a.h);
+    QuadStyle style;
+    style.texture = &atlas_.page(a.page);
+    style.uv = {a.x / kPage, a.y / kPage, (a.x + a.w) / kPage, (a.y + a.h) / kPage};
+    style.tint = tint;
+    target.Quad(q, style);
+  }
+}
+
+}  // namespace tb::frontend

@@ -1,0 +1,241 @@
+#include "frontend/sdl/audio_mixer.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+#include "engine/assets.h"
+#include "engine/audio.h"
+#include "engine/log.h"
+#include "engine/world.h"
+#include "frontend/audio/clip_synth.h"
+
+namespace tb::frontend {
+
+namespace {
+
+constexpr float kMasterGain = 0.8f;
+
+// Keeps many overlapping pops from clipping harshly: linear up to 0.6, then a smooth knee.
+float SoftLimit(float x) {
+  const float a = std::fabs(x);
+  if (a <= 0.6f) return x;
+  const float over = a - 0.6f;
+  const float y = 0.6f + 0.4f * over / (over + 0.4f);
+  return x < 0 ? -y : y;
+}
+
+class DeviceLock {
+ public:
+  explicit DeviceLock(SDL_AudioDeviceID d) : d_(d) {
+    if (d_) SDL_LockAudioDevice(d_);
+  }
+  ~DeviceLock() {
+    if (d_) SDL_UnlockAudioDevice(d_);
+  }
+  DeviceLock(const DeviceLock&) = delete;
+  DeviceLock& operator=(const DeviceLock&) = delete;
+
+ private:
+  SDL_AudioDeviceID d_;
+};
+
+}  // namespace
+
+bool operator<(const AudioMixer::VoiceKey& a, const AudioMixer::VoiceKey& b) {
+  return std::tie(a.source.index, a.source.generation, a.clip, a.started, a.one_shot, a.ordinal) <
+         std::tie(b.source.index, b.source.generation, b.clip, b.started, b.one_shot, b.ordinal);
+}
+
+AudioMixer::~AudioMixer() {
+  Close();
+}
+
+bool AudioMixer::Open(Log& log) {
+  if (device_) return true;
+  if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    log.Warning(std::string("AUDIO: no audio (") + SDL_GetError() + "); playing silently");
+    return false;
+  }
+  SDL_AudioSpec want{};
+  want.freq = 48000;
+  want.format = AUDIO_F32SYS;
+  want.channels = 2;
+  want.samples = 512;  // about 11 ms: pops land with the touch
+  want.callback = &AudioMixer::Callback;
+  want.userdata = this;
+  SDL_AudioSpec have{};
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  if (!device_) {
+    log.Warning(std::string("AUDIO: no audio device (") + SDL_GetError() + "); playing silently");
+    return false;
+  }
+  sample_rate_ = have.freq;
+  SDL_PauseAudioDevice(device_, paused_ ? 1 : 0);
+  return true;
+}
+
+void AudioMixer::Close() {
+  if (!device_) return;
+  SDL_CloseAudioDevice(device_);
+  device_ = 0;
+}
+
+void AudioMixer::SetPaused(bool paused) {
+  paused_ = paused;
+  if (device_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+}
+
+std::size_t AudioMixer::live_voices() const {
+  DeviceLock lock(device_);
+  return playing_.size();
+}
+
+std::shared_ptr<const std::vector<float>> AudioMixer::ClipSamples(World& world,
+                                                                  const std::string& clip) {
+  auto it = clips_.find(clip);
+  if (it != clips_.end()) return it->second;
+  std::shared_ptr<const std::vector<float>> samples;
+  if (const AudioClip* desc = Assets::Of(world).GetClip(clip)) {
+    samples = std::make_shared<const std::vector<float>>(SynthesiseClip(*desc, sample_rate_));
+  }
+  clips_.emplace(clip, samples);
+  return samples;
+}
+
+void AudioMixer::Sync(World& world, double real_dt) {
+  // What the sources play now.
+  struct Wanted {
+    VoiceKey key;
+    AudioSource* source;
+    float volume, pitch;
+    bool loop;
+  };
+  std::vector<Wanted> wanted;
+  for (AudioSource* s : world.FindObjectsOfType<AudioSource>()) {
+    if (!s->IsActiveAndEnabled()) continue;
+    const auto& voices = s->voices();
+    for (std::size_t i = 0; i < voices.size(); ++i) {
+      const Voice& v = voices[i];
+      VoiceKey key{s->id(), v.clip, v.started, v.one_shot, 0};
+      for (std::size_t j = 0; j < i; ++j) {
+        const Voice& u = voices[j];
+        if (u.clip == v.clip && u.started == v.started && u.one_shot == v.one_shot) ++key.ordinal;
+      }
+      const float volume = s->mute ? 0.0f : std::clamp(s->volume * v.volume, 0.0f, 1.0f);
+      wanted.push_back({key, s, volume, std::clamp(s->pitch, 0.05f, 4.0f), s->loop && !v.one_shot});
+    }
+  }
+
+  std::vector<VoiceKey> ended;
+  {
+    DeviceLock lock(device_);
+    if (!device_ && !paused_) {
+      // No device: advance positions by the frame's time, so voices still end on time.
+      const double frames = real_dt * sample_rate_;
+      for (Playing& p : playing_) {
+        if (!p.samples) {
+          p.done = !p.loop;
+          continue;
+        }
+        p.position += frames * p.pitch;
+        if (p.position >= static_cast<double>(p.samples->size())) {
+          if (p.loop && !p.samples->empty()) {
+            p.position = std::fmod(p.position, static_cast<double>(p.samples->size()));
+          } else {
+            p.done = true;
+          }
+        }
+      }
+    }
+    std::vector<Playing> next;
+    next.reserve(wanted.size());
+    for (const Wanted& w : wanted) {
+      auto it = std::find_if(playing_.begin(), playing_.end(),
+                             [&](const Playing& p) { return p.key == w.key; });
+      if (it != playing_.end()) {
+        if (it->done) {
+          ended.push_back(it->key);
+          continue;
+        }
+        Playing p = std::move(*it);
+        p.volume = w.volume;
+        p.pitch = w.pitch;
+        p.loop = w.loop;
+        next.push_back(std::move(p));
+      } else {
+        Playing p;
+        p.key = w.key;
+        p.volume = w.volume;
+        p.pitch = w.pitch;
+        p.loop = w.loop;
+        next.push_back(std::move(p));
+      }
+    }
+    playing_.swap(next);
+  }
+  // Synthesis outside the lock: it may take a moment for a long loop.
+  for (Playing& p : playing_) {
+    if (!p.samples && !p.done) {
+      auto samples = ClipSamples(world, p.key.clip);
+      DeviceLock lock(device_);
+      p.samples = samples;
+      if (!samples) p.done = true;  // an unknown clip ends at once
+    }
+  }
+  // Tell the sources, last voice first so indices stay valid.
+  for (auto it = ended.rbegin(); it != ended.rend(); ++it) {
+    for (const Wanted& w : wanted) {
+      if (!(w.key == *it)) continue;
+      const auto& voices = w.source->voices();
+      int ordinal = 0;
+      for (std::size_t i = 0; i < voices.size(); ++i) {
+        const Voice& v = voices[i];
+        if (v.clip != it->clip || v.started != it->started || v.one_shot != it->one_shot) continue;
+        if (ordinal++ == it->ordinal) {
+          w.source->VoiceEnded(i);
+          break;
+        }
+      }
+      break;
+    }
+  }
+}
+
+void AudioMixer::Callback(void* self, Uint8* stream, int len) {
+  auto* m = static_cast<AudioMixer*>(self);
+  m->Mix(reinterpret_cast<float*>(stream), len / static_cast<int>(sizeof(float) * 2));
+}
+
+void AudioMixer::Mix(float* out, int frames) {
+  scratch_.assign(static_cast<std::size_t>(frames), 0.0f);
+  for (Playing& p : playing_) {
+    if (p.done || !p.samples || p.samples->empty()) continue;
+    const std::vector<float>& s = *p.samples;
+    const double len = static_cast<double>(s.size());
+    const double step = p.pitch;
+    for (int i = 0; i < frames; ++i) {
+      if (p.position >= len) {
+        if (!p.loop) {
+          p.done = true;
+          break;
+        }
+        p.position -= len;
+      }
+      const auto i0 = static_cast<std::size_t>(p.position);
+      const std::size_t i1 = i0 + 1 < s.size() ? i0 + 1 : (p.loop ? 0 : i0);
+      const auto f = static_cast<float>(p.position - static_cast<double>(i0));
+      scratch_[static_cast<std::size_t>(i)] += p.volume * (s[i0] + (s[i1] - s[i0]) * f);
+      p.position += step;
+    }
+  }
+  for (int i = 0; i < frames; ++i) {
+    const float v = SoftLimit(scratch_[static_cast<std::size_t>(i)] * kMasterGain);
+    out[2 * i] = v;
+    out[2 * i + 1] = v;
+  }
+}
+
+}  // namespace tb::frontend

@@ -1,0 +1,163 @@
+#include "frontend/sdl/front_end.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "engine/world.h"
+#include "frontend/render/ad_presenter.h"
+#include "frontend/render/scene_renderer.h"
+#include "frontend/sdl/audio_mixer.h"
+#include "frontend/sdl/sdl_system.h"
+#include "frontend/sdl/window.h"
+#include "runtime/options.h"
+#include "runtime/session.h"
+
+namespace toybox::frontend {
+
+namespace {
+
+namespace fe = tb::frontend;
+
+// Exit code when the window cannot be opened (no display, no video driver).
+constexpr int kExitNoWindow = 1;
+// While paused in the background, how long to sleep between looks at the event queue.
+constexpr Uint32 kPausedPollMs = 50;
+
+// Owns SDL's initialisation for one windowed run.
+class SdlScope {
+ public:
+  SdlScope() { ok_ = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0; }
+  ~SdlScope() { SDL_Quit(); }
+  SdlScope(const SdlScope&) = delete;
+  SdlScope& operator=(const SdlScope&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_ = false;
+};
+
+// The shortest frame: the display's refresh interval (60 Hz when unknown). With vsync the
+// present already waits that long; without it (a virtual display) the loop would spin.
+double MinFrameSeconds(SDL_Window* window) {
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(window);
+  if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
+    return 1.0 / mode.refresh_rate;
+  }
+  return 1.0 / 60.0;
+}
+
+// Whether a windowed run has played as long as --seconds (real time) or --frames asked;
+// without either it lasts until the window is closed.
+bool LengthReached(const runtime::Options& o, double seconds, std::uint64_t frames) {
+  return (o.seconds && seconds >= *o.seconds) || (o.frames && frames >= *o.frames);
+}
+
+int RunWindowed(runtime::Session& session, fe::AdPresenter& ads) {
+  tb::World& world = session.world();
+  const runtime::Options& options = session.options();
+  SdlScope sdl;
+  if (!sdl.ok()) {
+    world.log().Error(std::string("WINDOW: SDL could not start: ") + SDL_GetError());
+    return kExitNoWindow;
+  }
+  // Without a display SDL falls back to drivers that draw nowhere: a game nobody can see.
+  // Those run only when asked for by name (SDL_VIDEODRIVER=offscreen, for tools).
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
+    world.log().Error(
+        "WINDOW: no display to open a window on (is DISPLAY or WAYLAND_DISPLAY set?); "
+        "run with --headless to play without one");
+    return kExitNoWindow;
+  }
+  fe::WindowOptions wo;
+  wo.logical_width = world.screen().width;
+  wo.logical_height = world.screen().height;
+  if (const char* dir = std::getenv("TOYBOX_CAPTURE_DIR"); dir && *dir) wo.capture_dir = dir;
+  wo.capture_refusal = [&session](const std::string& path) {
+    return session.inputs().Refusal(path);
+  };
+  std::string error;
+  std::unique_ptr<fe::Window> window = fe::Window::Open(wo, &error);
+  if (!window) {
+    world.log().Error(error);
+    return kExitNoWindow;
+  }
+  world.log().Info(std::string("WINDOW: open (") + SDL_GetCurrentVideoDriver() + " video)");
+
+  // The device's services replace the recording ones; reachability stays the session's,
+  // which --offline and the script's "offline" steps set.
+  fe::SdlSystem system(session.system());
+  system.SetTrace(&world.trace());
+  world.SetSystem(&system);
+
+  fe::AudioMixer mixer;
+  mixer.Open(world.log());
+
+  // The sandbox's ads over the game, as headless screenshots show them, and the presses
+  // that land on them kept from the game.
+  window->renderer().AddOverlay([&ads](fe::PaintContext& ctx) { ads.Draw(ctx); });
+  window->SetPressHook([&ads, &world](glm::vec2 p) { return ads.Press(world, p); });
+
+  const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+  Uint64 last = SDL_GetPerformanceCounter();
+  bool was_paused = false;
+  int code = runtime::kExitOk;
+  const double min_frame = MinFrameSeconds(window->sdl_window());
+  double played = 0;
+  for (std::uint64_t frame = 0; !LengthReached(options, played, frame);) {
+    if (!window->PumpEvents(world)) break;
+    if (window->paused()) {
+      if (!was_paused) mixer.SetPaused(true);
+      was_paused = true;
+      SDL_Delay(kPausedPollMs);
+      continue;
+    }
+    const Uint64 now = SDL_GetPerformanceCounter();
+    // Time spent in the background does not count: the first frame back is a normal one.
+    const double dt = was_paused ? options.step : static_cast<double>(now - last) / frequency;
+    last = now;
+    if (was_paused) mixer.SetPaused(false);
+    was_paused = false;
+    std::string why;
+    if (!session.Frame(dt > 0 ? dt : options.step, &why)) {
+      world.log().Error(why);
+      code = runtime::kExitBadInput;
+      break;
+    }
+    mixer.Sync(world, dt);
+    window->Present(world);
+    world.trace().Flush();
+    played += dt;
+    ++frame;
+    const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency;
+    if (spent < min_frame) SDL_Delay(static_cast<Uint32>((min_frame - spent) * 1000.0));
+  }
+  world.SetSystem(&session.system());
+  return code;
+}
+
+}  // namespace
+
+runtime::FrontEnd MakeFrontEnd() {
+  runtime::FrontEnd front;
+  // One ad presenter for the run: it draws over the window's frames and the screenshots, and
+  // is offered the window's and the script's presses.
+  auto ads = std::make_shared<fe::AdPresenter>();
+  front.run_windowed = [ads](runtime::Session& session) { return RunWindowed(session, *ads); };
+  // One renderer for the run's screenshots, so pictures made for them are made once.
+  auto renderer = std::make_shared<fe::SceneRenderer>();
+  renderer->AddOverlay([ads](fe::PaintContext& ctx) { ads->Draw(ctx); });
+  front.screenshot = [renderer](tb::World& world, const std::string& path, std::string* error) {
+    return fe::WriteScreenshot(world, *renderer, path, error);
+  };
+  front.press = [ads](tb::World& world, glm::vec2 p) { return ads->Press(world, p); };
+  return front;
+}
+
+}  // namespace toybox::frontend

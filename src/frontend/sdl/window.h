@@ -1,0 +1,104 @@
+// The game's window: a resizable portrait window titled "Toybox" showing the logical
+// 720 x 1280 screen letterboxed at the drawable's full (high-density) resolution.
+//
+// Frames come from the software renderer (scene_renderer.h) and are uploaded to one
+// streaming texture, so the window shows exactly what headless screenshots write. F12 saves
+// what the window shows (read back from the renderer) as a PNG and logs where.
+//
+// Going to the background: the window pauses the game (no frames, no game or real time,
+// audio stopped) while the app is in the background on a phone (SDL_APP_WILLENTERBACKGROUND
+// until SDL_APP_DIDENTERFOREGROUND) or the window is minimised or hidden on a desktop. Losing
+// the keyboard focus on a desktop does not pause: a toy keeps playing beside other windows,
+// as a desktop player expects, and a held pointer is let go.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frontend/render/framebuffer.h"
+#include "frontend/render/letterbox.h"
+#include "frontend/render/scene_renderer.h"
+#include "frontend/sdl/input_mapper.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace tb {
+class World;
+}
+
+namespace tb::frontend {
+
+struct WindowOptions {
+  std::string title = "Toybox";
+  int logical_width = 720;
+  int logical_height = 1280;
+  // Window size in points; 0 fits a portrait window to 90% of the display's usable height.
+  // The environment's TOYBOX_WINDOW_SIZE ("360x640") overrides it.
+  int width = 0;
+  int height = 0;
+  std::string capture_dir = "screenshots";  // where F12 writes
+  // Why a capture may not be written at a path (it is one of the run's inputs), or empty
+  // when it may. Null: every path may be written.
+  std::function<std::string(const std::string& path)> capture_refusal;
+};
+
+class Window {
+ public:
+  // Opens the window (SDL video must be initialised); null with a reason when it cannot.
+  static std::unique_ptr<Window> Open(const WindowOptions& options, std::string* error);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // Handles every pending event: input into the world, resizes, going to the background.
+  // False once the player has closed the window.
+  bool PumpEvents(World& world);
+  // In the background or minimised: the game should not advance.
+  bool paused() const { return background_ || minimised_; }
+
+  // Draws the world and shows it.
+  void Present(World& world);
+  // Writes what the window shows now as a PNG (the letterboxed picture, at drawable size).
+  bool Capture(const std::string& path, std::string* error);
+
+  // Offered every press (logical pixels) before the game: the ad presenter's Press.
+  void SetPressHook(toybox::runtime::PointerRoute::Hook hook) {
+    input_.SetPressHook(std::move(hook));
+  }
+  SceneRenderer& renderer() { return renderer_; }
+  const Framebuffer& frame() const { return frame_; }
+  const Letterbox& letterbox() const { return box_; }
+  SDL_Window* sdl_window() const { return window_; }
+
+ private:
+  Window(const WindowOptions& options, Framebuffer frame);
+  void UpdateLetterbox();
+  // The frame into the texture: the rows that changed since the last upload.
+  void Upload();
+  void HandleWindowEvent(World& world, int event);
+
+  WindowOptions options_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* sdl_renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  Framebuffer frame_;
+  SceneRenderer renderer_;
+  InputMapper input_;
+  Letterbox box_;
+  bool background_ = false;
+  bool minimised_ = false;
+  bool reorder_ = false;  // the texture holds RGBA bytes (the frame's red and blue swapped)
+  std::vector<std::uint32_t> staged_;  // what the texture was last given, row by row
+  bool texture_filled_ = false;        // staged_ is in the texture
+  // The next capture's file: toybox-N.png in the capture folder.
+  std::string CapturePath();
+
+  bool capture_requested_ = false;
+  int captures_ = 0;
+};
+
+}  // namespace tb::frontend

@@ -1,0 +1,34 @@
+// What a platform (the window, the browser) adds to a run, and the exit codes every way of
+// running the game answers.
+#pragma once
+
+#include <functional>
+
+#include "runtime/script_runner.h"
+
+namespace toybox::runtime {
+
+class Session;
+
+// What a window front end adds to the program. Every part is optional: without
+// `run_windowed` every run is headless, without `screenshot` screenshot steps are skipped
+// with a warning, without `press` a script's presses all go to the game.
+struct FrontEnd {
+  // Plays a started session in a window until the player quits or the run's length is
+  // reached; drives Session::Frame with real frame times. Answers the exit code.
+  std::function<int(Session& session)> run_windowed;
+  ScreenshotHook screenshot;
+  // Offered a script's presses first, as the window offers the player's (the ads drawn over
+  // the game take the presses that land on them).
+  PressHook press;
+};
+
+// Ad sandbox settings of a window run without --ads, under the content root: the test ads a
+// player sees and closes by hand. Headless runs keep the built-in defaults.
+inline constexpr const char* kWindowAds = "ads/window.json";
+
+// Exit codes.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitBadInput = 2;  // bad arguments, content or script
+
+}  // namespace toybox::runtime

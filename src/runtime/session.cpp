@@ -1,0 +1,230 @@
+#include "runtime/session.h"
+
+#include <filesystem>
+#include <utility>
+#include <variant>
+
+#include "engine/engine_components.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "services/ads/ad_services.h"
+#include "services/analytics/sqlite_analytics_sink.h"
+#include "services/http/http_port.h"
+#include "services/prefs/sqlite_prefs_store.h"
+
+namespace toybox::runtime {
+
+Session::Session(const Options& options, std::uint32_t seed)
+    : options_(options), world_(tb::World::Config{seed}) {}
+
+Session::~Session() = default;
+
+std::unique_ptr<Session> Session::Open(const Options& options, Script script, const Setup& setup,
+                                       std::string* error) {
+  std::unique_ptr<Session> s(new Session(options, options.seed));
+
+  // Nothing is written before every output has been checked against every input.
+  std::string ads = options.ads;
+  if (std::error_code ec; ads.empty() && !setup.default_ads.empty() &&
+                          std::filesystem::is_regular_file(setup.default_ads, ec)) {
+    ads = setup.default_ads;
+  }
+  s->inputs_ = InputsOf(options, ads);
+  if (options.trace != "-" && !options.trace.empty()) {
+    if (std::string why = s->inputs_.Refusal(options.trace); !why.empty()) {
+      *error = "--trace: " + why;
+      return nullptr;
+    }
+  }
+  for (const Step& step : script.steps) {
+    const auto* shot = std::get_if<ScreenshotAction>(&step.action);
+    if (!shot) continue;
+    if (std::string why = s->inputs_.Refusal(shot->path); !why.empty()) {
+      *error = "script " + options.script + ": " + Describe(step) + ": " + why;
+      return nullptr;
+    }
+  }
+
+  std::ostream* trace_out = nullptr;
+  if (options.trace == "-") {
+    trace_out = setup.out;
+  } else if (!options.trace.empty()) {
+    s->trace_file_.open(options.trace, std::ios::binary | std::ios::trunc);
+    if (!s->trace_file_) {
+      *error = "--trace: cannot write \"" + options.trace + "\"";
+      return nullptr;
+    }
+    trace_out = &s->trace_file_;
+  } else if (setup.trace_to_out_by_default) {
+    trace_out = setup.out;
+  }
+  s->WireTrace(trace_out);
+  s->WireLog(setup.err);
+
+  if (setup.register_types) setup.register_types(s->registry_);
+  std::string content_error;
+  s->content_ = tb::Content::Load(options.content, s->registry_, &content_error);
+  if (!s->content_) {
+    *error = content_error;
+    return nullptr;
+  }
+  tb::World& world = s->world_;
+  world.SetRegistry(&s->registry_);
+  world.SetSceneSource(s->content_.get());
+  if (!options.scene.empty()) {
+    s->start_position_ = world.ScenePosition(options.scene);
+    if (s->start_position_ < 0) {
+      *error = "--scene: no scene \"" + options.scene + "\" in the scene list of " +
+               options.content + "/build.json";
+      return nullptr;
+    }
+  }
+  if (world.scene_count() == 0) {
+    *error = options.content + "/build.json: the scene list is empty";
+    return nullptr;
+  }
+
+  s->system_.online = !options.offline;
+  s->system_.SetTrace(&world.trace());
+  world.SetSystem(&s->system_);
+  s->WirePrefs();
+  s->WireHttp();
+  tb::InstallEngine(world);
+  tb::ads::SandboxSettings ad_settings;
+  if (!ads.empty()) {
+    auto loaded = tb::ads::SandboxSettings::Load(ads, error);
+    if (!loaded) {
+      // Say where the file came from: the option, or the window's own default.
+      *error = (options.ads.empty() ? "window ad settings: " : "--ads: ") + *error;
+      return nullptr;
+    }
+    ad_settings = std::move(*loaded);
+  }
+  s->WireAds(std::move(ad_settings));
+  s->runner_ = std::make_unique<ScriptRunner>(std::move(script), world, s->system_,
+                                              setup.screenshot, setup.press);
+  return s;
+}
+
+RunInputs Session::InputsOf(const Options& options, const std::string& ads) {
+  RunInputs inputs;
+  if (!options.prefs.empty()) {
+    inputs.Add(options.prefs, "the --prefs store");
+    // The store's companions hold its latest writes until they are folded in.
+    for (const char* companion : {"-wal", "-shm", "-journal"}) {
+      inputs.Add(options.prefs + companion, "a companion file of the --prefs store");
+    }
+  }
+  inputs.Add(options.script, "the --script");
+  inputs.Add(ads, options.ads.empty() ? "the window ad settings" : "the --ads settings");
+  inputs.AddTree(options.content, "a content file");
+  return inputs;
+}
+
+void Session::WireTrace(std::ostream* out) {
+  tb::Trace& trace = world_.trace();
+  trace.SetOutput(out);
+  trace.SetObjects(options_.trace_objects);
+  // Lines written while the script prepares a frame (a command's effects, say) carry that
+  // frame's number and time, like everything else the frame brings about.
+  trace.SetClock([this] {
+    const tb::Clock& c = world_.clock();
+    if (preparing_) {
+      return std::pair<std::uint64_t, double>{c.frame + 1,
+                                              c.real_time + static_cast<float>(preparing_dt_)};
+    }
+    return std::pair<std::uint64_t, double>{c.frame, c.real_time};
+  });
+}
+
+void Session::WireLog(std::ostream* err) {
+  tb::Log& log = world_.log();
+  log.SetStderr(false);
+  if (err) {
+    log.AddSink([err](tb::LogLevel level, std::string_view text) {
+      *err << '[' << tb::ToString(level) << "] " << tb::OneLine(text) << '\n';
+    });
+  }
+  log.AddSink([this](tb::LogLevel level, std::string_view text) {
+    tb::Trace& trace = world_.trace();
+    if (!trace.enabled()) return;
+    trace.Emit("log", {{"level", tb::ToString(level)}, {"text", text}});
+  });
+}
+
+void Session::WirePrefs() {
+  if (options_.prefs.empty()) {
+    store_ = std::make_unique<tb::MemoryPrefsStore>();
+  } else {
+    store_ = std::make_unique<tb::SqlitePrefsStore>(
+        options_.prefs, [this](const std::string& line) { world_.log().Warning(line); });
+  }
+  prefs_ = std::make_unique<tb::Prefs>(*store_);
+  prefs_->SetObserver(
+      [this](std::string_view op, std::string_view key, const tb::PrefValue* value) {
+        tb::Trace& trace = world_.trace();
+        if (!trace.enabled()) return;
+        nlohmann::ordered_json fields{{"op", op}, {"key", key}};
+        if (value) std::visit([&fields](const auto& v) { fields["value"] = v; }, *value);
+        trace.Emit("prefs", std::move(fields));
+      });
+  world_.SetPrefs(prefs_.get());
+}
+
+void Session::WireHttp() {
+  http_ = std::make_unique<tb::CurlHttpClient>();
+  // --offline and the script's offline steps switch the device's reachability.
+  http_->SetReachable([this] { return system_.InternetReachable(); });
+  // Headless frames take almost no real time: give replies a millisecond of each frame.
+  if (options_.headless) http_->SetPollWait(1);
+  http_->SetTraceHook([this](std::string_view address, std::string_view outcome) {
+    world_.trace().Emit("http", {{"address", address}, {"outcome", outcome}});
+  });
+  tb::HttpPort::Install(world_, *http_, options_.remote_base);
+}
+
+void Session::WireAds(tb::ads::SandboxSettings settings) {
+  ad_sandbox_ = std::make_unique<tb::ads::AdSandbox>(std::move(settings), options_.seed,
+                                                     [this] { return system_.online; });
+  ad_executor_.Install(world_);
+  ad_sandbox_->Install(world_);
+  if (!options_.prefs.empty()) {
+    const auto path = std::filesystem::path(options_.prefs).parent_path() / "analytics.sqlite";
+    analytics_ = std::make_unique<tb::analytics::SqliteAnalyticsSink>(
+        path.string(), tb::analytics::SqliteAnalyticsSink::NewSessionId(),
+        [this](const std::string& line) { world_.log().Warning(line); });
+  }
+  tb::ads::AdServices& services = tb::ads::Services(world_);
+  services.primary = &ad_sandbox_->primary();
+  services.fallback = &ad_sandbox_->fallback();
+  services.consent = &ad_sandbox_->consent();
+  services.analytics = analytics_.get();
+  services.executor = &ad_executor_;
+}
+
+void Session::Start() {
+  world_.LoadSceneNow(start_position_);
+}
+
+bool Session::Frame(double dt, std::string* error) {
+  preparing_ = true;
+  preparing_dt_ = dt;
+  const bool ok = runner_->BeforeFrame(time_ + dt, error);
+  // Replies that arrived since the last frame; the sequences waiting on them go on in
+  // this frame's step.
+  if (ok) http_->Poll();
+  preparing_ = false;
+  if (!ok) return false;
+  world_.Step(static_cast<float>(dt));
+  time_ += dt;
+  if (options_.trace_frames) {
+    // Proof that a frame went by, and of the pointer it used: a tool driving a real window
+    // paces its input by these lines, however slow the frames are.
+    const tb::Input& input = world_.input();
+    world_.trace().Emit(
+        "frame", {{"pointer", {input.position().x, input.position().y}}, {"held", input.held()}});
+  }
+  return true;
+}
+
+}  // namespace toybox::runtime

@@ -1,0 +1,102 @@
+// One run of the game, wired together: component types, content, world, saved preferences,
+// system services, trace output and the script. Both the headless loop and a window front
+// end drive it through Start and Frame.
+#pragma once
+
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "cli/options.h"
+#include "engine/content.h"
+#include "engine/prefs.h"
+#include "engine/registry.h"
+#include "engine/system_services.h"
+#include "engine/world.h"
+#include "runtime/run_inputs.h"
+#include "runtime/script.h"
+#include "runtime/script_runner.h"
+#include "services/ads/main_thread_executor.h"
+#include "services/ads/sandbox_ad_networks.h"
+#include "services/analytics/analytics_service.h"
+#include "services/http/curl_http_client.h"
+
+namespace toybox::runtime {
+
+class Session {
+ public:
+  struct Setup {
+    // Fills the registry with every component type the content may name.
+    std::function<void(tb::ComponentRegistry&)> register_types;
+    ScreenshotHook screenshot;
+    // Offered the script's presses before the game (the front end's ad presenter).
+    PressHook press;
+    // Ad sandbox settings used when no --ads is given, if the file is there; empty or
+    // missing: the sandbox's built-in defaults.
+    std::string default_ads;
+    // Where "--trace -" and untold windowless runs write the trace, and where log lines go.
+    std::ostream* out = nullptr;
+    std::ostream* err = nullptr;
+    // Write the trace to `out` when no --trace was given (a windowless run of a
+    // non-headless invocation).
+    bool trace_to_out_by_default = false;
+  };
+
+  // Loads the content and opens the trace and the prefs store. On failure (bad content, a
+  // scene that is not in the scene list, a trace file that cannot be written, a trace or
+  // screenshot path that is one of the run's inputs) answers null and sets `error` to one
+  // line; nothing has been written then.
+  static std::unique_ptr<Session> Open(const Options& options, Script script, const Setup& setup,
+                                       std::string* error);
+  ~Session();
+
+  // Loads the start scene (a "scene" trace line at frame 0).
+  void Start();
+  // One frame of `dt` seconds: the script's steps due at the frame's real time, then the
+  // world's step. False, with one line in `error`, when a step cannot run.
+  bool Frame(double dt, std::string* error);
+
+  tb::World& world() { return world_; }
+  tb::HeadlessSystem& system() { return system_; }
+  const Options& options() const { return options_; }
+  const tb::Content& content() const { return *content_; }
+  bool script_finished() const { return runner_->finished(); }
+  // The files this run reads: what it writes is checked against them first.
+  const RunInputs& inputs() const { return inputs_; }
+
+ private:
+  Session(const Options& options, std::uint32_t seed);
+  static RunInputs InputsOf(const Options& options, const std::string& ads);
+  void WireTrace(std::ostream* out);
+  void WireLog(std::ostream* err);
+  void WirePrefs();
+  void WireHttp();
+  // The ad sandbox, its main-thread executor and the analytics table (beside the prefs file;
+  // none for in-memory runs, whose events still reach the trace).
+  void WireAds(tb::ads::SandboxSettings settings);
+
+  Options options_;
+  RunInputs inputs_;
+  std::ofstream trace_file_;  // outlives the world, which may still write lines
+  tb::ComponentRegistry registry_;
+  std::unique_ptr<tb::Content> content_;
+  tb::HeadlessSystem system_;
+  std::unique_ptr<tb::CurlHttpClient> http_;  // outlives the world, whose requests it holds
+  // Ad services outlive the world, whose frame systems and components use them.
+  tb::ads::MainThreadExecutor ad_executor_;
+  std::unique_ptr<tb::ads::AdSandbox> ad_sandbox_;
+  std::unique_ptr<tb::analytics::AnalyticsService> analytics_;
+  tb::World world_;
+  std::unique_ptr<tb::PrefsStore> store_;
+  std::unique_ptr<tb::Prefs> prefs_;
+  std::unique_ptr<ScriptRunner> runner_;
+  int start_position_ = 0;
+  double time_ = 0;         // real time since start-up, summed in double
+  bool preparing_ = false;  // running script steps for the frame about to start
+  double preparing_dt_ = 0;
+};
+
+}  // namespace toybox::runtime

@@ -1,0 +1,244 @@
+// The sandbox's ads in a run wired as the toybox program wires it with this front end:
+// headless screenshots show them over the scene, and presses that land on them (a script's
+// taps, the window's clicks) are taken by the ad presenter and never reach the game, while
+// presses beside them do.
+#include <SDL_events.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <glm/common.hpp>
+#include <glm/vec3.hpp>
+#include <sstream>
+
+#include "engine/input.h"
+#include "frontend/render/ad_presenter.h"
+#include "frontend/sdl/front_end.h"
+#include "frontend/sdl/input_mapper.h"
+#include "register_game.h"
+#include "runtime/session.h"
+#include "services/ads/ad_screen.h"
+#include "services/http/image_decoder.h"
+#include "support/test_world.h"
+
+namespace tb::frontend {
+namespace {
+
+namespace fs = std::filesystem;
+namespace runtime = toybox::runtime;
+
+constexpr double kStep = 1.0 / 60.0;
+const std::string kContent = std::string(TOYBOX_SOURCE_DIR) + "/content";
+
+class AdsInPlay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("toybox-ads-in-play-" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+  // A headless session from the start scene with these ad settings and script.
+  void Open(const std::string& ads, const std::string& script_text) {
+    runtime::Options o;
+    o.headless = true;
+    o.content = kContent;
+    o.ads = ads;
+    std::string error;
+    auto script = runtime::ParseScript(script_text, &error);
+    ASSERT_TRUE(script) << error;
+    runtime::Session::Setup setup;
+    setup.register_types = toybox::RegisterGame;
+    setup.screenshot = front_.screenshot;
+    setup.press = front_.press;
+    session_ = runtime::Session::Open(o, std::move(*script), setup, &error);
+    ASSERT_TRUE(session_) << error;
+    session_->world().trace().KeepLines(true);
+    session_->Start();
+  }
+
+  // Plays fixed frames until real time `t`: a step "at" t has run, and the world has seen it.
+  void PlayTo(double t) {
+    while (time_ + kStep / 2 < t) {
+      std::string error;
+      ASSERT_TRUE(session_->Frame(kStep, &error)) << error;
+      time_ += kStep;
+    }
+  }
+
+  World& world() { return session_->world(); }
+  ads::AdScreen& screen() { return ads::Screen(world()); }
+  int AdSteps(const std::string& format, const std::string& step) {
+    int n = 0;
+    for (const auto& l : world().trace().lines())
+      if (l["kind"] == "ad" && l["format"] == format && l["step"] == step) ++n;
+    return n;
+  }
+
+  fs::path dir_;
+  runtime::FrontEnd front_ = toybox::frontend::MakeFrontEnd();
+  std::unique_ptr<runtime::Session> session_;
+  double time_ = 0;
+};
+
+glm::ivec3 Rgb(const HttpImage& image, int x, int y) {
+  const std::size_t i = (static_cast<std::size_t>(y) * image.width + x) * 4;
+  return {image.rgba[i], image.rgba[i + 1], image.rgba[i + 2]};
+}
+
+void ExpectColour(const HttpImage& image, int x, int y, glm::ivec3 want) {
+  const glm::ivec3 got = Rgb(image, x, y);
+  const glm::ivec3 d = glm::abs(got - want);
+  EXPECT_LE(d.x + d.y + d.z, 6) << "at " << x << "," << y << ": " << got.x << " " << got.y << " "
+                                << got.z;
+}
+
+TEST_F(AdsInPlay, HeadlessScreenshotShowsTheLoadingScreensMediumBanner) {
+  // Play at 8 s; the app-open ad over the menu closes itself at about 12.4 s, and the
+  // loading screen lasts until about 14.7 s.
+  Open(kContent + "/ads/sandbox.json", R"([
+    {"at": 8, "call": {"component": "mainMenu", "command": "playBtn"}},
+    {"at": 13, "screenshot": ")" + Path("loading.png") +
+                                           R"("}
+  ])");
+  PlayTo(13);
+  ASSERT_EQ(world().active_scene_name(), "FakeLoading");
+  ASSERT_FALSE(screen().full_screen);
+  ASSERT_EQ(screen().banners.size(), 1u);
+  const PixelRect r = AdPresenter::BannerRect(screen().banners[0], 720, 1280);
+  EXPECT_EQ(r.x1 - r.x0, 600);  // 300 x 250 on a 360-wide phone, at 720 pixels
+  EXPECT_EQ(r.y1 - r.y0, 500);
+
+  std::ifstream in(Path("loading.png"), std::ios::binary);
+  ASSERT_TRUE(in) << "no screenshot written";
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  std::string error;
+  auto image = DecodeImage(bytes.str(), 720, 1280, &error);
+  ASSERT_TRUE(image) << error;
+  ASSERT_EQ(image->width, 720);
+  const int mid = (r.y0 + r.y1) / 2;
+  ExpectColour(*image, r.x0 + 1, mid, {38, 115, 217});        // the blue border
+  ExpectColour(*image, r.x0 + 8, r.y0 + 8, {237, 237, 245});  // a filled test ad
+  ExpectColour(*image, r.x1 - 8, r.y1 - 8, {237, 237, 245});
+  // Beside it the loading screen shows through.
+  const glm::ivec3 beside = Rgb(*image, r.x0 - 10, mid);
+  EXPECT_NE(beside, Rgb(*image, r.x0 + 8, r.y0 + 8));
+  EXPECT_NE(beside, Rgb(*image, r.x0 + 1, mid));
+}
+
+TEST_F(AdsInPlay, ScriptTapsCloseFullScreenAdsAndStayFromTheGameWhileBesideABannerTheyPass) {
+  // Ads that wait for the player, with a short countdown.
+  std::ofstream(Path("ads.json")) << R"({"auto_close": false, "full_screen_seconds": 1})";
+  const PixelRect close = AdPresenter::CloseRect(720, 1280);
+  // Built with a stream: g++ -O3 misreads "literal" + std::string as an overflowing copy.
+  std::ostringstream point;
+  point << "[" << (close.x0 + close.x1) / 2 << ", " << (close.y0 + close.y1) / 2 << "]";
+  const std::string x = point.str();
+  Open(Path("ads.json"), R"([
+    {"at": 7.6, "tap": )" + x +
+                             R"(},
+    {"at": 9, "tap": )" + x + R"(},
+    {"at": 9.5, "call": {"component": "mainMenu", "command": "playBtn"}},
+    {"at": 11, "tap": [360, 100]},
+    {"at": 12, "tap": [360, 640]},
+    {"at": 17, "call": {"object": "AdsLayer", "component": "AdmobAdsManager",
+                        "command": "LoadInterstitialAd"}},
+    {"at": 18, "call": {"object": "AdsLayer", "component": "AdmobAdsManager",
+                        "command": "ShowInterstitialAd"}},
+    {"at": 18.5, "tap": )" + x +
+                             R"(},
+    {"at": 19.5, "tap": )" + x +
+                             R"(}
+  ])");
+  Input& input = world().input();
+
+  // The app-open ad over the first main menu: a tap on its control before the countdown
+  // is over leaves it up; either way the menu under it gets no press.
+  PlayTo(7.6);
+  ASSERT_EQ(world().active_scene_name(), "MainMenu");
+  ASSERT_TRUE(screen().full_screen);
+  EXPECT_EQ(screen().full_screen->format, "app_open");
+  EXPECT_FALSE(input.held());
+  PlayTo(9);
+  EXPECT_FALSE(screen().full_screen);
+  EXPECT_EQ(AdSteps("app_open", "closed"), 1);
+  EXPECT_FALSE(input.held());
+  EXPECT_EQ(AdSteps("app_open", "clicked"), 0);  // the control, not the ad's body
+
+  // The loading screen's medium banner: a press beside it reaches the game, one on it not.
+  PlayTo(11);
+  ASSERT_EQ(world().active_scene_name(), "FakeLoading");
+  ASSERT_EQ(screen().banners.size(), 1u);
+  EXPECT_TRUE(input.held());
+  PlayTo(12);
+  EXPECT_FALSE(input.held());
+
+  // The interstitial on mode selection closes by its control once the countdown is over.
+  PlayTo(18.5);
+  ASSERT_EQ(world().active_scene_name(), "ModeSelection");
+  ASSERT_TRUE(screen().full_screen);
+  EXPECT_EQ(screen().full_screen->format, "interstitial");
+  EXPECT_FALSE(input.held());
+  PlayTo(19.5);
+  EXPECT_FALSE(screen().full_screen);
+  EXPECT_EQ(AdSteps("interstitial", "closed"), 1);
+  EXPECT_FALSE(input.held());
+  PlayTo(20);
+  EXPECT_EQ(world().active_scene_name(), "ModeSelection");
+}
+
+SDL_Event Mouse(Uint32 type, int x, int y) {
+  SDL_Event e{};
+  e.type = type;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.x = x;
+  e.button.y = y;
+  return e;
+}
+
+// The window's clicks take the same route, in logical pixels through the letterbox.
+TEST(AdsInPlayWindow, ClicksOnAnAdStayFromTheGameUntilLetGo) {
+  testing::TestWorld t;
+  Input& input = t.world.input();
+  InputMapper mapper;
+  std::vector<glm::vec2> offered;
+  mapper.SetPressHook([&](glm::vec2 p) {
+    offered.push_back(p);
+    return p.y < 200;  // an ad along the top
+  });
+  // A wide 1280 x 640 window: the picture is 360 wide in the middle, at half size.
+  const Letterbox box = FitLetterbox(720, 1280, {1280, 640}, {1280, 640});
+  EXPECT_TRUE(mapper.Handle(Mouse(SDL_MOUSEBUTTONDOWN, 640, 50), input, box));
+  t.Frames(1);
+  EXPECT_FALSE(input.held());
+  ASSERT_EQ(offered.size(), 1u);
+  EXPECT_EQ(offered[0], glm::vec2(360, 100));
+  SDL_Event move{};
+  move.type = SDL_MOUSEMOTION;
+  move.motion.x = 640;
+  move.motion.y = 400;
+  mapper.Handle(move, input, box);  // sliding off the ad does not hand the press over
+  t.Frames(1);
+  EXPECT_FALSE(input.held());
+  mapper.Handle(Mouse(SDL_MOUSEBUTTONUP, 640, 400), input, box);
+  t.Frames(1);
+  EXPECT_FALSE(input.released_this_frame());
+
+  EXPECT_TRUE(mapper.Handle(Mouse(SDL_MOUSEBUTTONDOWN, 640, 400), input, box));
+  t.Frames(1);
+  EXPECT_TRUE(input.held());
+  EXPECT_EQ(input.position(), glm::vec2(360, 800));
+  mapper.Handle(Mouse(SDL_MOUSEBUTTONUP, 640, 400), input, box);
+  t.Frames(1);
+  EXPECT_FALSE(input.held());
+  EXPECT_EQ(offered.size(), 2u);
+}
+
+}  // namespace
+}  // namespace tb::frontend

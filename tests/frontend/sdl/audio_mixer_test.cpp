@@ -1,0 +1,79 @@
+// The mixer: overlapping one-shots add up, volume scales, pitch speeds a voice up, and
+// without an audio device voices still end on time and are taken off their source.
+#include "frontend/sdl/audio_mixer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/assets.h"
+#include "engine/audio.h"
+#include "support/test_world.h"
+
+namespace tb::frontend {
+namespace {
+
+struct MixerFixture {
+  MixerFixture() {
+    AudioClip tone;
+    tone.name = "tone";
+    tone.synth = AudioClip::Synth::Tone;
+    tone.duration = 0.5f;
+    tone.frequency = 220.0f;
+    Assets::Of(t.world).AddClip(tone);
+    source = t.world.CreateObject("Speaker").AddComponent<AudioSource>();
+    source->clip = "tone";
+    t.Frames(1);
+  }
+  // Loudest sample in the next `frames` of output (mid-clip, past the fade-in).
+  float Peak(int frames = 4800) {
+    std::vector<float> out(static_cast<std::size_t>(frames) * 2);
+    mixer.Mix(out.data(), frames);
+    float peak = 0;
+    for (float v : out) peak = std::max(peak, std::fabs(v));
+    return peak;
+  }
+  testing::TestWorld t;
+  AudioSource* source = nullptr;
+  AudioMixer mixer;
+};
+
+TEST(AudioMixer, OneShotsOverlapAndVolumeScales) {
+  MixerFixture one, two, quiet;
+  one.source->PlayOneShot("tone");
+  two.source->PlayOneShot("tone");
+  two.source->PlayOneShot("tone");
+  quiet.source->volume = 0.25f;
+  quiet.source->PlayOneShot("tone");
+  for (MixerFixture* f : {&one, &two, &quiet}) f->mixer.Sync(f->t.world, 0.0);
+  EXPECT_EQ(two.mixer.live_voices(), 2u);
+  const float single = one.Peak();
+  ASSERT_GT(single, 0.05f);
+  EXPECT_GT(two.Peak(), single * 1.4f);  // the soft limiter bends loud sums a little
+  EXPECT_NEAR(quiet.Peak(), single * 0.25f, single * 0.05f);
+}
+
+TEST(AudioMixer, VoicesEndOnTimeWithoutADeviceFasterAtHigherPitch) {
+  MixerFixture normal, fast;
+  fast.source->pitch = 2.0f;
+  for (MixerFixture* f : {&normal, &fast}) {
+    f->source->PlayOneShot("tone");
+    f->mixer.Sync(f->t.world, 0.0);
+  }
+  // 0.3 s in: the fast voice (0.25 s long at pitch 2) is over, the normal one (0.5 s) is not.
+  for (int i = 0; i < 3; ++i) {
+    for (MixerFixture* f : {&normal, &fast}) f->mixer.Sync(f->t.world, 0.1);
+  }
+  for (MixerFixture* f : {&normal, &fast}) f->mixer.Sync(f->t.world, 0.0);
+  EXPECT_TRUE(fast.source->voices().empty());
+  EXPECT_EQ(normal.source->voices().size(), 1u);
+  for (int i = 0; i < 4; ++i) normal.mixer.Sync(normal.t.world, 0.1);
+  normal.mixer.Sync(normal.t.world, 0.0);
+  EXPECT_TRUE(normal.source->voices().empty());
+  EXPECT_EQ(normal.mixer.live_voices(), 0u);
+}
+
+}  // namespace
+}  // namespace tb::frontend
