@@ -8,6 +8,7 @@
 
 #include "engine/input_file.h"
 #include "engine/json_parse.h"
+#include "engine/log.h"
 
 namespace toybox::runtime {
 namespace {
@@ -177,7 +178,7 @@ std::optional<Script> ParseScript(std::string_view text, std::string* error) {
       s.number = static_cast<int>(i) + 1;
       script.steps.push_back(std::move(s));
     } catch (const BadStep& e) {
-      if (error) *error = "step " + std::to_string(i + 1) + ": " + e.text;
+      if (error) *error = tb::OneLine("step " + std::to_string(i + 1) + ": " + e.text);
       return std::nullopt;
     }
   }
@@ -190,11 +191,11 @@ std::optional<Script> LoadScript(const std::string& path, std::string* error) {
   std::string err;
   std::optional<std::string> text = tb::ReadInputFile(path, &err);
   if (!text) {
-    if (error) *error = path + ": " + err;
+    if (error) *error = tb::OneLine(path) + ": " + err;
     return std::nullopt;
   }
   auto script = ParseScript(*text, &err);
-  if (!script && error) *error = path + ": " + err;
+  if (!script && error) *error = tb::OneLine(path) + ": " + err;
   return script;
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/input_file.h"
 #include "engine/json_parse.h"
+#include "engine/log.h"
 
 namespace tb::ads {
 namespace {
@@ -63,11 +64,11 @@ const UnitSettings& SandboxSettings::Unit(const std::string& unit) const {
 std::optional<SandboxSettings> SandboxSettings::Load(const std::string& path, std::string* error) {
   std::optional<std::string> text = ReadInputFile(path, error);
   if (!text) {
-    *error = path + ": " + *error;
+    *error = OneLine(path) + ": " + *error;
     return std::nullopt;
   }
   auto s = Parse(*text, error);
-  if (!s) *error = path + ": " + *error;
+  if (!s) *error = OneLine(path) + ": " + *error;
   return s;
 }
 
@@ -153,7 +154,7 @@ std::optional<SandboxSettings> SandboxSettings::Parse(const std::string& text, s
         s.consent_update_error = Text(c["update_error"], "consent.update_error");
     }
   } catch (const Bad& b) {
-    *error = b.what;
+    *error = OneLine(b.what);
     return std::nullopt;
   } catch (const nlohmann::json::exception& e) {
     *error = std::string("not valid JSON: ") + e.what();

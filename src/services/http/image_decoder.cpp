@@ -1,6 +1,7 @@
 #include "services/http/image_decoder.h"
 
 #include <stb/stb_image.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <climits>
@@ -82,6 +83,57 @@ bool JpegTablesSound(std::string_view bytes) {
   return true;
 }
 
+// Whether a PNG's chunks are safe to hand to the decoder we link: every chunk up to the
+// end marker fits in the file (it makes room for a data chunk's claimed length before
+// reading it: 100 bytes could ask for 2 GB), and the picture data inflates to no more than
+// its header's size calls for (it grows its buffer as long as the data goes on, so a
+// small, highly compressed body could take gigabytes). The data is inflated once here into
+// a scratch buffer, counting, without keeping it.
+bool PngChunksSound(std::string_view bytes, int width, int height) {
+  const auto at = [&bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  const auto be32 = [&](std::size_t i) {
+    return (std::size_t{at(i)} << 24) | (std::size_t{at(i + 1)} << 16) |
+           (std::size_t{at(i + 2)} << 8) | at(i + 3);
+  };
+  if (!bytes.starts_with("\x89PNG\r\n\x1a\n")) return true;  // not a PNG
+  // Rows of at most 8 bytes a pixel (16-bit RGBA) and a filter byte each; interlacing adds
+  // at most a filter byte for each row of each of its seven passes.
+  const std::size_t most = static_cast<std::size_t>(height) *
+                               (static_cast<std::size_t>(width) * 8 + 1) +
+                           7 * (static_cast<std::size_t>(height) + 1);
+  z_stream inflater{};
+  if (inflateInit(&inflater) != Z_OK) return false;
+  struct End {
+    z_stream& z;
+    ~End() { inflateEnd(&z); }
+  } end{inflater};
+  unsigned char scratch[16 * 1024];
+  std::size_t inflated = 0;
+  bool stream_ended = false;
+  for (std::size_t i = 8; i + 8 <= bytes.size();) {
+    const std::size_t length = be32(i);
+    const std::string_view type = bytes.substr(i + 4, 4);
+    if (length > bytes.size() - i - 8) return false;  // claims more than the file holds
+    if (type == "IDAT" && !stream_ended) {
+      inflater.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data() + i + 8));
+      inflater.avail_in = static_cast<uInt>(length);
+      while (inflater.avail_in > 0 && !stream_ended) {
+        inflater.next_out = scratch;
+        inflater.avail_out = sizeof scratch;
+        const int result = inflate(&inflater, Z_NO_FLUSH);
+        inflated += sizeof scratch - inflater.avail_out;
+        if (inflated > most) return false;
+        if (result == Z_STREAM_END) stream_ended = true;
+        if (result != Z_OK && result != Z_STREAM_END) break;  // corrupt: the decoder says so
+        if (result == Z_OK && inflater.avail_out != 0 && inflater.avail_in == 0) break;
+      }
+    }
+    if (type == "IEND") break;
+    i += 12 + length;
+  }
+  return true;
+}
+
 // Promotional pictures come as PNG or JPEG, sometimes GIF or BMP. The decoder knows more
 // formats (PNM, PSD, HDR, PIC, TGA), and in the version we link some of them write past
 // their buffers on crafted files: those never reach it. Told apart by their first bytes.
@@ -119,6 +171,9 @@ std::optional<HttpImage> DecodeImage(std::string_view bytes, int max_width, int 
     return Fail(error, "image of " + std::to_string(width) + "x" + std::to_string(height) +
                            " pixels is over the budget of " + std::to_string(max_pixels) +
                            " pixels");
+  }
+  if (!PngChunksSound(bytes, width, height)) {
+    return Fail(error, "not an image: PNG data past its chunks or its size");
   }
 
   int decoded_width = 0;

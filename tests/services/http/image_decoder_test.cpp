@@ -81,6 +81,8 @@ TEST(ImageDecoderTest, KeepsToTileFormatsAndRefusesFilesThatOverrunTheDecoder) {
       {"jpeg-huffman-in-header.jpg", false},
       {"jpeg-undefined-table.jpg", false},
       {"pnm-16-bit-overflow.pgm", false},
+      {"png-data-chunk-claims-2gb.png", false},
+      {"png-inflates-past-its-size.png", false},  // 64 x 64 pixels, 10 MB of data
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
