@@ -45,20 +45,15 @@ std::string NestedObjects(int depth) {
 
 class HostileInput : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    // One copy of the content for the suite; cases that break it restore it afterwards.
-    content_ = fs::temp_directory_path() / "toybox-hostile-content";
-    fs::remove_all(content_);
-    fs::copy(fs::path(TOYBOX_SOURCE_DIR) / "content", content_, fs::copy_options::recursive);
-  }
-  static void TearDownTestSuite() { fs::remove_all(content_); }
-
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
            ("toybox-hostile-" +
             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
+    // A content root of the test's own (tests run side by side), which cases may break.
+    content_ = dir_ / "content";
+    fs::copy(fs::path(TOYBOX_SOURCE_DIR) / "content", content_, fs::copy_options::recursive);
     // A store holding progress, made by a run of the game itself.
     Write("script.json", R"([{"at": 0.1, "call": {"component": "mainMenu", "command": "playBtn"}}])");
     Write("ads.json", R"({"seed": 3})");
@@ -85,10 +80,8 @@ class HostileInput : public ::testing::Test {
   // Every file the runs may read, with its bytes.
   std::map<fs::path, std::string> Inputs() const {
     std::map<fs::path, std::string> files;
-    for (const fs::path& root : {dir_, content_}) {
-      for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (entry.is_regular_file()) files[entry.path()] = Slurp(entry.path());
-      }
+    for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
+      if (entry.is_regular_file()) files[entry.path()] = Slurp(entry.path());
     }
     return files;
   }
@@ -111,13 +104,11 @@ class HostileInput : public ::testing::Test {
     return args;
   }
 
-  static fs::path content_;
   fs::path dir_;
+  fs::path content_;
   std::ostringstream out_;
   std::ostringstream err_;
 };
-
-fs::path HostileInput::content_;
 
 TEST_F(HostileInput, TheTraceNeverOverwritesAnInput) {
   fs::create_symlink(dir_ / "p.sqlite", dir_ / "link.sqlite");
@@ -201,7 +192,6 @@ TEST_F(HostileInput, BadNumbersNestingAndFoldersExitTwoWithOneLine) {
 
 TEST_F(HostileInput, BrokenContentExitsTwoWithOneLine) {
   const fs::path scene = content_ / "scenes" / "loading.json";
-  const std::string original = Slurp(scene);
   const std::string deep_value =
       R"({"objects": [{"name": "Bar", "components": [{"type": "Image", "fields": {"fillAmount": )" +
       Nested(200'000) + "}}]}]}";
@@ -223,7 +213,6 @@ TEST_F(HostileInput, BrokenContentExitsTwoWithOneLine) {
     std::ofstream(scene, std::ios::binary) << c.text;
     ExpectRefused(Headless({"--prefs", Path("p.sqlite")}), c.says);
   }
-  std::ofstream(scene, std::ios::binary) << original;
 }
 
 }  // namespace
