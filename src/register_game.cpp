@@ -7,12 +7,13 @@
 #include "ads/placement/ads_manager.h"
 #include "ads/placement/calling_ads_fun.h"
 #include "ads/placement/enable_ad.h"
-#include "ads/scene_arrival_command.h"
 #include "ads/placement/loading_ads.h"
 #include "ads/placement/remove_ad.h"
 #include "ads/placement/show_ad.h"
+#include "ads/scene_arrival_command.h"
 #include "app/fake_loading.h"
 #include "app/main_menu.h"
+#include "app/menu_link.h"
 #include "app/mode_manager.h"
 #include "app/mode_scene_placeholder.h"
 #include "app/sound_handler.h"
@@ -40,6 +41,7 @@
 #include "modes/toys/fruit_collecting.h"
 #include "modes/toys/fruit_collision1.h"
 #include "modes/toys/fruit_my_drag_script1.h"
+#include "modes/toys/fruit_halves.h"
 #include "modes/toys/fruits_collision.h"
 #include "modes/toys/light_toy.h"
 #include "modes/toys/move_down.h"
@@ -61,6 +63,7 @@ void RegisterGame(tb::ComponentRegistry& registry) {
   SplashPanel::Register(registry);
   fakeLoading::Register(registry);
   mainMenu::Register(registry);
+  MenuLink::Register(registry);
   ModeManager::Register(registry);
   ModeScenePlaceholder::Register(registry);
   // Ad layer.
@@ -106,6 +109,7 @@ void RegisterGame(tb::ComponentRegistry& registry) {
   LoadCp::Register(registry);
   // Toy modes.
   Fruit_MyDragScript1::Register(registry);
+  FruitHalves::Register(registry);
   FruitsCollision::Register(registry);
   Fruit_Collision1::Register(registry);
   FruitCollecting::Register(registry);

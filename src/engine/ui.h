@@ -24,6 +24,7 @@ namespace tb {
 
 class Camera;
 class ComponentRegistry;
+class ParticleSystem;
 
 struct Rect {
   float x = 0, y = 0, width = 0, height = 0;  // x, y: the lower-left corner
@@ -166,6 +167,10 @@ class Button : public Component {
   bool interactable = true;
   std::vector<CommandBinding> onClick;
 
+  // A button turned off from its own bindings (a start button that begins a run) stops
+  // answering until turned on again.
+  void SetInteractable(bool on) { interactable = on; }
+
   // Interactable itself and under no canvas group that says otherwise.
   bool IsInteractable() const;
   bool pressed() const { return pressed_; }
@@ -184,6 +189,18 @@ class Button : public Component {
   bool pressed_ = false;
 };
 
+// The soft click every button gives when clicked: one clip for the whole game, set by the
+// content (build.json "buttonClick"). Played as a one-shot through an audio source of the
+// engine's own on a root object kept across scene changes, so a button that closes its
+// own panel or loads a scene is still heard. Empty clip: buttons are silent (the default).
+struct ButtonClickSound {
+  std::string clip;     // clip asset name
+  float volume = 1.0f;  // 0 to 1
+};
+void SetButtonClickSound(World& world, ButtonClickSound sound);
+// Plays the click now (nothing when no clip is set).
+void PlayButtonClick(World& world);
+
 // Finds the topmost raycast-target graphic under a screen point.
 class UiRaycaster : public PointerRaycaster, public FrameSystem {
  public:
@@ -193,6 +210,19 @@ class UiRaycaster : public PointerRaycaster, public FrameSystem {
 
 // Every canvas's graphics in draw order (back to front), for renderers and raycasts.
 std::vector<Graphic*> GraphicsInDrawOrder(World& world);
+
+// One thing a canvas draws: a graphic, or a particle system living among them (exactly one
+// of the two is set).
+struct CanvasItem {
+  Graphic* graphic = nullptr;
+  ParticleSystem* particles = nullptr;
+};
+// What every canvas draws, back to front, for renderers. A particle system on an object under
+// a canvas is drawn in screen space where its object sits in the hierarchy: over the graphics
+// before it, under those after it (a cut spark over the fruit, under a pause overlay). Its
+// particles are in the canvas's world space (pixels, y up); systems with no live particle
+// are left out.
+std::vector<CanvasItem> CanvasDrawOrder(World& world);
 
 // Screen (origin top-left) <-> canvas world space (origin bottom-left).
 glm::vec2 ScreenToCanvasWorld(const World& world, glm::vec2 screen);

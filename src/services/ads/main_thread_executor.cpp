@@ -14,6 +14,7 @@ class FrameMark final : public FrameSystem {
  public:
   explicit FrameMark(MainThreadExecutor& e) : executor_(e) {}
   void Run(World& world) override { executor_.BeginFrame(world.frame()); }
+  bool RunsWhilePaused() const override { return true; }
 
  private:
   MainThreadExecutor& executor_;
@@ -23,6 +24,9 @@ class ExecutorRun final : public FrameSystem {
  public:
   explicit ExecutorRun(MainThreadExecutor& e) : executor_(e) {}
   void Run(World& world) override { executor_.RunDue(world.frame()); }
+  // The ad layer hears about the ad that covers the screen (opened, closed, rewards) while
+  // the game stands still.
+  bool RunsWhilePaused() const override { return true; }
 
  private:
   MainThreadExecutor& executor_;

@@ -78,7 +78,9 @@ TEST(PopitDemo, PlaysOneLevelFromTheFirstPieceToTheNextLevelTheSameWayEveryRun) 
   EXPECT_EQ(Count(run, "sound", "source", "PlacementSound"), 3);  // board 0 has three pieces
   EXPECT_EQ(Count(run, "object", "object", "ColorPanel") >= 1, true);
   int pops = 0;
-  for (const Line& l : run) pops += l["kind"] == "sound" && l["op"] == "play_once";
+  for (const Line& l : run) {
+    pops += l["kind"] == "sound" && l["op"] == "play_once" && l["source"] == "PopSource";
+  }
   EXPECT_EQ(pops, 32);  // one per bubble of board 0
   // Three placements, two for the colour, one per pop.
   EXPECT_EQ(Count(run, "vibrate"), 3 + 2 + 32);
@@ -86,6 +88,8 @@ TEST(PopitDemo, PlaysOneLevelFromTheFirstPieceToTheNextLevelTheSameWayEveryRun) 
   const double last_pop = FirstTime(run, "sound", "source", "PopSource", /*last=*/true);
   const double complete = FirstTime(run, "object", "object", "LevelComplete");
   EXPECT_NEAR(complete - last_pop, 2.5, 1.0 / 60.0 + 1e-6);
+  // The level-complete screen comes up with its fanfare.
+  EXPECT_EQ(FirstTime(run, "sound", "clip", "sfx_level_complete"), complete);
   std::vector<std::string> scenes, writes;
   for (const Line& l : run) {
     if (l["kind"] == "scene") scenes.push_back(l["name"]);

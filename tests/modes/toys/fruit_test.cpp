@@ -96,9 +96,7 @@ TEST_F(Fruit, ACopyIsPlacedUnderAllitemsSizedAndSentAlongItsLanesPath) {
       auto* img = copy->GetComponent<tb::Image>();
       const auto& fruits = cutter->Fruits;
       EXPECT_NE(std::find(fruits.begin(), fruits.end(), img->sprite), fruits.end());
-      EXPECT_EQ(img->rect_transform()->sizeDelta.x, img->sprite == "toys_melon"   ? 96.0f
-                                                    : img->sprite == "toys_apple" ? 90.0f
-                                                                                  : 86.0f);
+      EXPECT_EQ(img->rect_transform()->sizeDelta.x, img->sprite == "fruit_apple" ? 100.0f : 110.0f);
     }
   }
 }
@@ -138,6 +136,37 @@ TEST_F(Fruit, CutPlaysSoundAndParticlesFillsTheBarAndShowsTheFruitsPicture) {
   EXPECT_EQ(sounds.back()["clip"], "toys_cut");
   t.Frames(1);
   EXPECT_EQ(t.world.Find("ToyFruit"), nullptr);  // destroyed at the frame's end
+}
+
+// A cut fruit falls apart into its two halves, with a splash the colour of its skin; the
+// halves part, hold still while the game is paused, and are gone within a second.
+TEST_F(Fruit, ACutFruitFallsApartIntoItsHalves) {
+  Load(true);
+  tb::GameObject* fruit = t.world.Instantiate("ToyFruit", {300, 600, 0}, glm::quat(1, 0, 0, 0));
+  fruit->GetComponent<tb::Image>()->sprite = "fruit_orange";
+  cutter->OnTriggerEnter2D(*fruit->GetComponent<tb::Collider2D>());
+  tb::GameObject* halves = t.world.Find("ToyFruitHalves");
+  ASSERT_NE(halves, nullptr);
+  EXPECT_EQ(halves->parent(), t.world.Find("CutPieces"));
+  EXPECT_TRUE(Spawned(t.world).empty());  // the pieces are not counted among the flying
+  tb::GameObject* left = t.world.Find("Left");
+  tb::GameObject* right = t.world.Find("Right");
+  ASSERT_TRUE(left && right);
+  EXPECT_EQ(left->GetComponent<tb::Image>()->sprite, "fruit_orange_half");
+  EXPECT_EQ(right->GetComponent<tb::Image>()->sprite, "fruit_orange_half");
+  auto* juice = t.world.Find("Juice")->GetComponent<tb::ParticleSystem>();
+  EXPECT_TRUE(juice->is_playing());
+  EXPECT_GT(juice->startColor.x, juice->startColor.y);  // orange: red over green over blue
+  EXPECT_GT(juice->startColor.y, juice->startColor.z);
+  t.Seconds(0.25);
+  const float apart = right->transform().position().x - left->transform().position().x;
+  EXPECT_GT(apart, 60.0f);
+  t.world.SetTimeScale(0.0f);
+  t.Seconds(2.0);
+  EXPECT_NEAR(right->transform().position().x - left->transform().position().x, apart, 1e-3f);
+  t.world.SetTimeScale(1.0f);
+  t.Seconds(0.6);
+  EXPECT_EQ(t.world.Find("ToyFruitHalves"), nullptr);
 }
 
 TEST_F(Fruit, CutsPastTheNineteenthSlotFillTheBarButShowNoNewSlot) {
@@ -232,6 +261,51 @@ TEST_F(Fruit, NobodyCuttingTheThirdMissPausesTheGameForThreeRealSeconds) {
   EXPECT_EQ(TimeScaleLines(t.world), (std::vector<float>{0.0f, 1.0f}));
   EXPECT_NEAR(resumed_at - paused_at, 3.0, 1.0 / 60 + 1e-6);
   EXPECT_FALSE(t.world.Find("AdCanvas"));
+}
+
+// While time stands still (the pause overlay is up) a finger still on the cutter touches
+// frozen fruit and bombs: nothing is cut, nothing drains, no sound, no sparks.
+TEST_F(Fruit, ContactsWhileTimeStandsStillDoNothing) {
+  Load(true);
+  t.world.trace().KeepLines(true);
+  t.world.SetTimeScale(0.0f);
+  Touch("ToyFruit");
+  Touch("ToyBomb");
+  EXPECT_EQ(BarFill(t.world), 0.0f);
+  EXPECT_TRUE(ShownSlots(t.world).empty());
+  EXPECT_EQ(cutter->counter, -1);
+  EXPECT_TRUE(LinesOf(t.world, "sound").empty());
+  EXPECT_FALSE(t.world.Find("CutSparks")->GetComponent<tb::ParticleSystem>()->is_playing());
+  // Time running again, the next contact cuts as before.
+  t.world.SetTimeScale(1.0f);
+  Touch("ToyFruit");
+  EXPECT_NEAR(BarFill(t.world), 0.02f, 1e-7f);
+}
+
+// A start button starts one run per press: a second tap while it shrinks away is not
+// answered, so objects keep coming at one every 0.73 s (two chains would double that).
+TEST(ToyStart, ADoubleTapOnTheStartButtonStartsOneRun) {
+  for (const char* scene : {"FruitCollecting", "BulbScene"}) {
+    SCOPED_TRACE(scene);
+    TestWorld t;
+    t.LoadContent(scene);
+    t.Frames(1);
+    tb::GameObject* start = t.world.Find("StartButton");
+    ASSERT_NE(start, nullptr);
+    const glm::vec2 at = ScreenCentre(*start);
+    TapAt(t, at);
+    TapAt(t, at);  // within the 0.2 s shrink
+    std::set<std::uint64_t> seen;
+    for (int f = 0; f < 60 * 3; ++f) {
+      t.Frames(1);
+      for (tb::GameObject* o : Spawned(t.world)) {
+        seen.insert((std::uint64_t{o->id().generation} << 32) | o->id().index);
+      }
+    }
+    // 3 s from the first tap: spawns at 0.23 + 0.73 k s, k = 0..3.
+    EXPECT_EQ(seen.size(), 4u);
+    EXPECT_FALSE(start->GetComponent<tb::Button>()->IsInteractable());
+  }
 }
 
 TEST_F(Fruit, MusicVolumeAndTheRestartAndHomeCommands) {
