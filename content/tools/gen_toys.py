@@ -130,9 +130,15 @@ def tween(tid, kind, to=None, duration=1.0, ease="outQuad", loops=1, loop_type="
     return t
 
 
+# The two small banners sit along the top and the bottom edge, 100 pixels deep across the
+# middle 640: buttons and tools keep out of those strips.
+BANNER_DEPTH = 100
+
+
 def home_button(component, obj_ref):
-    # Every toy's way back leads to mode selection: the label says so.
-    return labelled_button("HomeButton", (-280, 590), (130, 70), "Toys",
+    # Every toy's way back leads to mode selection: the label says so. Just below the top
+    # banner.
+    return labelled_button("HomeButton", (-280, 640 - BANNER_DEPTH - 20 - 35), (130, 70), "Toys",
                            [bind(obj_ref, component, "HomeButton")], (0.96, 0.45, 0.62, 1),
                            font=30)
 
@@ -148,6 +154,15 @@ def ad_overlay():
         ], active=False),
         obj("AdObject", [{"type": "callingAdsFun"}], active=False),
     ])
+
+
+def small_banners():
+    """The two small banners while the scene is up: shown on arrival through showAD's banner
+    command, hidden again when the scene goes."""
+    return obj("SmallBanners", [
+        {"type": "showAD"},
+        {"type": "SceneBanners", "fields": {
+            "onArrival": [bind("SmallBanners", "showAD", "showBanner")]}}])
 
 
 def background(color):
@@ -353,6 +368,7 @@ def fruit_scene():
             obj("BombSound", [{"type": "AudioSource", "fields": {"clip": "toys_boom"}}]),
         ]),
         ad_overlay(),
+        small_banners(),
     ]}
 
 
@@ -382,6 +398,7 @@ def bulb_scene():
         obj("Collecting", [{"type": "FruitCollecting", "fields": {
             "Nextbtn": "NextButton", "box": "CollectionBox"}}]),
         ad_overlay(),
+        small_banners(),
     ]}
 
 
@@ -418,6 +435,7 @@ def balloon_scene():
         obj("Balloons", [], balloons),
         obj("Canvas", [{"type": "Canvas"}], [pump, home_button("balloonController", "Pump")]),
         ad_overlay(),
+        small_banners(),
     ]}
 
 
@@ -438,19 +456,19 @@ def light_scene():
     spin = {"type": "Tween", "fields": {"tweens": [
         tween("Rotate1", "rotate", (0, 0, 360), 0.8, ease="linear", loops=-1, relative=True)]}}
     tools = [
-        obj("Soap", [rect((-220, -330), (120, 120)), image("toys_tool", (0.6, 0.85, 1, 1)),
+        obj("Soap", [rect((-220, -270), (120, 120)), image("toys_tool", (0.6, 0.85, 1, 1)),
                      {"type": "CanvasGroup"}, drag_tool("soap", Position=1, MovetoStart=1),
                      *held_sound("toys_bubbles")], [
             obj("Bubbles", [rect((0, 40), (10, 10)),
                             particles(rate=25, looping=True, speed=120, size=24,
                                       color=(0.8, 0.95, 1, 0.8))])]),
-        obj("brush", [rect((0, -330), (120, 120)), image("toys_tool", (1, 0.75, 0.5, 1)),
+        obj("brush", [rect((0, -270), (120, 120)), image("toys_tool", (1, 0.75, 0.5, 1)),
                       {"type": "CanvasGroup"}, drag_tool("brush", Position=1, MovetoStart=0),
                       *held_sound("toys_brush")], [
             obj("Strokes", [rect((0, -50), (40, 40)), image("toys_spark", raycast=False),
                             particles(rate=30, looping=True, speed=60, size=18,
                                       color=(1, 0.6, 0.9, 1))], active=False)]),
-        obj("Blower", [rect((220, -330), (120, 120)), image("toys_tool", (0.8, 0.8, 0.85, 1)),
+        obj("Blower", [rect((220, -270), (120, 120)), image("toys_tool", (0.8, 0.8, 0.85, 1)),
                        {"type": "CanvasGroup"}, drag_tool("blower", Position=1, MovetoStart=0),
                        *held_sound("toys_blow")], [
             obj("Fan", [rect((0, 0), (100, 100)), image("toys_fan", raycast=False), spin],
@@ -459,7 +477,7 @@ def light_scene():
                          {"type": "BoxCollider2D", "enabled": False,
                           "fields": {"size": [120, 160], "isTrigger": True}}]),
         ]),
-        obj("Bowl", [rect((0, -520), (200, 200)), image("toys_bowl", raycast=False)], [
+        obj("Bowl", [rect((0, -640 + BANNER_DEPTH + 100 + 10), (200, 200)), image("toys_bowl", raycast=False)], [
             obj("Mixer", [rect((0, 0), (90, 90)), image("toys_tool", (0.95, 0.9, 0.6, 1)),
                           {"type": "CanvasGroup"}, drag_tool("mixer"),
                           *held_sound("toys_mix")])]),
@@ -470,6 +488,7 @@ def light_scene():
             home_button("LightToy", "LightToyLogic")]),
         obj("LightToyLogic", [{"type": "LightToy"}]),
         ad_overlay(),
+        small_banners(),
     ]}
 
 
