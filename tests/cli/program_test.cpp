@@ -1,6 +1,7 @@
 // The toybox program end to end, headless: arguments, content, script, trace and the saved
 // preferences file, as a player's run or an outside check would see them.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -23,8 +24,9 @@ using json = nlohmann::json;
 class ToyboxProgram : public ::testing::Test {
  public:
   void SetUp() override {
+    // The process id keeps runs of other checkouts on the same machine apart.
     dir_ = fs::temp_directory_path() /
-           ("toybox-program-" +
+           ("toybox-program-" + std::to_string(::getpid()) + "-" +
             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);

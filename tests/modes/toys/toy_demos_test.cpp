@@ -1,6 +1,7 @@
 // The toy scenes' demo scripts, played by the toybox program as an outside check would: each
 // reaches its scene's natural end.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -20,8 +21,9 @@ using json = nlohmann::json;
 class ToyDemo : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The process id keeps runs of other checkouts on the same machine apart.
     dir_ = fs::temp_directory_path() /
-           ("toybox-toydemo-" +
+           ("toybox-toydemo-" + std::to_string(::getpid()) + "-" +
             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
