@@ -280,6 +280,7 @@ void WorldPainter::PaintParticles(PaintContext& ctx, const View& v, const Partic
     Sprite soft;
     soft.shape = Sprite::Shape::Circle;
     dot_ = DrawSprite(soft, 32, 32, nullptr);
+    dot_.serial = NewSerial();  // never changed again
   }
   Look look = LookOf(ctx, p.material.get());
   const Bitmap* picture = &dot_;
