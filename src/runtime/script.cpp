@@ -50,7 +50,8 @@ std::string NeedString(const json& obj, const char* key, const std::string& what
 }
 
 void OnlyKeys(const json& obj, std::initializer_list<const char*> keys, const std::string& what) {
-  for (const auto& [k, v] : obj.items()) {
+  for (const auto& item : obj.items()) {
+    const std::string& k = item.key();
     if (std::none_of(keys.begin(), keys.end(), [&](const char* a) { return k == a; })) {
       throw BadStep{what + ": unknown field \"" + k + "\""};
     }
