@@ -16,8 +16,7 @@ shots="$root/out/tour"
 mkdir -p "$shots"
 rm -f "$shots"/*.png
 echo "play: no display; playing the headless tour, screenshots go to $shots"
-# Screenshot paths in the tour are relative: run it from the screenshot folder.
-(cd "$shots" && "$root/build/release/src/toybox" --headless --seconds 61 --prefs "" \
-  --script "$root/content/demo/tour.json" --trace - "$@")
+./build/release/src/toybox --headless --seconds 61 --prefs "" --shots "$shots" \
+  --script content/demo/tour.json --trace - "$@"
 echo "play: screenshots of the tour are in $shots:"
 ls -1 "$shots"

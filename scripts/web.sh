@@ -8,7 +8,10 @@
 # Environment: TOYBOX_WEB_PORT (default 8080), TOYBOX_WEB_BIND (default 127.0.0.1).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh emscripten
+bash scripts/deps.sh emscripten node-acorn
+# emcc runs its JS optimiser under node, which must find Debian's acorn even when the node on
+# PATH is not Debian's.
+export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 emcmake cmake -S . -B build/web -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOYBOX_UNITY=ON \
   -DTOYBOX_WEB_OUT="$PWD/out/web" >/dev/null

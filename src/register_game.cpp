@@ -7,12 +7,13 @@
 #include "ads/placement/ads_manager.h"
 #include "ads/placement/calling_ads_fun.h"
 #include "ads/placement/enable_ad.h"
-#include "ads/scene_arrival_command.h"
 #include "ads/placement/loading_ads.h"
 #include "ads/placement/remove_ad.h"
 #include "ads/placement/show_ad.h"
+#include "ads/scene_arrival_command.h"
 #include "app/fake_loading.h"
 #include "app/main_menu.h"
+#include "app/menu_link.h"
 #include "app/mode_manager.h"
 #include "app/mode_scene_placeholder.h"
 #include "app/sound_handler.h"
@@ -61,6 +62,7 @@ void RegisterGame(tb::ComponentRegistry& registry) {
   SplashPanel::Register(registry);
   fakeLoading::Register(registry);
   mainMenu::Register(registry);
+  MenuLink::Register(registry);
   ModeManager::Register(registry);
   ModeScenePlaceholder::Register(registry);
   // Ad layer.

@@ -542,18 +542,19 @@ def button(name, text, anchor, pos, size, colour, command, args=(), target="game
                [inner] if inner else [])
 
 
-def hint(name, oid, text, anchor, pos, hand_pos):
-    """A tutorial hint: a banner and a pointing hand; it never takes the pointer."""
-    return obj(name, [rect(anchor, pos, (620, 110))],
+def hint(name, oid, text, anchor, pos, hand_pos, box=(620, 110), font=38, hand=110, bob=30):
+    """A tutorial hint: a banner and a pointing hand; it never takes the pointer. Each sits
+    where neither the banner nor the bobbing hand covers what it points at."""
+    return obj(name, [rect(anchor, pos, box)],
                [obj("Banner", [stretch(), comp("Image", sprite=SPRITE_PANEL,
                                                color=[0.1, 0.08, 0.25, 0.78],
                                                raycastTarget=False)]),
-                label("Text", text, 38, box=(600, 100)),
-                obj("Pointer", [rect((0.5, 0.5), hand_pos, (110, 110)),
+                label("Text", text, font, box=(box[0] - 20, box[1] - 10)),
+                obj("Pointer", [rect((0.5, 0.5), hand_pos, (hand, hand)),
                              comp("Image", sprite=SPRITE_POINTER, color=[1, 0.92, 0.8, 1],
                                   raycastTarget=False),
                              comp("Tween", tweens=[{
-                                 "id": "hint", "kind": "move", "to": [0, -30, 0],
+                                 "id": "hint", "kind": "move", "to": [0, -bob, 0],
                                  "relative": True, "duration": 0.6, "loops": -1,
                                  "loopType": "yoyo", "ease": "inOutSine"}])])],
                oid=oid, active=False)
@@ -582,9 +583,10 @@ def main_canvas():
                        label("Text", "Puzzle done!", 46, box=(540, 86))],
                       oid="levelPanel", active=False)
     top = [
-        label("LevelText", "Level No 1", 46, anchor=(0.5, 1), pos=(0, -60), box=(400, 80),
-              oid="levelNo"),
-        button("HomeButton", "Home", (0, 1), (85, -60), (140, 80), (0.55, 0.4, 1, 1), "mainMenu",
+        # Dark plum on the pale background: well over 4.5:1 (white on it was about 1.2:1).
+        label("LevelText", "Level No 1", 46, (0.33, 0.12, 0.42, 1), anchor=(0.5, 1),
+              pos=(0, -60), box=(400, 80), oid="levelNo"),
+        button("HomeButton", "Toys", (0, 1), (85, -60), (140, 80), (0.55, 0.4, 1, 1), "mainMenu",
                font=30),
         button("ModesButton", "Modes", (0, 1), (85, -150), (140, 80), (0.35, 0.7, 1, 1),
                "goBack", font=30),
@@ -595,13 +597,17 @@ def main_canvas():
         button("NoAdsButton", "No Ads", (1, 1), (-85, -150), (140, 80), (0.4, 0.85, 0.55, 1),
                "removeAds", font=28),
     ]
+    # The drag hint sits in the strip between the largest board (bottom at y 688 on screen)
+    # and the tray (top at 760), its hand inside the banner; the colour hint's hand bobs right
+    # of the "Puzzle done!" banner, above the swatches; the pop hint's hand bobs below the
+    # largest board's lowest bubbles.
     hints = [
         hint("TutorialDrag", "tutorialTask1", "Drag each piece onto its place", (0.5, 0.5),
-             (0, -80), (250, -110)),
+             (0, -84), (292, 0), box=(640, 62), font=28, hand=50, bob=6),
         hint("TutorialColour", "tutorialTask2", "Now pick a colour", (0.5, 0), (0, 470),
-             (230, -90)),
+             (320, -120), hand=60),
         hint("TutorialPop", "tutorialTask4", "Slide over the bubbles to pop them", (0.5, 0),
-             (0, 470), (250, 170)),
+             (0, 470), (0, 85), hand=60, bob=20),
     ]
     return obj("MainCanvas", [comp("Canvas", sortingOrder=1)],
                top + [level_panel, colour_panel] + hints, oid="mainCanvas")
@@ -617,7 +623,8 @@ def level_complete_canvas():
                                      comp("Image", sprite=sprite, color=colour,
                                           raycastTarget=False)],
                               oid="buddy%d" % i, active=False))
-    cheer = obj("Cheer", [rect((0.5, 0.5), (0, 250), (240, 240)),
+    # The cheer stands above the panel's title and is drawn after the panel, in front of it.
+    cheer = obj("Cheer", [rect((0.5, 0.5), (0, 420), (240, 240)),
                           comp("CharacterEnable", allCharacter=["buddy0", "buddy1", "buddy2"])],
                 characters)
     panel = obj("Panel", [rect((0.5, 0.5), (0, -60), (620, 760)),
@@ -630,13 +637,16 @@ def level_complete_canvas():
                         (0.35, 0.85, 0.5, 1), "nextLevel", font=48),
                  button("RestartButton", "Restart", (0.5, 0.5), (0, -60), (440, 110),
                         (1, 0.6, 0.25, 1), "restart", font=42),
-                 button("CompleteHomeButton", "Home", (0.5, 0.5), (-115, -210), (210, 110),
+                 button("CompleteHomeButton", "Toys", (0.5, 0.5), (-115, -210), (210, 110),
                         (0.55, 0.4, 1, 1), "mainMenu", font=40),
-                 button("CompleteBackButton", "Back", (0.5, 0.5), (115, -210), (210, 110),
+                 button("CompleteBackButton", "Modes", (0.5, 0.5), (115, -210), (210, 110),
                         (0.35, 0.7, 1, 1), "back", font=40)])
     dim = obj("Dim", [stretch(), comp("Image", color=[0.1, 0.05, 0.2, 0.45])])
-    return obj("LevelComplete", [comp("Canvas", sortingOrder=5)], [dim, cheer, panel],
-               oid="levelComplete", active=False)
+    # A short rising arpeggio as the screen comes up.
+    return obj("LevelComplete", [comp("Canvas", sortingOrder=5),
+                                 comp("AudioSource", clip="sfx_level_complete", volume=0.9,
+                                      playOnAwake=True)],
+               [dim, panel, cheer], oid="levelComplete", active=False)
 
 
 # --------------------------------------------------------------------------- the scene

@@ -131,7 +131,8 @@ def tween(tid, kind, to=None, duration=1.0, ease="outQuad", loops=1, loop_type="
 
 
 def home_button(component, obj_ref):
-    return labelled_button("HomeButton", (-280, 590), (130, 70), "Home",
+    # Every toy's way back leads to mode selection: the label says so.
+    return labelled_button("HomeButton", (-280, 590), (130, 70), "Toys",
                            [bind(obj_ref, component, "HomeButton")], (0.96, 0.45, 0.62, 1),
                            font=30)
 
@@ -196,12 +197,20 @@ def trail_children(prefix, effect):
     return kids
 
 
+def held_sound(clip):
+    """A tool's own sound, looping for as long as a finger holds the tool."""
+    return [{"type": "AudioSource", "fields": {"clip": clip, "loop": True, "volume": 0.8}},
+            {"type": "PressSound"}]
+
+
 def start_button(bindings):
-    # The button shrinks away when pressed (its "Hide" tween): one run per press.
+    # The button shrinks away when pressed (its "Hide" tween) and stops answering at once, so
+    # a second tap during the shrink cannot start a second run beside the first.
     return obj("StartButton", [rect((0, 0), (460, 150)), image("toys_button", (0.3, 0.7, 0.95, 1)),
                                {"type": "Tween", "fields": {"tweens": [
                                    tween("Hide", "scale", (0, 0, 0), 0.2)]}},
-                               button(*bindings, bind("StartButton", "Tween", "Restart", ["Hide"]))],
+                               button(*bindings, bind("StartButton", "Tween", "Restart", ["Hide"]),
+                                      bind("StartButton", "Button", "SetInteractable", [False]))],
                [obj("Label", [stretch(), text("Tap to start", 52)])])
 
 
@@ -250,8 +259,15 @@ def assets():
                                       "color": c}
     clips = {
         "toys_cut": {"synth": "whoosh", "duration": 0.25, "frequency": 900},
-        "toys_boom": {"synth": "noise", "duration": 0.4, "volume": 0.7},
+        "toys_boom": {"synth": "thud", "duration": 0.4, "frequency": 70, "volume": 0.9},
         "toys_gas": {"synth": "whoosh", "duration": 0.45, "frequency": 300},
+        # The light toy: a bulb coming on, and each tool's sound for as long as it is held
+        # (looping clips).
+        "toys_lit": {"synth": "rise", "duration": 0.3, "frequency": 700, "volume": 0.7},
+        "toys_bubbles": {"synth": "bubbles", "duration": 2.0, "frequency": 750, "volume": 0.8},
+        "toys_brush": {"synth": "whoosh", "duration": 0.5, "frequency": 700, "volume": 0.5},
+        "toys_blow": {"synth": "whoosh", "duration": 0.8, "frequency": 300, "volume": 0.7},
+        "toys_mix": {"synth": "squish", "duration": 0.9, "frequency": 110, "volume": 0.6},
     }
     animators = {
         "toys_pump": {
@@ -297,7 +313,8 @@ def bulb_template(i):
 def burst_template():
     return {"objects": [obj("ToyBalloonBurst", [particles(
         burst=60, speed=4.0, size=0.25, life=0.8, color=(1, 0.8, 0.9, 1), play=True,
-        world_space=True, gravity=0.3)])]}
+        world_space=True, gravity=0.3),
+        {"type": "AudioSource", "fields": {"clip": "sfx_burst", "playOnAwake": True}}])]}
 
 
 # --------------------------------------------------------------------------- scenes
@@ -411,7 +428,9 @@ def light_scene():
         bulbs.append(obj("b%d" % (i + 1), [
             rect((x, y), (120, 120)), image("toys_light"), {"type": "CanvasGroup"},
             drag_tool("bulb", Position=1, MovetoStart=0)], [
-            obj("Light", [rect((0, 0), (170, 170)), image("toys_light_on", raycast=False)],
+            obj("Light", [rect((0, 0), (170, 170)), image("toys_light_on", raycast=False),
+                          {"type": "AudioSource", "fields": {
+                              "clip": "toys_lit", "playOnAwake": True}}],
                 active=False),
             obj("Sparkle", [rect((0, 0), (10, 10)),
                             particles(rate=40, looping=True, color=(1, 1, 0.6, 1))]),
@@ -420,17 +439,20 @@ def light_scene():
         tween("Rotate1", "rotate", (0, 0, 360), 0.8, ease="linear", loops=-1, relative=True)]}}
     tools = [
         obj("Soap", [rect((-220, -330), (120, 120)), image("toys_tool", (0.6, 0.85, 1, 1)),
-                     {"type": "CanvasGroup"}, drag_tool("soap", Position=1, MovetoStart=1)], [
+                     {"type": "CanvasGroup"}, drag_tool("soap", Position=1, MovetoStart=1),
+                     *held_sound("toys_bubbles")], [
             obj("Bubbles", [rect((0, 40), (10, 10)),
                             particles(rate=25, looping=True, speed=120, size=24,
                                       color=(0.8, 0.95, 1, 0.8))])]),
         obj("brush", [rect((0, -330), (120, 120)), image("toys_tool", (1, 0.75, 0.5, 1)),
-                      {"type": "CanvasGroup"}, drag_tool("brush", Position=1, MovetoStart=0)], [
+                      {"type": "CanvasGroup"}, drag_tool("brush", Position=1, MovetoStart=0),
+                      *held_sound("toys_brush")], [
             obj("Strokes", [rect((0, -50), (40, 40)), image("toys_spark", raycast=False),
                             particles(rate=30, looping=True, speed=60, size=18,
                                       color=(1, 0.6, 0.9, 1))], active=False)]),
         obj("Blower", [rect((220, -330), (120, 120)), image("toys_tool", (0.8, 0.8, 0.85, 1)),
-                       {"type": "CanvasGroup"}, drag_tool("blower", Position=1, MovetoStart=0)], [
+                       {"type": "CanvasGroup"}, drag_tool("blower", Position=1, MovetoStart=0),
+                       *held_sound("toys_blow")], [
             obj("Fan", [rect((0, 0), (100, 100)), image("toys_fan", raycast=False), spin],
                 active=False),
             obj("Wind", [rect((0, 120), (120, 160)),
@@ -439,7 +461,8 @@ def light_scene():
         ]),
         obj("Bowl", [rect((0, -520), (200, 200)), image("toys_bowl", raycast=False)], [
             obj("Mixer", [rect((0, 0), (90, 90)), image("toys_tool", (0.95, 0.9, 0.6, 1)),
-                          {"type": "CanvasGroup"}, drag_tool("mixer")])]),
+                          {"type": "CanvasGroup"}, drag_tool("mixer"),
+                          *held_sound("toys_mix")])]),
     ]
     return {"objects": [
         obj("Canvas", [{"type": "Canvas"}], [

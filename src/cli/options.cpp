@@ -118,6 +118,12 @@ const std::vector<Spec>& Specs() {
          o.ads = v;
          return std::string();
        }},
+      {"--shots", true,
+       [](Options& o, const std::string& v) {
+         if (v.empty()) return std::string("expected a folder");
+         o.shots = v;
+         return std::string();
+       }},
       {"--offline", false,
        [](Options& o, const std::string&) {
          o.offline = true;
@@ -225,13 +231,16 @@ or --trace says otherwise.
                       with neither --seconds nor --frames: when it is closed)
   --frames N          stop after N frames (with --seconds: whichever comes first)
   --step DT           fixed frame step in seconds (default 1/60)
-  --seed N            seed of the world's random generator (default 0)
+  --seed N            seed of the world's random generator (default: 0 headless, the
+                      clock in a window)
   --script FILE       timed input: a JSON array of steps (see README)
   --scene NAME        start at this scene of the scene list instead of the first
   --prefs PATH        saved preferences file (default: the user's data folder);
                       an empty PATH keeps them in memory for this run
   --ads FILE          ad sandbox settings (default in a window: ads/window.json
                       of the content root, when it is there)
+  --shots DIR         folder of the script's relative screenshot paths (default
+                      out/shots; made when the first screenshot is written)
   --offline           start with the internet unreachable
   --remote-base URL   base of the content's relative web addresses
                       (default http://127.0.0.1:8765/, where promo_server listens)

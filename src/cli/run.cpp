@@ -1,5 +1,7 @@
 #include "cli/run.h"
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 
 #include "cli/options.h"
@@ -23,6 +25,18 @@ int RunHeadless(Session& session, std::ostream& err) {
   return kExitOk;
 }
 
+std::uint32_t SeedFromClock() {
+  static std::atomic<std::uint64_t> calls{0};
+  const auto now =
+      static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  // A 64-bit mix (splitmix64's finaliser) so nearby clock values give unrelated seeds.
+  std::uint64_t x = now + 0x9e3779b97f4a7c15ull * (calls.fetch_add(1) + 1);
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+  x ^= x >> 31;
+  return static_cast<std::uint32_t>(x ^ (x >> 32));
+}
+
 int Main(std::span<const std::string> args, const Program& program, std::ostream& out,
          std::ostream& err) {
   ParseResult parsed = ParseOptions(args, Defaults::FromEnvironment());
@@ -30,7 +44,7 @@ int Main(std::span<const std::string> args, const Program& program, std::ostream
     err << "toybox: " << parsed.error << "\n\n" << UsageText();
     return kExitBadInput;
   }
-  const Options& options = *parsed.options;
+  Options& options = *parsed.options;
   if (options.help) {
     out << UsageText();
     return kExitOk;
@@ -48,6 +62,7 @@ int Main(std::span<const std::string> args, const Program& program, std::ostream
   }
 
   const bool windowed = !options.headless && program.front_end.run_windowed;
+  if (!options.seed) options.seed = windowed && program.seed_source ? program.seed_source() : 0;
   Session::Setup setup;
   setup.register_types = program.register_types;
   setup.screenshot = program.front_end.screenshot;

@@ -2,6 +2,7 @@
 // game's component types and whatever the build's front end offers.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <span>
@@ -15,9 +16,17 @@ class ComponentRegistry;
 
 namespace toybox::cli {
 
+// A seed that differs from launch to launch: the clock's nanoseconds mixed with a count of
+// calls, so two calls within one clock tick differ too.
+std::uint32_t SeedFromClock();
+
 struct Program {
   std::function<void(tb::ComponentRegistry&)> register_types;
   runtime::FrontEnd front_end;
+  // Where a window run without --seed takes its seed (a player should not meet the same
+  // "random" computer hand every session); headless runs without --seed use 0, so tests and
+  // demos repeat.
+  std::function<std::uint32_t()> seed_source = SeedFromClock;
 };
 
 // The program's exit codes are the platforms' own.

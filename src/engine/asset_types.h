@@ -98,6 +98,12 @@ struct AudioClip {
     Tone,       // a plain sine at `frequency`
     Noise,      // white noise
     MusicLoop,  // a looping melody from `notes` (semitones above `frequency`) at `tempo` bpm
+    SoftClick,  // a button's click: a short noise burst through a low-pass near `frequency`
+    Rise,       // success: a bright tone gliding up an octave from `frequency`
+    Arpeggio,   // completion: `notes` (semitones above `frequency`) struck one after another
+    Burst,      // a balloon's pop: a noise crack with a fast pitch drop, then a sparkle
+    Thud,       // failure or a bomb: a low, dull knock at `frequency`
+    Bubbles,    // a loop of small random bubble pops around `frequency` (soap in use)
   };
   std::string name;
   Synth synth = Synth::Tone;

@@ -223,7 +223,13 @@ AudioClip ParseClip(const std::string& name, const json& j, const std::string& f
           {"squish", S::Squish},
           {"tone", S::Tone},
           {"noise", S::Noise},
-          {"musicLoop", S::MusicLoop}});
+          {"musicLoop", S::MusicLoop},
+          {"softClick", S::SoftClick},
+          {"rise", S::Rise},
+          {"arpeggio", S::Arpeggio},
+          {"burst", S::Burst},
+          {"thud", S::Thud},
+          {"bubbles", S::Bubbles}});
   r.Float("duration", c.duration);
   r.Float("frequency", c.frequency);
   r.Float("volume", c.volume);

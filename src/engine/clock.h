@@ -1,5 +1,6 @@
 // Frame timing. Frame time is the real frame time, clamped to `max_delta`, times the time
-// scale; game time sums frame times; real time is never scaled.
+// scale; game time sums frame times; real time is never scaled. A paused frame (the world's
+// pause, e.g. under a full-screen ad) counts no game time at all, whatever the time scale.
 #pragma once
 
 #include <algorithm>
@@ -16,11 +17,11 @@ struct Clock {
   double real_time = 0.0;       // real time since start-up, seconds
   std::uint64_t frame = 0;      // frames started so far; the first frame is 1
 
-  void Advance(float real_dt) {
+  void Advance(float real_dt, bool paused = false) {
     ++frame;
     real_time += real_dt;
     unscaled_delta = std::min(std::max(real_dt, 0.0f), max_delta);
-    delta = unscaled_delta * time_scale;
+    delta = paused ? 0.0f : unscaled_delta * time_scale;
     game_time += delta;
   }
 };

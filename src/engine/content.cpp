@@ -373,6 +373,19 @@ std::unique_ptr<Content> Content::Load(const std::filesystem::path& root,
       }
       content->names_.push_back(n.get<std::string>());
     }
+    if (j.contains("buttonClick")) {
+      const json& c = j["buttonClick"];
+      if (!c.is_object() || !c.contains("clip") || !c["clip"].is_string() ||
+          (c.contains("volume") && !c["volume"].is_number())) {
+        throw ContentError{build_file +
+                           ": buttonClick: expected {\"clip\": name, \"volume\": number}"};
+      }
+      const std::string clip = c["clip"].get<std::string>();
+      if (!has_asset(asset_kind::kClip, clip)) {
+        throw ContentError{build_file + ": buttonClick: no clip \"" + clip + "\" in the assets"};
+      }
+      content->button_click_ = {clip, std::clamp(c.value("volume", 1.0f), 0.0f, 1.0f)};
+    }
     // Templates: every file of the folder, by file name; first their names, so templates
     // and scenes may name each other.
     std::set<std::string, std::less<>> template_names;
@@ -433,6 +446,7 @@ void Content::UseAssets(World& world) const {
 void Content::Instantiate(World& world, int position) {
   if (position < 0 || static_cast<std::size_t>(position) >= scenes_.size()) return;
   UseAssets(world);
+  SetButtonClickSound(world, button_click_);
   BuildObjects(world, scenes_[static_cast<std::size_t>(position)], nullptr);
 }
 

@@ -2,7 +2,9 @@
 // tables before anything runs.
 //
 // Layout of a content root:
-//   build.json              {"scenes": ["Splash", "MainMenu", ...]}  (the scene list)
+//   build.json              {"scenes": ["Splash", "MainMenu", ...]}  (the scene list),
+//                           optionally "buttonClick": {"clip": CLIP, "volume": 0.5}, the
+//                           click every button gives (ui.h ButtonClickSound)
 //   assets.json, assets/*.json  the asset library (assets.h), read first; optional
 //   scenes/NAME.json        {"objects": [OBJECT, ...]}
 //   templates/NAME.json     {"objects": [OBJECT, ...]}  (copied at run time by name)
@@ -27,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/ui.h"
 #include "engine/world.h"
 
 namespace tb {
@@ -98,6 +101,7 @@ class Content : public SceneSource {
   std::filesystem::path root_;
   std::shared_ptr<const AssetLibrary> assets_;
   std::vector<std::string> names_;
+  ButtonClickSound button_click_;
   std::vector<SceneDesc> scenes_;
   std::map<std::string, SceneDesc, std::less<>> templates_;
 };

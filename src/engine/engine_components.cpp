@@ -4,6 +4,7 @@
 #include "engine/audio.h"
 #include "engine/camera.h"
 #include "engine/physics.h"
+#include "engine/press_sound.h"
 #include "engine/registry.h"
 #include "engine/render.h"
 #include "engine/tween.h"
@@ -14,6 +15,7 @@ namespace tb {
 void RegisterEngineComponents(ComponentRegistry& r) {
   RegisterUi(r);
   AudioSource::Register(r);
+  PressSound::Register(r);
   Camera::Register(r);
   RegisterPhysics(r);
   Tween::Register(r);

@@ -80,6 +80,18 @@ void Input::Process(World& world) {
   }
 }
 
+void Input::Suspend(World& world) {
+  pressed_ = false;
+  released_ = false;
+  keys_.clear();
+  key_queue_.clear();
+  queue_.clear();
+  if (!held_) return;
+  click_target_ = {};  // a cancelled press clicks nothing
+  OnUp(world, position_);
+  released_ = false;
+}
+
 void Input::UpdateHover(World& world, const std::optional<PointerHit>& hit, PointerEvent& e) {
   GameObject* under = hit ? world.Get(hit->object) : nullptr;
   GameObject* target = FindPointerTarget(under, kPointerEnter | kPointerExit);

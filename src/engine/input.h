@@ -63,6 +63,9 @@ class Input {
   std::optional<PointerHit> RaycastAll(World& world, glm::vec2 screen) const;
 
   void Process(World& world);
+  // A paused frame: drops what the platform pushed (it went to whatever covers the game)
+  // and cancels a held press as a phone cancels touches: up and drag end, no click.
+  void Suspend(World& world);
 
  private:
   enum class Kind { Down, Move, Up };

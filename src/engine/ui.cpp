@@ -5,6 +5,7 @@
 #include <glm/matrix.hpp>
 
 #include "engine/assets.h"
+#include "engine/audio.h"
 #include "engine/camera.h"
 #include "engine/registry.h"
 
@@ -226,13 +227,49 @@ void Button::Click() {
 }
 
 void Button::OnPointerClick(const PointerEvent&) {
-  if (IsActiveAndEnabled() && IsInteractable()) Click();
+  if (!IsActiveAndEnabled() || !IsInteractable()) return;
+  PlayButtonClick(world());
+  Click();
 }
 
 void Button::Register(ComponentRegistry& r) {
   r.Add<Button>("Button")
       .Field("interactable", &Button::interactable)
-      .Field("onClick", &Button::onClick);
+      .Field("onClick", &Button::onClick)
+      .Command("SetInteractable", &Button::SetInteractable);
+}
+
+// ---------------------------------------------------------------- button click
+
+namespace {
+
+struct ButtonClickState {
+  ButtonClickSound sound;
+  Ref<AudioSource> source;
+  unsigned clicks = 0;
+};
+
+}  // namespace
+
+void SetButtonClickSound(World& world, ButtonClickSound sound) {
+  world.Statics<ButtonClickState>().sound = std::move(sound);
+}
+
+void PlayButtonClick(World& world) {
+  ButtonClickState& s = world.Statics<ButtonClickState>();
+  if (s.sound.clip.empty()) return;
+  AudioSource* source = s.source.get();
+  if (!source) {
+    GameObject& o = world.CreateObject("ButtonClick");
+    world.KeepAcrossScenes(o);
+    source = o.AddComponent<AudioSource>();
+    s.source = Ref<AudioSource>(source);
+  }
+  // A few percent of pitch either way, in a fixed turn (the world's random numbers belong to
+  // the game), so a run of taps does not sound mechanical.
+  static constexpr float kPitch[] = {1.0f, 1.03f, 0.97f, 1.015f, 0.985f};
+  source->SetPitch(kPitch[s.clicks++ % std::size(kPitch)]);
+  source->PlayOneShot(s.sound.clip, s.sound.volume);
 }
 
 // ---------------------------------------------------------------- raycasts and order

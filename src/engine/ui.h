@@ -166,6 +166,10 @@ class Button : public Component {
   bool interactable = true;
   std::vector<CommandBinding> onClick;
 
+  // A button turned off from its own bindings (a start button that begins a run) stops
+  // answering until turned on again.
+  void SetInteractable(bool on) { interactable = on; }
+
   // Interactable itself and under no canvas group that says otherwise.
   bool IsInteractable() const;
   bool pressed() const { return pressed_; }
@@ -183,6 +187,18 @@ class Button : public Component {
  private:
   bool pressed_ = false;
 };
+
+// The soft click every button gives when clicked: one clip for the whole game, set by the
+// content (build.json "buttonClick"). Played as a one-shot through an audio source of the
+// engine's own on a root object kept across scene changes, so a button that closes its
+// own panel or loads a scene is still heard. Empty clip: buttons are silent (the default).
+struct ButtonClickSound {
+  std::string clip;     // clip asset name
+  float volume = 1.0f;  // 0 to 1
+};
+void SetButtonClickSound(World& world, ButtonClickSound sound);
+// Plays the click now (nothing when no clip is set).
+void PlayButtonClick(World& world);
 
 // Finds the topmost raycast-target graphic under a screen point.
 class UiRaycaster : public PointerRaycaster, public FrameSystem {

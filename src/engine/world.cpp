@@ -351,8 +351,14 @@ std::vector<GameObject*> World::Roots() const {
 
 void World::RunSystems(Phase phase) {
   for (auto& s : systems_) {
-    if (s.phase == phase) s.system->Run(*this);
+    if (s.phase == phase && (!paused_ || s.system->RunsWhilePaused())) s.system->Run(*this);
   }
+}
+
+void World::SetPaused(bool paused) {
+  if (paused == paused_) return;
+  paused_ = paused;
+  trace_.Emit("pause", {{"paused", paused}});
 }
 
 void World::RunStarts() {
@@ -379,12 +385,17 @@ void World::RunUpdates() {
 }
 
 void World::Step(float real_dt) {
-  clock_.Advance(real_dt);
-  input_.Process(*this);
+  clock_.Advance(real_dt, paused_);
+  if (paused_) {
+    input_.Suspend(*this);
+  } else {
+    input_.Process(*this);
+  }
   RunSystems(Phase::Triggers);
-  RunStarts();
-  RunUpdates();
-  scheduler_.RunDue();
+  // A pause that began during this frame holds back the rest of the game's work at once.
+  if (!paused_) RunStarts();
+  if (!paused_) RunUpdates();
+  if (!paused_) scheduler_.RunDue();
   RunSystems(Phase::Tweens);
   RunSystems(Phase::Executor);
   FlushDestroys();

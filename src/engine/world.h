@@ -15,6 +15,13 @@
 //
 // Changes made inside callbacks that would disturb a pass in progress (destruction, scene
 // loads) wait for their phase; creation and activation take effect at once.
+//
+// Paused (SetPaused: something covers the whole screen, as a phone pauses an app under a
+// full-screen ad): frames and real time go on, but the game's own work stands still. A
+// paused frame counts no game time, dispatches no pointer events or keys (a press held when
+// the pause began is cancelled: up and drag end, never a click), and skips steps 3 to 7;
+// systems that say RunsWhilePaused (the ad stand-ins, the ad executor) still run, and so do
+// pending destructions and scene loads that they request. The time scale is left alone.
 #pragma once
 
 #include <cassert>
@@ -62,6 +69,9 @@ class FrameSystem {
  public:
   virtual ~FrameSystem() = default;
   virtual void Run(World& world) = 0;
+  // True for modules that are not the game's own work (the ad stand-ins, the ad executor):
+  // they run in paused frames too.
+  virtual bool RunsWhilePaused() const { return false; }
 };
 
 // Passive modules are owned by the world but never run (raycasters, asset caches).
@@ -150,6 +160,10 @@ class World {
 
   // --- Frame ---
   void Step(float real_dt);
+  // Pauses or resumes the game's own work from the next phase on (a "pause" trace line on
+  // each change).
+  void SetPaused(bool paused);
+  bool paused() const { return paused_; }
   std::uint64_t frame() const { return clock_.frame; }
 
   // --- Objects ---
@@ -309,6 +323,7 @@ class World {
   int building_ = 0;
   int passes_ = 0;  // > 0 while a pass walks the lists; compaction waits
   bool dirty_ = false;
+  bool paused_ = false;
 
   std::string scene_name_;
   int scene_position_ = -1;

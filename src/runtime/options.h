@@ -15,12 +15,16 @@ inline constexpr double kDefaultStep = 1.0 / 60.0;
 // the demo promo server's default address.
 inline constexpr const char* kBaseUrl = "http://127.0.0.1:8765/";
 
+// Where a script's screenshots go unless told otherwise (under the working folder).
+inline constexpr const char* kDefaultShots = "out/shots";
+
 struct Options {
   bool headless = false;
   std::optional<double> seconds;        // run length in real time
   std::optional<std::uint64_t> frames;  // run length in frames
   double step = kDefaultStep;           // fixed frame step, seconds (> 0)
-  std::uint32_t seed = 0;               // the world's random generator
+  // The world's random generator; unset: 0 headless (runs repeat), the clock in a window.
+  std::optional<std::uint32_t> seed;
   std::string script;                   // timed input (script.h); empty: none
   std::string scene;                    // start scene; empty: position 0 of the scene list
   std::string prefs;                    // prefs store file; empty: kept in memory
@@ -28,6 +32,7 @@ struct Options {
   bool offline = false;                 // internet unreachable from the start
   std::string remote_base = kBaseUrl;   // base of the content's relative web addresses
   std::string content;                  // content root
+  std::string shots = kDefaultShots;    // folder of a script's relative screenshot paths
   std::string trace;                    // trace file, "-" for standard output; empty: none
   bool trace_objects = false;           // also trace objects becoming (in)active
   bool trace_frames = false;            // also a "frame" line at the end of every frame

@@ -12,6 +12,28 @@
 
 namespace toybox::runtime {
 
+namespace {
+
+// A script's relative screenshot paths land in the run's shots folder, never the working
+// folder; the folder (and any under it the path names) is made on first use.
+ScreenshotHook UnderShotsFolder(const std::string& folder, ScreenshotHook hook) {
+  if (!hook) return hook;
+  return [folder, hook = std::move(hook)](tb::World& world, const std::string& path,
+                                          std::string* why) {
+    std::filesystem::path p(path);
+    if (p.is_relative()) p = std::filesystem::path(folder) / p;
+    std::error_code ec;
+    if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
+    if (ec) {
+      *why = "cannot make " + p.parent_path().string() + ": " + ec.message();
+      return false;
+    }
+    return hook(world, p.string(), why);
+  };
+}
+
+}  // namespace
+
 Session::Session(const Options& options, std::uint32_t seed)
     : options_(options), world_(tb::World::Config{seed}) {}
 
@@ -19,7 +41,7 @@ Session::~Session() = default;
 
 std::unique_ptr<Session> Session::Open(const Options& options, Script script, const Setup& setup,
                                        std::string* error) {
-  std::unique_ptr<Session> s(new Session(options, options.seed));
+  std::unique_ptr<Session> s(new Session(options, options.seed.value_or(0)));
 
   std::ostream* trace_out = nullptr;
   if (options.trace == "-") {
@@ -83,7 +105,8 @@ std::unique_ptr<Session> Session::Open(const Options& options, Script script, co
   }
   s->WireAds(std::move(ad_settings), setup.services);
   s->runner_ = std::make_unique<ScriptRunner>(std::move(script), world, s->system_,
-                                              setup.screenshot, setup.press);
+                                              UnderShotsFolder(options.shots, setup.screenshot),
+                                              setup.press);
   return s;
 }
 
@@ -146,7 +169,7 @@ void Session::WireHttp(const Services& services) {
 }
 
 void Session::WireAds(tb::ads::SandboxSettings settings, const Services& platform) {
-  ad_sandbox_ = std::make_unique<tb::ads::AdSandbox>(std::move(settings), options_.seed,
+  ad_sandbox_ = std::make_unique<tb::ads::AdSandbox>(std::move(settings), options_.seed.value_or(0),
                                                      [this] { return system_.online; });
   ad_executor_.Install(world_);
   ad_sandbox_->Install(world_);

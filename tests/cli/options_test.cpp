@@ -13,10 +13,27 @@ ParseResult Parse(std::vector<std::string> args) {
 }
 
 TEST(Options, ReadsEveryOptionInBothForms) {
-  ParseResult r =
-      Parse({"--headless", "--seconds", "24", "--frames=100", "--step", "0.02", "--seed=7",
-             "--script", "s.json", "--scene", "MainMenu", "--prefs=", "--content", "c", "--trace",
-             "-", "--trace-objects", "--trace-frames", "--offline"});
+  ParseResult r = Parse({"--headless",
+                         "--seconds",
+                         "24",
+                         "--frames=100",
+                         "--step",
+                         "0.02",
+                         "--seed=7",
+                         "--script",
+                         "s.json",
+                         "--scene",
+                         "MainMenu",
+                         "--prefs=",
+                         "--content",
+                         "c",
+                         "--trace",
+                         "-",
+                         "--trace-objects",
+                         "--trace-frames",
+                         "--offline",
+                         "--shots",
+                         "pics"});
   ASSERT_TRUE(r.options) << r.error;
   const Options& o = *r.options;
   EXPECT_TRUE(o.headless);
@@ -32,6 +49,7 @@ TEST(Options, ReadsEveryOptionInBothForms) {
   EXPECT_TRUE(o.trace_objects);
   EXPECT_TRUE(o.trace_frames);
   EXPECT_TRUE(o.offline);
+  EXPECT_EQ(o.shots, "pics");
 }
 
 TEST(Options, DefaultsComeFromTheEnvironmentWhenNotGiven) {
@@ -40,6 +58,8 @@ TEST(Options, DefaultsComeFromTheEnvironmentWhenNotGiven) {
   EXPECT_EQ(r.options->content, "content-root");
   EXPECT_EQ(r.options->prefs, "prefs-file");
   EXPECT_FALSE(r.options->headless);
+  EXPECT_FALSE(r.options->seed);  // chosen by the kind of run (run.h)
+  EXPECT_EQ(r.options->shots, "out/shots");
 }
 
 TEST(Options, BadArgumentsAreOneLineNamingTheOption) {

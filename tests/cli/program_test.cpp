@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -16,11 +17,14 @@
 namespace toybox::cli {
 namespace {
 
+using runtime::kDefaultStep;
+using runtime::Session;
+
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
 class ToyboxProgram : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
            ("toybox-program-" +
@@ -54,6 +58,8 @@ class ToyboxProgram : public ::testing::Test {
   }
 
   fs::path dir_;
+
+ protected:
   std::ostringstream out_;
   std::ostringstream err_;
 };
@@ -125,10 +131,10 @@ TEST_F(ToyboxProgram, WindowRunsWithoutAdsPlayTheContentsWindowSettings) {
   Program program;
   program.register_types = RegisterGame;
   // Stands in for the window: two seconds on the fixed step.
-  program.front_end.run_windowed = [](runtime::Session& session) {
+  program.front_end.run_windowed = [](Session& session) {
     std::string error;
     for (int i = 0; i < 120; ++i)
-      if (!session.Frame(runtime::kDefaultStep, &error)) return kExitBadInput;
+      if (!session.Frame(kDefaultStep, &error)) return kExitBadInput;
     return kExitOk;
   };
   auto consent_forms = [&](std::vector<std::string> args) {
@@ -238,6 +244,94 @@ TEST_F(ToyboxProgram, FrameLinesShowEveryFrameAndThePointerItUsed) {
                  Path("plain.jsonl")}),
             kExitOk);
   EXPECT_TRUE(Trace("plain.jsonl", "frame").empty());
+}
+
+// The computer hand's random draws in a short trading duel (the names of the items fetched,
+// the player's first one included), from a window stand-in when `seed_source` is set.
+std::vector<std::string> Draws(ToyboxProgram& test, const std::vector<std::string>& extra,
+                               std::function<std::uint32_t()> seed_source = {}) {
+  test.Write("draws.json", R"([{"at": 0.5, "tap": "ItemButton0"}, {"at": 2.2, "tap": "Add"},
+    {"at": 4.2, "tap": "Add"}, {"at": 6.2, "tap": "Add"}, {"at": 8.2, "tap": "Add"}])");
+  Program program;
+  program.register_types = RegisterGame;
+  if (seed_source) {
+    program.seed_source = std::move(seed_source);
+    program.front_end.run_windowed = [](Session& session) {
+      std::string error;
+      for (int i = 0; i < 600; ++i)
+        if (!session.Frame(kDefaultStep, &error)) return kExitBadInput;
+      return kExitOk;
+    };
+  }
+  std::vector<std::string> args = {"--scene",
+                                   "game",
+                                   "--seconds",
+                                   "10",
+                                   "--prefs=",
+                                   "--script",
+                                   test.Path("draws.json"),
+                                   "--trace-objects",
+                                   "--trace",
+                                   test.Path("draws.jsonl"),
+                                   "--ads",
+                                   test.Path("no-ads.json")};
+  test.Write("no-ads.json", "{}");
+  args.insert(args.end(), extra.begin(), extra.end());
+  std::ostringstream out, err;
+  EXPECT_EQ(Main(args, program, out, err), kExitOk) << err.str();
+  std::vector<std::string> names;
+  for (const json& l : test.Trace("draws.jsonl", "object")) {
+    const std::string name = l["object"];
+    if (l["active"] == true &&
+        (name == "Candy" || name == "Marble" || name == "Robot" || name == "Teddy")) {
+      names.push_back(name);
+    }
+  }
+  return names;
+}
+
+// Each window launch seeds the random generator afresh (a child should not meet the same
+// computer hand every time); headless runs without --seed repeat exactly; --seed wins.
+TEST_F(ToyboxProgram, WindowLaunchesDrawDifferentlyHeadlessRunsAlike) {
+  std::uint32_t next = 11;
+  auto clock = [&next] { return next++; };
+  const auto first = Draws(*this, {}, clock);
+  const auto second = Draws(*this, {}, clock);
+  ASSERT_GE(first.size(), 5u);
+  EXPECT_NE(first, second);
+
+  const auto headless = Draws(*this, {"--headless"});
+  EXPECT_EQ(headless, Draws(*this, {"--headless"}));
+  EXPECT_EQ(headless, Draws(*this, {"--headless", "--seed", "0"}));
+
+  EXPECT_EQ(Draws(*this, {"--seed", "7"}, clock), Draws(*this, {"--headless", "--seed", "7"}));
+
+  // The program's own clock seed differs from call to call, even within one clock tick.
+  EXPECT_NE(SeedFromClock(), SeedFromClock());
+}
+
+// A script's relative screenshot paths land under --shots (made as needed); absolute ones
+// are left as they are.
+TEST_F(ToyboxProgram, ScreenshotsGoUnderTheShotsFolder) {
+  const std::string absolute = Path("elsewhere.png");
+  Write("shots.json", R"([{"at": 0.1, "screenshot": "a.png"},
+    {"at": 0.2, "screenshot": "deeper/b.png"}, {"at": 0.3, "screenshot": ")" +
+                          absolute + R"("}])");
+  std::vector<std::string> written;
+  Program program;
+  program.register_types = RegisterGame;
+  program.front_end.screenshot = [&written](tb::World&, const std::string& path, std::string*) {
+    written.push_back(path);
+    return true;
+  };
+  const std::string shots = Path("pictures");
+  const std::vector<std::string> args = {"--headless", "--seconds",        "0.5",     "--prefs=",
+                                         "--script",   Path("shots.json"), "--shots", shots};
+  ASSERT_EQ(Main(args, program, out_, err_), kExitOk) << err_.str();
+  EXPECT_EQ(written,
+            (std::vector<std::string>{(fs::path(shots) / "a.png").string(),
+                                      (fs::path(shots) / "deeper/b.png").string(), absolute}));
+  EXPECT_TRUE(fs::is_directory(fs::path(shots) / "deeper"));
 }
 
 TEST_F(ToyboxProgram, HelpPrintsUsageAndSucceeds) {

@@ -1,6 +1,7 @@
 #include "engine/content.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -111,6 +112,40 @@ TEST(Content, BuildsObjectsWithResolvedReferencesBeforeCreation) {
   ASSERT_TRUE(rect);
   EXPECT_FLOAT_EQ((*rect)[0], 360 + 10 - 100);
   EXPECT_FLOAT_EQ((*rect)[1], 640 + 5 - 10);
+}
+
+// build.json may name the click every button gives; a clip the assets lack, or a malformed
+// entry, is bad content, said in one line.
+TEST(Content, TheButtonClickMustNameAClipOfTheAssets) {
+  TestWorld t;
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("toybox-click-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root / "scenes");
+  std::ofstream(root / "scenes" / "A.json") << R"({"objects": []})";
+  std::ofstream(root / "assets.json") << R"({"clips": {"tick": {"synth": "softClick"}}})";
+  struct Case {
+    const char* click;
+    const char* error;  // empty: loads
+  };
+  const Case cases[] = {
+      {R"({"clip": "tick", "volume": 0.5})", ""},
+      {R"({"clip": "tock"})", R"(: buttonClick: no clip "tock" in the assets)"},
+      {R"("tick")", R"(: buttonClick: expected {"clip": name, "volume": number})"},
+      {R"({"clip": "tick", "volume": "loud"})",
+       R"(: buttonClick: expected {"clip": name, "volume": number})"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(root / "build.json") << R"({"scenes": ["A"], "buttonClick": )" << c.click << "}";
+    std::string err;
+    auto content = tb::Content::Load(root, t.registry, &err);
+    if (*c.error == 0) {
+      EXPECT_TRUE(content) << err;
+    } else {
+      EXPECT_FALSE(content) << c.click;
+      EXPECT_EQ(err, (root / "build.json").string() + c.error);
+    }
+  }
+  std::filesystem::remove_all(root);
 }
 
 TEST(Content, RepositoryContentLoads) {

@@ -69,11 +69,13 @@ struct DemoRun {
     for (const Json& l : Of("url")) out.push_back(l["address"]);
     return out;
   }
-  // The lines that do not depend on the web: scenes, prefs, ad calls, sounds.
+  // The lines that do not depend on the web: scenes, prefs, ad calls, sounds (but for button
+  // clicks: a tap on a tile clicks only where the tile shows).
   std::vector<std::string> Offline() const {
     std::vector<std::string> out;
     for (const Json& l : lines) {
       const std::string kind = l["kind"];
+      if (kind == "sound" && l["source"] == "ButtonClick") continue;
       if (kind == "scene" || kind == "prefs" || kind == "adcall" || kind == "sound") {
         out.push_back(l.dump());
       }
@@ -108,15 +110,17 @@ DemoRun PlayDemo(const std::string& base, const std::vector<std::string>& extra 
                                    "--prefs",
                                    "",
                                    "--trace",
-                                   trace};
+                                   trace,
+                                   "--shots",
+                                   dir.string()};
   args.insert(args.end(), extra.begin(), extra.end());
   cli::Program program;
   program.register_types = RegisterGame;
 #ifdef TOYBOX_TEST_SCREENSHOTS
   auto renderer = std::make_shared<tb::frontend::SceneRenderer>();
-  program.front_end.screenshot = [renderer, dir](tb::World& world, const std::string& path,
-                                                 std::string* error) {
-    return tb::frontend::WriteScreenshot(world, *renderer, (dir / path).string(), error);
+  program.front_end.screenshot = [renderer](tb::World& world, const std::string& path,
+                                            std::string* error) {
+    return tb::frontend::WriteScreenshot(world, *renderer, path, error);
   };
 #endif
   std::ostringstream out, err;

@@ -9,6 +9,7 @@ namespace tb::frontend {
 namespace {
 
 constexpr float kTau = 6.28318530718f;
+constexpr float kPeak = 0.8f;  // every clip's peak before its volume
 
 // A small deterministic noise source.
 class Noise {
@@ -156,6 +157,118 @@ void MusicLoop(std::vector<float>& out, const AudioClip& c, float sr) {
   }
 }
 
+void SoftClick(std::vector<float>& out, const AudioClip& c, float sr) {
+  // A finger on a soft key: noise through a low-pass that closes as it dies, ~30 ms.
+  Noise noise(c.seed);
+  LowPass lp;
+  const float cutoff = c.frequency > 0 ? c.frequency : 1800.0f;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const float t = static_cast<float>(i) / sr;
+    const float env = Pluck(t, 0.001f, 0.007f);
+    out[i] = 2.2f * env * lp.Run(noise.Next(), cutoff * (0.4f + 0.6f * env), sr, 0.8f);
+  }
+}
+
+void Rise(std::vector<float>& out, const AudioClip& c, float sr) {
+  // A bright tone gliding up an octave, with a soft fifth above it: "yes!".
+  float phase = 0, phase5 = 0;
+  const float d = std::max(c.duration, 0.05f);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const float t = static_cast<float>(i) / sr;
+    const float x = std::min(t / d, 1.0f);
+    const float f = c.frequency * std::pow(2.0f, std::min(x * 1.6f, 1.0f));
+    phase += kTau * f / sr;
+    phase5 += kTau * f * 1.5f / sr;
+    const float env = Pluck(t, 0.006f, d * 0.45f);
+    out[i] =
+        env * (0.6f * std::sin(phase) + 0.18f * std::sin(phase5) + 0.08f * std::sin(2.0f * phase));
+  }
+}
+
+void Arpeggio(std::vector<float>& out, const AudioClip& c, float sr) {
+  // Mallet notes struck in turn, each ringing on under the next; the last rings longest.
+  const std::vector<int> notes = c.notes.empty() ? std::vector<int>{0, 4, 7, 12} : c.notes;
+  const float d = std::max(c.duration, 0.1f);
+  const float gap = d * 0.55f / static_cast<float>(notes.size());
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const float t = static_cast<float>(i) / sr;
+    float s = 0;
+    for (std::size_t k = 0; k < notes.size(); ++k) {
+      const float tk = t - gap * static_cast<float>(k);
+      if (tk < 0) break;
+      const float f = c.frequency * std::pow(2.0f, static_cast<float>(notes[k]) / 12.0f);
+      const float decay = k + 1 == notes.size() ? d * 0.3f : gap * 1.4f;
+      s += Pluck(tk, 0.003f, decay) *
+           (0.42f * std::sin(kTau * f * tk) + 0.1f * std::sin(kTau * f * 3.0f * tk));
+    }
+    out[i] = s;
+  }
+}
+
+void Burst(std::vector<float>& out, const AudioClip& c, float sr) {
+  // Rubber giving way: a crack of noise and a body whose pitch falls fast, then a few bright
+  // sparkle pings.
+  Noise noise(c.seed);
+  LowPass lp;
+  float phase = 0;
+  const float d = std::max(c.duration, 0.1f);
+  static constexpr float kPing[] = {0.09f, 0.15f, 0.22f};
+  static constexpr float kPingRatio[] = {6.0f, 7.5f, 9.0f};
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const float t = static_cast<float>(i) / sr;
+    const float drop = 1.0f + 3.0f * std::exp(-t / 0.015f);
+    phase += kTau * c.frequency * drop / sr;
+    const float crack = lp.Run(noise.Next(), 5000.0f * std::exp(-t / 0.04f) + 400.0f, sr, 0.5f);
+    float s =
+        0.9f * crack * Pluck(t, 0.0005f, 0.03f) + 0.5f * std::sin(phase) * Pluck(t, 0.002f, 0.05f);
+    for (int k = 0; k < 3; ++k) {
+      const float tk = t - kPing[k] * d / 0.5f;
+      s += 0.14f * std::sin(kTau * c.frequency * kPingRatio[k] * tk) * Pluck(tk, 0.002f, 0.05f);
+    }
+    out[i] = s;
+  }
+}
+
+void Thud(std::vector<float>& out, const AudioClip& c, float sr) {
+  // A dull knock: a low sine falling a little, with a puff of dark noise.
+  Noise noise(c.seed);
+  LowPass lp;
+  float phase = 0;
+  const float d = std::max(c.duration, 0.05f);
+  const float f0 = c.frequency > 0 ? c.frequency : 90.0f;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const float t = static_cast<float>(i) / sr;
+    phase += kTau * f0 * (1.0f + 0.6f * std::exp(-t / 0.03f)) / sr;
+    const float body = std::sin(phase) * Pluck(t, 0.002f, d * 0.3f);
+    const float puff = lp.Run(noise.Next(), 500.0f, sr, 0.4f) * Pluck(t, 0.001f, 0.04f);
+    out[i] = 0.8f * body + 1.2f * puff;
+  }
+}
+
+void Bubbles(std::vector<float>& out, const AudioClip& c, float sr) {
+  // Small pops at random moments and pitches, about a dozen a second; a looping clip, so it
+  // bubbles for as long as its source plays.
+  Noise noise(c.seed);
+  const float base = c.frequency > 0 ? c.frequency : 700.0f;
+  float next = 0.02f, start = -1, f = base, phase = 0;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const float t = static_cast<float>(i) / sr;
+    if (t >= next) {
+      start = t;
+      f = base * (0.7f + 0.6f * (0.5f + 0.5f * noise.Next()));
+      next = t + 0.05f + 0.07f * (0.5f + 0.5f * noise.Next());
+      phase = 0;
+    }
+    float s = 0;
+    if (start >= 0) {
+      const float tb = t - start;
+      phase += kTau * f * (1.0f + 0.8f * std::exp(-tb / 0.01f)) / sr;
+      s = std::sin(phase) * Pluck(tb, 0.002f, 0.018f);
+    }
+    out[i] = 0.5f * s;
+  }
+}
+
 }  // namespace
 
 std::vector<float> SynthesiseClip(const AudioClip& clip, int sample_rate) {
@@ -187,6 +300,24 @@ std::vector<float> SynthesiseClip(const AudioClip& clip, int sample_rate) {
     case AudioClip::Synth::MusicLoop:
       MusicLoop(out, clip, sr);
       break;
+    case AudioClip::Synth::SoftClick:
+      SoftClick(out, clip, sr);
+      break;
+    case AudioClip::Synth::Rise:
+      Rise(out, clip, sr);
+      break;
+    case AudioClip::Synth::Arpeggio:
+      Arpeggio(out, clip, sr);
+      break;
+    case AudioClip::Synth::Burst:
+      Burst(out, clip, sr);
+      break;
+    case AudioClip::Synth::Thud:
+      Thud(out, clip, sr);
+      break;
+    case AudioClip::Synth::Bubbles:
+      Bubbles(out, clip, sr);
+      break;
   }
   // Short fades at both ends (a looping clip's ends then meet at silence too).
   const std::size_t fade = std::min<std::size_t>(n / 4, static_cast<std::size_t>(sr * 0.003f));
@@ -195,7 +326,12 @@ std::vector<float> SynthesiseClip(const AudioClip& clip, int sample_rate) {
     out[i] *= k;
     out[n - 1 - i] *= k;
   }
-  const float gain = std::clamp(clip.volume, 0.0f, 4.0f);
+  // Every clip peaks at the same level before its own volume applies: clips sound alike in
+  // loudness, and none is clipped at volume 1.
+  float peak = 0.0f;
+  for (float v : out) peak = std::max(peak, std::abs(v));
+  const float level = peak > 1e-6f ? kPeak / peak : 1.0f;
+  const float gain = std::clamp(clip.volume, 0.0f, 4.0f) * level;
   for (float& s : out) s = std::clamp(s * gain, -1.0f, 1.0f);
   return out;
 }

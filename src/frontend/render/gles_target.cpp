@@ -595,3 +595,23 @@ bool GlesTarget::ReadFrame(Framebuffer& out) const {
 }
 
 }  // namespace tb::frontend
+
+namespace tb::frontend {
+
+bool GlesTarget::ReadShown(int out_height, int x, int y, int w, int h,
+                           std::vector<std::uint8_t>& rgba) const {
+  std::vector<std::uint8_t> raw(static_cast<std::size_t>(w) * h * 4);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glReadPixels(x, out_height - y - h, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+  if (glGetError() != GL_NO_ERROR) return false;
+  rgba.resize(raw.size());
+  const std::size_t stride = static_cast<std::size_t>(w) * 4;
+  for (int row = 0; row < h; ++row) {
+    std::memcpy(rgba.data() + static_cast<std::size_t>(row) * stride,
+                raw.data() + static_cast<std::size_t>(h - 1 - row) * stride, stride);
+  }
+  for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+  return true;
+}
+
+}  // namespace tb::frontend

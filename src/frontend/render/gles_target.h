@@ -62,6 +62,9 @@ class GlesTarget : public DrawTarget {
                  std::uint32_t bar);
   // The last frame, top row first, as an opaque Framebuffer.
   bool ReadFrame(Framebuffer& out) const;
+  // What the default framebuffer (`out_height` pixels tall) shows in the rectangle at x, y
+  // from the top left, w x h: RGBA bytes, top row first.
+  bool ReadShown(int out_height, int x, int y, int w, int h, std::vector<std::uint8_t>& rgba) const;
 
   // Draw calls and texture uploads made by the last EndFrame, and what it drew.
   std::size_t draw_calls() const { return draw_calls_; }

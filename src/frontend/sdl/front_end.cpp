@@ -87,6 +87,7 @@ int RunWindowed(runtime::Session& session, fe::AdPresenter& ads) {
     return kExitNoWindow;
   }
   world.log().Info(std::string("WINDOW: open (") + SDL_GetCurrentVideoDriver() + " video)");
+  world.log().Info(window->renderer_note());
 
   // The device's services replace the recording ones; reachability stays the session's,
   // which --offline and the script's "offline" steps set.
@@ -106,6 +107,7 @@ int RunWindowed(runtime::Session& session, fe::AdPresenter& ads) {
   const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
   Uint64 last = SDL_GetPerformanceCounter();
   bool was_paused = false;
+  bool covered = false;  // the world is paused under an ad
   int code = runtime::kExitOk;
   const double min_frame = MinFrameSeconds(window->sdl_window());
   double played = 0;
@@ -121,7 +123,7 @@ int RunWindowed(runtime::Session& session, fe::AdPresenter& ads) {
     // Time spent in the background does not count: the first frame back is a normal one.
     const double dt = was_paused ? options.step : static_cast<double>(now - last) / frequency;
     last = now;
-    if (was_paused) mixer.SetPaused(false);
+    if (was_paused) mixer.SetPaused(covered);
     was_paused = false;
     std::string why;
     if (!session.Frame(dt > 0 ? dt : options.step, &why)) {
@@ -129,6 +131,8 @@ int RunWindowed(runtime::Session& session, fe::AdPresenter& ads) {
       code = runtime::kExitBadInput;
       break;
     }
+    // Music stops while an ad or the consent form covers the game, as in the background.
+    if (world.paused() != covered) mixer.SetPaused(covered = world.paused());
     mixer.Sync(world, dt);
     window->Present(world);
     world.trace().Flush();

@@ -1,5 +1,6 @@
 #include "frontend/sdl/window.h"
 
+#include <GLES3/gl3.h>
 #include <SDL.h>
 #include <stb/stb_image_write.h>
 
@@ -34,6 +35,21 @@ bool StageRow(const std::uint32_t* __restrict in, std::uint32_t* __restrict stag
   return changed != 0;
 }
 
+// The same, as one 0xRRGGBB word (the GPU path).
+constexpr std::uint32_t kBarColour = (28u << 16) | (20u << 8) | 44u;
+
+bool WriteRgbaPng(const std::string& path, const std::vector<std::uint8_t>& rgba, int w, int h,
+                  std::string* error) {
+  std::error_code ec;
+  const std::filesystem::path p(path);
+  if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
+  if (!stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4)) {
+    if (error) *error = "SCREENSHOT: [" + path + "] could not be written";
+    return false;
+  }
+  return true;
+}
+
 void SizeFromEnvironment(int& w, int& h) {
   const char* env = std::getenv("TOYBOX_WINDOW_SIZE");
   int ew = 0, eh = 0;
@@ -63,41 +79,118 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string* 
   // Clicking an unfocused window should still press what is under the pointer.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
 
+  WindowOptions::Renderer choice = options.renderer;
+  const char* env = std::getenv("TOYBOX_RENDERER");
+  if (choice == WindowOptions::Renderer::kAuto && env && *env) {
+    const std::string asked = env;
+    if (asked == "gpu") {
+      choice = WindowOptions::Renderer::kGpu;
+    } else if (asked == "software") {
+      choice = WindowOptions::Renderer::kSoftware;
+    } else {
+      if (error) *error = "WINDOW: TOYBOX_RENDERER is \"" + asked + "\" (gpu or software)";
+      return nullptr;
+    }
+  }
+  const bool try_gpu = choice != WindowOptions::Renderer::kSoftware;
+  if (try_gpu) {
+    // The frame is drawn offscreen: the window's own buffer needs no depth.
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+  }
+
   std::unique_ptr<Window> win(
       new Window(options, Framebuffer(options.logical_width, options.logical_height)));
-  win->window_ =
-      SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  win->window_ = SDL_CreateWindow(
+      options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (try_gpu ? SDL_WINDOW_OPENGL : 0));
+  if (!win->window_ && try_gpu && choice == WindowOptions::Renderer::kAuto) {
+    win->window_ =
+        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
+                         h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  }
   if (!win->window_) {
     if (error) *error = std::string("WINDOW: could not open a window: ") + SDL_GetError();
     return nullptr;
   }
   SDL_SetWindowMinimumSize(win->window_, options.logical_width / 4, options.logical_height / 4);
-  win->sdl_renderer_ =
-      SDL_CreateRenderer(win->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (!win->sdl_renderer_) win->sdl_renderer_ = SDL_CreateRenderer(win->window_, -1, 0);
-  if (!win->sdl_renderer_) {
-    if (error) *error = std::string("WINDOW: no renderer: ") + SDL_GetError();
+  std::string why = "not asked for";
+  if (try_gpu && (SDL_GetWindowFlags(win->window_) & SDL_WINDOW_OPENGL) && win->OpenGpu(&why)) {
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const auto* device = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    win->note_ = std::string("WINDOW: drawing on the GPU (") + (version ? version : "?") + ", " +
+                 (device ? device : "?") + ")";
+  } else if (choice == WindowOptions::Renderer::kGpu) {
+    if (error) *error = "WINDOW: no GPU renderer: " + why;
     return nullptr;
-  }
-  // OpenGL takes RGBA bytes as they are; handed the frame's own order (ARGB words, BGRA
-  // bytes) it may reorder every texel itself, slowly (Mesa's software GL does). There the
-  // frame is written into the texture already reordered; elsewhere it goes as it is.
-  SDL_RendererInfo info{};
-  SDL_GetRendererInfo(win->sdl_renderer_, &info);
-  win->reorder_ = info.name && std::strncmp(info.name, "opengl", 6) == 0;
-  win->texture_ = SDL_CreateTexture(
-      win->sdl_renderer_, win->reorder_ ? SDL_PIXELFORMAT_ABGR8888 : SDL_PIXELFORMAT_ARGB8888,
-      SDL_TEXTUREACCESS_STREAMING, options.logical_width, options.logical_height);
-  if (!win->texture_) {
-    if (error) *error = std::string("WINDOW: no texture: ") + SDL_GetError();
-    return nullptr;
+  } else {
+    if (!win->OpenSoftware(error)) return nullptr;
+    win->note_ =
+        choice == WindowOptions::Renderer::kSoftware
+            ? "WINDOW: drawing with the software renderer (as asked)"
+            : "WINDOW: no OpenGL ES 3.0 context (" + why + "); drawing with the software renderer";
   }
   win->UpdateLetterbox();
   return win;
 }
 
+bool Window::OpenGpu(std::string* why) {
+  // OpenGL ES 3.0 first (what phones and browsers have), else a desktop core context.
+  struct Attempt {
+    int profile, major, minor;
+    ShaderDialect dialect;
+  };
+  const Attempt attempts[] = {{SDL_GL_CONTEXT_PROFILE_ES, 3, 0, ShaderDialect::kEs300},
+                              {SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, ShaderDialect::kCore330}};
+  for (const Attempt& a : attempts) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, a.profile);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, a.major);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, a.minor);
+    SDL_GLContext context = SDL_GL_CreateContext(window_);
+    if (!context) {
+      *why = SDL_GetError();
+      continue;
+    }
+    SDL_GL_MakeCurrent(window_, context);
+    SDL_GL_SetSwapInterval(1);  // with vsync where the display has it
+    gpu_ = GlesTarget::Create(options_.logical_width, options_.logical_height, a.dialect, why);
+    if (gpu_) {
+      gl_context_ = context;
+      return true;
+    }
+    SDL_GL_DeleteContext(context);
+  }
+  return false;
+}
+
+bool Window::OpenSoftware(std::string* error) {
+  sdl_renderer_ =
+      SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!sdl_renderer_) sdl_renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (!sdl_renderer_) {
+    if (error) *error = std::string("WINDOW: no renderer: ") + SDL_GetError();
+    return false;
+  }
+  // OpenGL takes RGBA bytes as they are; handed the frame's own order (ARGB words, BGRA
+  // bytes) it may reorder every texel itself, slowly (Mesa's software GL does). There the
+  // frame is written into the texture already reordered; elsewhere it goes as it is.
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(sdl_renderer_, &info);
+  reorder_ = info.name && std::strncmp(info.name, "opengl", 6) == 0;
+  texture_ = SDL_CreateTexture(
+      sdl_renderer_, reorder_ ? SDL_PIXELFORMAT_ABGR8888 : SDL_PIXELFORMAT_ARGB8888,
+      SDL_TEXTUREACCESS_STREAMING, options_.logical_width, options_.logical_height);
+  if (!texture_) {
+    if (error) *error = std::string("WINDOW: no texture: ") + SDL_GetError();
+    return false;
+  }
+  return true;
+}
+
 Window::~Window() {
+  gpu_.reset();  // its GL objects go while the context is current
+  if (gl_context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(gl_context_));
   if (texture_) SDL_DestroyTexture(texture_);
   if (sdl_renderer_) SDL_DestroyRenderer(sdl_renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -105,7 +198,11 @@ Window::~Window() {
 
 void Window::UpdateLetterbox() {
   int pw = 0, ph = 0, ww = 0, wh = 0;
-  SDL_GetRendererOutputSize(sdl_renderer_, &pw, &ph);
+  if (gpu_) {
+    SDL_GL_GetDrawableSize(window_, &pw, &ph);
+  } else {
+    SDL_GetRendererOutputSize(sdl_renderer_, &pw, &ph);
+  }
   SDL_GetWindowSize(window_, &ww, &wh);
   box_ = FitLetterbox(options_.logical_width, options_.logical_height,
                       {static_cast<float>(ww), static_cast<float>(wh)},
@@ -209,6 +306,18 @@ void Window::Upload() {
 }
 
 void Window::Present(World& world) {
+  if (gpu_) {
+    renderer_.Draw(world, *gpu_);
+    int pw = 0, ph = 0;
+    SDL_GL_GetDrawableSize(window_, &pw, &ph);
+    gpu_->PresentTo(pw, ph, box_.x, box_.y, box_.width, box_.height, kBarColour);
+    if (capture_requested_) {
+      capture_requested_ = false;
+      WriteCapture(world);
+    }
+    SDL_GL_SwapWindow(window_);
+    return;
+  }
   renderer_.Draw(world, frame_);
   Upload();
   SDL_SetRenderDrawColor(sdl_renderer_, kBar[0], kBar[1], kBar[2], 255);
@@ -217,15 +326,7 @@ void Window::Present(World& world) {
   SDL_RenderCopyF(sdl_renderer_, texture_, nullptr, &dst);
   if (capture_requested_) {
     capture_requested_ = false;
-    const std::string path = (std::filesystem::path(options_.capture_dir) /
-                              ("toybox-" + std::to_string(++captures_) + ".png"))
-                                 .string();
-    std::string err;
-    if (Capture(path, &err)) {
-      world.log().Info("SCREENSHOT: wrote " + path);
-    } else {
-      world.log().Warning(err);
-    }
+    WriteCapture(world);
     // Capture drew the picture again; draw it once more for the present.
     SDL_RenderClear(sdl_renderer_);
     SDL_RenderCopyF(sdl_renderer_, texture_, nullptr, &dst);
@@ -233,7 +334,34 @@ void Window::Present(World& world) {
   SDL_RenderPresent(sdl_renderer_);
 }
 
+void Window::WriteCapture(World& world) {
+  const std::string path = (std::filesystem::path(options_.capture_dir) /
+                            ("toybox-" + std::to_string(++captures_) + ".png"))
+                               .string();
+  std::string err;
+  if (Capture(path, &err)) {
+    world.log().Info("SCREENSHOT: wrote " + path);
+  } else {
+    world.log().Warning(err);
+  }
+}
+
+bool Window::CaptureGpu(const std::string& path, std::string* error) {
+  int pw = 0, ph = 0;
+  SDL_GL_GetDrawableSize(window_, &pw, &ph);
+  gpu_->PresentTo(pw, ph, box_.x, box_.y, box_.width, box_.height, kBarColour);
+  const int x = static_cast<int>(box_.x), y = static_cast<int>(box_.y);
+  const int w = static_cast<int>(box_.width), h = static_cast<int>(box_.height);
+  std::vector<std::uint8_t> rgba;
+  if (w <= 0 || h <= 0 || !gpu_->ReadShown(ph, x, y, w, h, rgba)) {
+    if (error) *error = "SCREENSHOT: could not read the window back from the GPU";
+    return false;
+  }
+  return WriteRgbaPng(path, rgba, w, h, error);
+}
+
 bool Window::Capture(const std::string& path, std::string* error) {
+  if (gpu_) return CaptureGpu(path, error);
   SDL_SetRenderDrawColor(sdl_renderer_, kBar[0], kBar[1], kBar[2], 255);
   SDL_RenderClear(sdl_renderer_);
   const SDL_FRect dst{box_.x, box_.y, box_.width, box_.height};
@@ -247,14 +375,7 @@ bool Window::Capture(const std::string& path, std::string* error) {
     if (error) *error = std::string("SCREENSHOT: could not read the window: ") + SDL_GetError();
     return false;
   }
-  std::error_code ec;
-  const std::filesystem::path p(path);
-  if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
-  if (!stbi_write_png(path.c_str(), area.w, area.h, 4, rgba.data(), area.w * 4)) {
-    if (error) *error = "SCREENSHOT: [" + path + "] could not be written";
-    return false;
-  }
-  return true;
+  return WriteRgbaPng(path, rgba, area.w, area.h, error);
 }
 
 }  // namespace tb::frontend

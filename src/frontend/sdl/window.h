@@ -1,9 +1,13 @@
 // The game's window: a resizable portrait window titled "Toybox" showing the logical
 // 720 x 1280 screen letterboxed at the drawable's full (high-density) resolution.
 //
-// Frames come from the software renderer (scene_renderer.h) and are uploaded to one
-// streaming texture, so the window shows exactly what headless screenshots write. F12 saves
-// what the window shows (read back from the renderer) as a PNG and logs where.
+// Frames are drawn on the GPU (gles_target.h) in an OpenGL ES 3.0 context (a desktop core
+// context where the platform offers no ES one) and shown letterboxed. Without either, the
+// window falls back to the software renderer, whose frames go up to one streaming texture of
+// SDL's renderer; the environment's TOYBOX_RENDERER ("gpu" or "software") forces either. Both
+// paint with the same painters (scene_renderer.h), so the window shows what headless
+// screenshots write. F12 saves what the window shows (read back from the GPU or the
+// renderer) as a PNG and logs where.
 //
 // Going to the background: the window pauses the game (no frames, no game or real time,
 // audio stopped) while the app is in the background on a phone (SDL_APP_WILLENTERBACKGROUND
@@ -17,6 +21,7 @@
 #include <vector>
 
 #include "frontend/render/framebuffer.h"
+#include "frontend/render/gles_target.h"
 #include "frontend/render/letterbox.h"
 #include "frontend/render/scene_renderer.h"
 #include "frontend/sdl/input_mapper.h"
@@ -40,6 +45,8 @@ struct WindowOptions {
   int width = 0;
   int height = 0;
   std::string capture_dir = "screenshots";  // where F12 writes
+  // Which renderer draws; TOYBOX_RENDERER ("gpu", "software") overrides kAuto.
+  enum class Renderer { kAuto, kGpu, kSoftware } renderer = Renderer::kAuto;
 };
 
 class Window {
@@ -66,6 +73,10 @@ class Window {
     input_.SetPressHook(std::move(hook));
   }
   SceneRenderer& renderer() { return renderer_; }
+  // Which renderer draws and why, one line for the log.
+  const std::string& renderer_note() const { return note_; }
+  // The GPU's draw target (null when the software renderer draws).
+  GlesTarget* gpu() const { return gpu_.get(); }
   const Framebuffer& frame() const { return frame_; }
   const Letterbox& letterbox() const { return box_; }
   SDL_Window* sdl_window() const { return window_; }
@@ -76,11 +87,19 @@ class Window {
   // The frame into the texture: the rows that changed since the last upload.
   void Upload();
   void HandleWindowEvent(World& world, int event);
+  // The GPU path: a GL context and its draw target; false (with the reason) when none.
+  bool OpenGpu(std::string* why);
+  bool OpenSoftware(std::string* error);
+  bool CaptureGpu(const std::string& path, std::string* error);
+  void WriteCapture(World& world);  // F12: the next numbered PNG, logged
 
   WindowOptions options_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* sdl_renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
+  void* gl_context_ = nullptr;  // SDL_GLContext
+  std::unique_ptr<GlesTarget> gpu_;
+  std::string note_;
   Framebuffer frame_;
   SceneRenderer renderer_;
   InputMapper input_;

@@ -15,15 +15,19 @@ constexpr std::uint32_t kBar = 0x1c142c;  // the window's bars: a deep plum
 // The frame times kept for the page to read.
 constexpr int kKeptFrames = 4000;
 
+// clang-format off
 EM_JS(void, tb_page_frame_done, (double work_ms, int keep), {
   var page = Module.toyboxPage || (Module.toyboxPage = {});
   var times = page.frameMs || (page.frameMs = []);
   times.push(work_ms);
   if (times.length > keep) times.splice(0, times.length - keep);
-  if (page.firstFrameAt == = undefined) page.firstFrameAt = performance.now();
+  if (!("firstFrameAt" in page)) page.firstFrameAt = performance.now();
 });
+// clang-format on
 
+// clang-format off
 EM_JS(double, tb_device_pixel_ratio, (), { return window.devicePixelRatio || 1; });
+// clang-format on
 
 }  // namespace
 

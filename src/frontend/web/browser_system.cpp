@@ -7,6 +7,7 @@ namespace {
 
 // The address goes to window.open as one argument, never into script text. A new tab with
 // no opener, so the page opened cannot reach back into the game's page.
+// clang-format off
 EM_JS(int, tb_open_address, (const char* address), {
   try {
     window.open(UTF8ToString(address), "_blank", "noopener,noreferrer");
@@ -15,11 +16,15 @@ EM_JS(int, tb_open_address, (const char* address), {
     return 0;
   }
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, tb_vibrate, (int ms), {
   if (navigator.vibrate) navigator.vibrate(ms);
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, tb_keep_awake, (int on), {
   var page = Module.toyboxPage || (Module.toyboxPage = {});
   if (on && !page.wakeLock && navigator.wakeLock) {
@@ -30,6 +35,7 @@ EM_JS(void, tb_keep_awake, (int on), {
     page.wakeLock = null;
   }
 });
+// clang-format on
 
 }  // namespace
 

@@ -5,14 +5,18 @@
 namespace tb::frontend {
 namespace {
 
+// clang-format off
 EM_JS(void, tb_trace_line, (const char* line), {
   var page = Module.toyboxPage || (Module.toyboxPage = {});
   var text = UTF8ToString(line);
   (page.trace || (page.trace = [])).push(text);
   if (page.echoTrace) console.log(text);
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, tb_log_line, (const char* line), { console.log(UTF8ToString(line)); });
+// clang-format on
 
 }  // namespace
 

@@ -33,6 +33,7 @@ constexpr const char* kContentRoot = "/content";
 constexpr const char* kCanvas = "#canvas";
 
 // The address's parameters as a JSON object of texts, and the page's folder.
+// clang-format off
 EM_JS(char*, tb_page_params, (), {
   var out = {};
   new URLSearchParams(location.search).forEach(function(v, k) { out[k] = v; });
@@ -44,12 +45,15 @@ EM_JS(char*, tb_page_params, (), {
   stringToUTF8(text, p, size);
   return p;
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, tb_page_failed, (const char* why), {
   var text = UTF8ToString(why);
   console.error(text);
   if (Module.toyboxFailed) Module.toyboxFailed(text);
 });
+// clang-format on
 
 struct Page {
   fe::ConsoleStream trace{fe::ConsoleBuffer::Sink::kTrace};

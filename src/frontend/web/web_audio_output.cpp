@@ -7,6 +7,7 @@
 namespace tb::frontend {
 namespace {
 
+// clang-format off
 EM_JS(void, tb_audio_suspend, (int paused), {
   var ctx = Module.toyboxAudio;
   if (!ctx) return;
@@ -16,6 +17,7 @@ EM_JS(void, tb_audio_suspend, (int paused), {
     ctx.resume();
   }
 });
+// clang-format on
 
 }  // namespace
 

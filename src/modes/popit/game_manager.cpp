@@ -84,6 +84,10 @@ void GameManager::nextButton() {
     SetActive(handler->Puzzle, false);
     SetActive(handler->popIt, true);
   }
+  // The colour step is done: its panel and the "puzzle done" banner leave the screen, so
+  // a second tap cannot run the colour step again over the popping.
+  SetActive(colorPanel, false);
+  SetActive(levelPanel, false);
   if (SoundHandler* holder = SoundHandler::instance(world())) {
     SoundHandler::PlaySource(holder->TaskSound);
   }

@@ -62,7 +62,7 @@ class GameManager : public tb::Component {
 
   // --- Button commands ---
   void setColor(std::int32_t ID);
-  void nextButton();
+  void nextButton();  // also takes the colour panel and the "puzzle done" banner away
   void nextLevel();
   void goNext();
   void restart();

@@ -79,6 +79,9 @@ void FruitsCollision::MOvement(tb::GameObject& fruit) {
 }
 
 void FruitsCollision::OnTriggerEnter2D(tb::Collider2D& other) {
+  // While time stands still (the pause overlay) the fruit hang frozen: a finger still on the
+  // cutter from before the pause must not slice them.
+  if (world().time_scale() == 0.0f) return;
   tb::GameObject& o = other.object();
   if (o.tag() == toys::kFruitTag) {
     Cut(o);

@@ -91,6 +91,16 @@ void handctr::Update() {
   }
 }
 
+glm::vec3 handctr::PileSlot(const glm::vec3& point, const glm::vec3& step, std::size_t n) {
+  // A row of kPileRow copies fanning out from the point, right, left, further right, ...;
+  // then the next row one step.y on. Every copy stays in sight instead of hiding the last.
+  constexpr std::size_t kPileRow = 7;
+  const std::size_t in_row = n % kPileRow;
+  const float side = static_cast<float>((in_row + 1) / 2) * (in_row % 2 ? 1.0f : -1.0f);
+  const float row = static_cast<float>(n / kPileRow);
+  return point + glm::vec3(side * step.x, row * step.y, row * step.z);
+}
+
 void handctr::Fetch() {
   gooddeal = false;
   if (handctr* computer = WithTag(world(), trading::kComputerHandTag)) computer->gooddeal = false;
@@ -109,8 +119,10 @@ void handctr::Fetch() {
   // An index the store does not hold (a button bound past the list) fetches nothing; the
   // hand still returns so the duel goes on.
   if (objinst >= 0 && objinst < templates) {
-    world().Instantiate(store->obj[static_cast<std::size_t>(objinst)].name, target,
-                        glm::quat(1.0f, 0.0f, 0.0f, 0.0f), item.get());
+    tb::GameObject* pile = item.get();
+    const std::size_t held = pile ? pile->transform().child_count() : 0;
+    world().Instantiate(store->obj[static_cast<std::size_t>(objinst)].name,
+                        PileSlot(target, pileStep, held), glm::quat(1.0f, 0.0f, 0.0f, 0.0f), pile);
   } else {
     world().log().Warning("TRADING: no item template " + std::to_string(objinst) + " to fetch");
   }
@@ -244,6 +256,7 @@ void handctr::Register(tb::ComponentRegistry& r) {
       .Field("deal", &handctr::deal)
       .Field("end", &handctr::end)
       .Field("objinst", &handctr::objinst)
+      .Field("pileStep", &handctr::pileStep)
       .Field("tr", &handctr::tr)
       .Field("speed", &handctr::speed)
       .Field("goback", &handctr::goback)

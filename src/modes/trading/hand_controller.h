@@ -27,6 +27,9 @@ class handctr : public tb::Component {
   static constexpr const char* kTypeName = "handctr";
   static void Register(tb::ComponentRegistry& r);
 
+  // Where the n-th copy of a pile goes (counted from 0), from the pile's fetch point.
+  static glm::vec3 PileSlot(const glm::vec3& point, const glm::vec3& step, std::size_t n);
+
   // The hand on the active object with this tag, or null.
   static handctr* WithTag(tb::World& world, std::string_view tag);
 
@@ -41,6 +44,9 @@ class handctr : public tb::Component {
   glm::vec3 startpos{0.0f};            // world position before the first frame
   float score = 0.0f;                  // kept for the content; nothing reads it
   tb::ObjectRef item;                  // the pile: fetched copies become its children
+  // World offset from one copy of the pile to the next (x: along a row, y: to the next row);
+  // 0 puts every copy on the fetch point.
+  glm::vec3 pileStep{0.0f};
   bool firstime = false;               // has fetched (computer: has answered) at least once
   bool doadd = false;                  // computer: the player asked for another item
   bool gooddeal = false;               // this hand agrees to the trade

@@ -14,6 +14,7 @@ class FrameMark final : public FrameSystem {
  public:
   explicit FrameMark(MainThreadExecutor& e) : executor_(e) {}
   void Run(World& world) override { executor_.BeginFrame(world.frame()); }
+  bool RunsWhilePaused() const override { return true; }
 
  private:
   MainThreadExecutor& executor_;
@@ -23,6 +24,9 @@ class ExecutorRun final : public FrameSystem {
  public:
   explicit ExecutorRun(MainThreadExecutor& e) : executor_(e) {}
   void Run(World& world) override { executor_.RunDue(world.frame()); }
+  // The ad layer hears about the ad that covers the screen (opened, closed, rewards) while
+  // the game stands still.
+  bool RunsWhilePaused() const override { return true; }
 
  private:
   MainThreadExecutor& executor_;
@@ -47,11 +51,15 @@ void MainThreadExecutor::RunDue(std::uint64_t frame) {
   {
     std::lock_guard lock(mutex_);
     std::size_t kept = 0;
-    for (auto& e : queue_) {
+    for (std::size_t i = 0; i < queue_.size(); ++i) {
+      Entry& e = queue_[i];
       if (e.posted_in < frame) {
         due.push_back(std::move(e.step));
       } else {
-        queue_[kept++] = std::move(e);
+        // Never onto itself: a std::function moved onto itself may be left empty (libc++
+        // does), and the step would be lost.
+        if (kept != i) queue_[kept] = std::move(e);
+        ++kept;
       }
     }
     queue_.resize(kept);

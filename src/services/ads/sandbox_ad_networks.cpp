@@ -458,6 +458,9 @@ class SandboxSystem final : public FrameSystem {
  public:
   explicit SandboxSystem(AdSandbox::Impl& impl) : impl_(impl) {}
   void Run(World&) override { impl_.Run(); }
+  // The stand-in is the phone and its ad SDKs: its countdowns and answers go on while the
+  // game is paused under its ads.
+  bool RunsWhilePaused() const override { return true; }
 
  private:
   AdSandbox::Impl& impl_;

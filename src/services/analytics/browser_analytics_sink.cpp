@@ -9,6 +9,7 @@ namespace {
 
 // Appends one event (a JSON object's text) to the array under `key`, keeping the last
 // `keep`; an entry that is not an array starts a new one. 1 when stored.
+// clang-format off
 EM_JS(int, tb_analytics_append, (const char* key, const char* event, int keep), {
   try {
     var k = UTF8ToString(key);
@@ -26,8 +27,11 @@ EM_JS(int, tb_analytics_append, (const char* key, const char* event, int keep), 
     return 0;
   }
 });
+// clang-format on
 
+// clang-format off
 EM_JS(double, tb_now_seconds, (), { return Date.now() / 1000; });
+// clang-format on
 
 }  // namespace
 

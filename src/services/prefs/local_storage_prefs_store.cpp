@@ -10,6 +10,7 @@ namespace tb {
 namespace {
 
 // Answers 1 when stored, 0 when the browser refused (quota, storage disabled).
+// clang-format off
 EM_JS(int, tb_storage_set, (const char* key, const char* value), {
   try {
     localStorage.setItem(UTF8ToString(key), UTF8ToString(value));
@@ -18,7 +19,9 @@ EM_JS(int, tb_storage_set, (const char* key, const char* value), {
     return 0;
   }
 });
+// clang-format on
 
+// clang-format off
 EM_JS(int, tb_storage_remove, (const char* key), {
   try {
     localStorage.removeItem(UTF8ToString(key));
@@ -27,15 +30,17 @@ EM_JS(int, tb_storage_remove, (const char* key), {
     return 0;
   }
 });
+// clang-format on
 
 // Every entry under the prefix as one text: key NUL value NUL ..., malloc'd (the caller frees).
+// clang-format off
 EM_JS(char*, tb_storage_entries, (const char* prefix), {
   var p = UTF8ToString(prefix);
   var parts = [];
   try {
     for (var i = 0; i < localStorage.length; i++) {
       var k = localStorage.key(i);
-      if (k != = null && k.startsWith(p))
+      if (k != null && k.startsWith(p))
         parts.push(k.substring(p.length), localStorage.getItem(k));
     }
   } catch (e) {
@@ -47,6 +52,7 @@ EM_JS(char*, tb_storage_entries, (const char* prefix), {
   stringToUTF8(text, out, size);
   return out;
 });
+// clang-format on
 
 }  // namespace
 

@@ -22,6 +22,7 @@ struct MixerFixture {
     tone.synth = AudioClip::Synth::Tone;
     tone.duration = 0.5f;
     tone.frequency = 220.0f;
+    tone.volume = 0.75f;  // a 0.6 peak: two at once still below the limiter's knee
     Assets::Of(t.world).AddClip(tone);
     source = t.world.CreateObject("Speaker").AddComponent<AudioSource>();
     source->clip = "tone";

@@ -14,6 +14,7 @@ The drag is paced by frames: each pointer move waits for a frame that used it, t
 stays on the place for two more frames (the game sees the piece over its place one frame
 after moving it there) before the release, whatever a frame costs (a debug build's frame
 can take a tenth of a second or more).
+The window draws on the GPU (Mesa's software OpenGL ES under Xvfb).
 Checks: the window is titled "Toybox"; the clicks cause the scene changes; the screenshots
 are not blank and differ from step to step; the game exits cleanly when asked to quit.
 
@@ -242,6 +243,8 @@ def close_full_screen_ad(driver, trace, fmt, opened):
 
 
 def play(driver, trace):
+    trace.wait_for("the GPU renderer", lambda l: l["kind"] == "log" and
+                   l["text"].startswith("WINDOW: drawing on the GPU"))
     trace.wait_scene("Splash")
     driver.screenshot("splash")
 
@@ -297,7 +300,7 @@ def run_once(toybox, out):
     print(f"e2e: Xvfb on display {display}")
     env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy", SDL_VIDEODRIVER="x11",
                TOYBOX_WINDOW_SIZE=f"{WINDOW[0]}x{WINDOW[1]}", TOYBOX_CAPTURE_DIR=out,
-               XDG_DATA_HOME=out, ASAN_OPTIONS="detect_leaks=0")
+               XDG_DATA_HOME=out, ASAN_OPTIONS="detect_leaks=0", TOYBOX_RENDERER="gpu")
     env.pop("WAYLAND_DISPLAY", None)
     log_path = os.path.join(out, "toybox.log")
     log = open(log_path, "w")

@@ -63,6 +63,7 @@ TEST(Window, ShowsTheColoursDrawnAndEveryChange) {
   WindowOptions options;
   options.width = 360;  // half the logical size: 2 frame pixels to a window pixel
   options.height = 640;
+  options.renderer = WindowOptions::Renderer::kSoftware;
   std::string err;
   auto window = Window::Open(options, &err);
   if (!window) GTEST_SKIP() << err;

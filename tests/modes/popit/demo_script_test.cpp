@@ -78,7 +78,9 @@ TEST(PopitDemo, PlaysOneLevelFromTheFirstPieceToTheNextLevelTheSameWayEveryRun) 
   EXPECT_EQ(Count(run, "sound", "source", "PlacementSound"), 3);  // board 0 has three pieces
   EXPECT_EQ(Count(run, "object", "object", "ColorPanel") >= 1, true);
   int pops = 0;
-  for (const Line& l : run) pops += l["kind"] == "sound" && l["op"] == "play_once";
+  for (const Line& l : run) {
+    pops += l["kind"] == "sound" && l["op"] == "play_once" && l["source"] == "PopSource";
+  }
   EXPECT_EQ(pops, 32);  // one per bubble of board 0
   // Three placements, two for the colour, one per pop.
   EXPECT_EQ(Count(run, "vibrate"), 3 + 2 + 32);

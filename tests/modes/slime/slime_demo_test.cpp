@@ -39,10 +39,12 @@ TEST(SlimeDemo, ScriptSquishesEachVariantAndReplaysThroughLoading) {
       steps.push_back(j["op"].get<std::string>() + " " + j["source"].get<std::string>());
     if (j["kind"] == "scene") steps.push_back("scene " + j["name"].get<std::string>());
   }
-  EXPECT_EQ(steps, (std::vector<std::string>{"scene SlimeAsmr", "play SlimeLime", "stop SlimeLime",
-                                             "play SlimeBubblegum", "stop SlimeBubblegum",
-                                             "play SlimeGalaxy", "stop SlimeGalaxy",
-                                             "scene loading", "scene SlimeAsmr"}));
+  // Each variant button and the replay button click as they are pressed.
+  EXPECT_EQ(steps, (std::vector<std::string>{
+                       "scene SlimeAsmr", "play SlimeLime", "stop SlimeLime",
+                       "play_once ButtonClick", "play SlimeBubblegum", "stop SlimeBubblegum",
+                       "play_once ButtonClick", "play SlimeGalaxy", "stop SlimeGalaxy",
+                       "play_once ButtonClick", "scene loading", "scene SlimeAsmr"}));
 }
 
 }  // namespace

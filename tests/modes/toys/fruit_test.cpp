@@ -234,6 +234,51 @@ TEST_F(Fruit, NobodyCuttingTheThirdMissPausesTheGameForThreeRealSeconds) {
   EXPECT_FALSE(t.world.Find("AdCanvas"));
 }
 
+// While time stands still (the pause overlay is up) a finger still on the cutter touches
+// frozen fruit and bombs: nothing is cut, nothing drains, no sound, no sparks.
+TEST_F(Fruit, ContactsWhileTimeStandsStillDoNothing) {
+  Load(true);
+  t.world.trace().KeepLines(true);
+  t.world.SetTimeScale(0.0f);
+  Touch("ToyFruit");
+  Touch("ToyBomb");
+  EXPECT_EQ(BarFill(t.world), 0.0f);
+  EXPECT_TRUE(ShownSlots(t.world).empty());
+  EXPECT_EQ(cutter->counter, -1);
+  EXPECT_TRUE(LinesOf(t.world, "sound").empty());
+  EXPECT_FALSE(t.world.Find("CutSparks")->GetComponent<tb::ParticleSystem>()->is_playing());
+  // Time running again, the next contact cuts as before.
+  t.world.SetTimeScale(1.0f);
+  Touch("ToyFruit");
+  EXPECT_NEAR(BarFill(t.world), 0.02f, 1e-7f);
+}
+
+// A start button starts one run per press: a second tap while it shrinks away is not
+// answered, so objects keep coming at one every 0.73 s (two chains would double that).
+TEST(ToyStart, ADoubleTapOnTheStartButtonStartsOneRun) {
+  for (const char* scene : {"FruitCollecting", "BulbScene"}) {
+    SCOPED_TRACE(scene);
+    TestWorld t;
+    t.LoadContent(scene);
+    t.Frames(1);
+    tb::GameObject* start = t.world.Find("StartButton");
+    ASSERT_NE(start, nullptr);
+    const glm::vec2 at = ScreenCentre(*start);
+    TapAt(t, at);
+    TapAt(t, at);  // within the 0.2 s shrink
+    std::set<std::uint64_t> seen;
+    for (int f = 0; f < 60 * 3; ++f) {
+      t.Frames(1);
+      for (tb::GameObject* o : Spawned(t.world)) {
+        seen.insert((std::uint64_t{o->id().generation} << 32) | o->id().index);
+      }
+    }
+    // 3 s from the first tap: spawns at 0.23 + 0.73 k s, k = 0..3.
+    EXPECT_EQ(seen.size(), 4u);
+    EXPECT_FALSE(start->GetComponent<tb::Button>()->IsInteractable());
+  }
+}
+
 TEST_F(Fruit, MusicVolumeAndTheRestartAndHomeCommands) {
   AddAdService(t.world);
   t.LoadContent("FruitCollecting");

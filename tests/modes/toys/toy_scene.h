@@ -31,6 +31,21 @@ inline std::vector<int> ShownSlots(tb::World& world) {
   return out;
 }
 
+// The centre of an object's rectangle on screen (pixels, origin top-left).
+inline glm::vec2 ScreenCentre(tb::GameObject& o) {
+  auto* rect = o.GetComponent<tb::RectTransform>();
+  const auto r = rect ? rect->ScreenRect() : std::nullopt;
+  return r ? glm::vec2((*r)[0] + (*r)[2] / 2, (*r)[1] + (*r)[3] / 2) : glm::vec2(-1.0f);
+}
+
+// A finger down on a point this frame and up on the next.
+inline void TapAt(tb::testing::TestWorld& t, glm::vec2 p) {
+  t.world.input().PushDown(p);
+  t.Frames(1);
+  t.world.input().PushUp(p);
+  t.Frames(1);
+}
+
 inline float BarFill(tb::World& world) {
   tb::GameObject* bar = world.Find("SideBarFill");
   return bar ? bar->GetComponent<tb::Image>()->fill_amount() : -1.0f;

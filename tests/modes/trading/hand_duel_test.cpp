@@ -76,6 +76,44 @@ TEST(HandDuel, PlayerAddGetsAFetchFromTheComputer) {
   EXPECT_EQ(t.screen().enemitem->child_count(), 2u);
 }
 
+// Each fetched copy goes beside the ones before it, alternating sides of the fetch point,
+// then a new row: a pile shows every item it holds.
+TEST(HandDuel, PilesFanOutSoEveryItemShows) {
+  const glm::vec3 point{1, 2, 3}, step{0.5f, 0.25f, 0};
+  struct Case {
+    std::size_t n;
+    glm::vec3 at;
+  };
+  const Case cases[] = {{0, {1, 2, 3}},       {1, {1.5f, 2, 3}},  {2, {0.5f, 2, 3}},
+                        {3, {2, 2, 3}},       {6, {-0.5f, 2, 3}}, {7, {1, 2.25f, 3}},
+                        {8, {1.5f, 2.25f, 3}}};
+  for (const Case& c : cases) {
+    EXPECT_LT(glm::distance(handctr::PileSlot(point, step, c.n), c.at), 1e-6f) << c.n;
+  }
+
+  // In the scene: three fetches each way, no copy on top of another.
+  TradingWorld t;
+  t.OpeningTurn(0);
+  for (int i = 1; i < 3; ++i) {
+    t.player().add = true;  // the computer answers an add with a fetch
+    ASSERT_TRUE(t.RunUntil([&] { return t.BothAtRest(); }));
+    t.screen().btnobj(i);
+    ASSERT_TRUE(t.RunUntil([&] { return t.player().goback; }));
+    ASSERT_TRUE(t.RunUntil([&] { return t.BothAtRest(); }));
+  }
+  for (tb::GameObject* pile : {t.screen().playeritem.get(), t.screen().enemitem.get()}) {
+    ASSERT_NE(pile, nullptr);
+    const auto& items = pile->transform().children();
+    ASSERT_GE(items.size(), 3u) << pile->name();
+    for (std::size_t a = 0; a < items.size(); ++a) {
+      for (std::size_t b = a + 1; b < items.size(); ++b) {
+        EXPECT_GT(glm::distance(items[a]->position(), items[b]->position()), 0.5f)
+            << pile->name() << " items " << a << " and " << b;
+      }
+    }
+  }
+}
+
 TEST(HandDuel, DealAtEightyFiveHundredthsWinsWithTheWinPanelLate) {
   TradingWorld t;
   t.OpeningTurn(3);

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/ui.h"
 #include "modes/trading/trading_world.h"
 
 namespace toybox {
@@ -134,6 +135,42 @@ TEST(TradingStore, EndOfDuelCommandsReloadOrGoHome) {
   EXPECT_EQ(t.prefs.GetInt("showAds", 0), 5);
   EXPECT_EQ(t.prefs.GetString("sceneName", ""), "ModeSelection");
   EXPECT_EQ(testing::ScenesLoaded(t.world).back(), "FakeLoading");
+}
+
+// The end panels' buttons say where they lead: "Toys" hands off to mode selection, "Menu"
+// opens the main menu (owing no interstitial).
+TEST(TradingStore, EndPanelButtonsGoWhereTheirLabelsSay) {
+  struct Case {
+    const char* panel;
+    const char* button;
+    const char* label;
+    const char* scene;      // loaded at once
+    std::int32_t show_ads;  // the ad marker afterwards
+  };
+  const Case cases[] = {{"WinPanel", "WinMenuButton", "Toys", "FakeLoading", 5},
+                        {"LosePanel", "LoseMenuButton", "Menu", "MainMenu", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    TradingWorld t;
+    tb::GameObject* panel =
+        c.panel == std::string("WinPanel") ? t.screen().winpanel.get() : t.screen().losepanel.get();
+    ASSERT_NE(panel, nullptr);
+    panel->SetActive(true);
+    t.Frames(1);
+    tb::GameObject* button = t.world.Find(c.button);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(t.world.Find(std::string(c.button) + "Label")->GetComponent<tb::Text>()->text,
+              c.label);
+    const auto rect = button->GetComponent<tb::RectTransform>()->ScreenRect();
+    ASSERT_TRUE(rect);
+    const glm::vec2 centre{(*rect)[0] + (*rect)[2] / 2, (*rect)[1] + (*rect)[3] / 2};
+    t.world.input().PushDown(centre);
+    t.Frames(1);
+    t.world.input().PushUp(centre);
+    t.Frames(1);
+    EXPECT_EQ(t.world.active_scene_name(), c.scene);
+    EXPECT_EQ(t.prefs.GetInt("showAds", 0), c.show_ads);
+  }
 }
 
 TEST(TradingStore, LevelToLoadOpensTheSavedPopItLevelPositionOrTheMenu) {

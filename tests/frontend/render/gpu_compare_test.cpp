@@ -1,0 +1,167 @@
+// One look: every scene, and a few moving states, drawn by the software raster and by the
+// GPU renderer (an offscreen OpenGL ES 3.0 context) come out alike. At most 0.5% of the
+// pixels may differ by more than 8/255 in a channel (edges, filtering), and no 16 x 16 block
+// may differ wholly (an object missing or misplaced). Skipped where no context can be had.
+// With TOYBOX_SHOT_DIR set, both pictures of every case are written there.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "frontend/render/ad_presenter.h"
+#include "frontend/render/gles_target.h"
+#include "frontend/render/scene_renderer.h"
+#include "modes/popit/game_manager.h"
+#include "services/ads/ad_screen.h"
+#include "support/egl_context.h"
+#include "support/test_world.h"
+
+namespace tb::frontend {
+namespace {
+
+constexpr int kTolerance = 8;            // per channel, of 255
+constexpr double kMaxDifferent = 0.005;  // share of the pixels
+constexpr int kBlock = 16;
+
+struct Difference {
+  double share = 0;                // pixels beyond the tolerance
+  int whole_blocks = 0;            // blocks every pixel of which is beyond it
+  int first_x = -1, first_y = -1;  // the first such block
+};
+
+bool Differs(std::uint32_t a, std::uint32_t b) {
+  for (int shift : {0, 8, 16}) {
+    const int d = static_cast<int>((a >> shift) & 0xffu) - static_cast<int>((b >> shift) & 0xffu);
+    if (d > kTolerance || d < -kTolerance) return true;
+  }
+  return false;
+}
+
+Difference Compare(const Framebuffer& a, const Framebuffer& b) {
+  Difference d;
+  const int w = a.width(), h = a.height();
+  std::size_t count = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) count += Differs(a.row(y)[x], b.row(y)[x]);
+  d.share = static_cast<double>(count) / (static_cast<double>(w) * h);
+  for (int by = 0; by + kBlock <= h; by += kBlock) {
+    for (int bx = 0; bx + kBlock <= w; bx += kBlock) {
+      bool all = true;
+      for (int y = by; y < by + kBlock && all; ++y)
+        for (int x = bx; x < bx + kBlock && all; ++x) all = Differs(a.row(y)[x], b.row(y)[x]);
+      if (all && d.whole_blocks++ == 0) {
+        d.first_x = bx;
+        d.first_y = by;
+      }
+    }
+  }
+  return d;
+}
+
+class GpuCompare : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!egl_.ok()) GTEST_SKIP() << "no offscreen OpenGL ES 3.0 context: " << egl_.why();
+  }
+
+  // Draws the world both ways and checks that the pictures agree.
+  void Expect(World& world, const std::string& name) {
+    const int w = world.screen().width, h = world.screen().height;
+    if (!gpu_ || gpu_->width() != w || gpu_->height() != h) {
+      std::string err;
+      gpu_ = GlesTarget::Create(w, h, ShaderDialect::kEs300, &err);
+      ASSERT_TRUE(gpu_) << err;
+    }
+    Framebuffer soft(w, h), hard(w, h);
+    software_.Draw(world, soft);
+    gpu_renderer_.Draw(world, *gpu_);
+    ASSERT_TRUE(gpu_->ReadFrame(hard));
+    if (const char* dir = std::getenv("TOYBOX_SHOT_DIR")) {
+      std::string err;
+      EXPECT_TRUE(WritePng(soft, std::string(dir) + "/" + name + "-software.png", &err)) << err;
+      EXPECT_TRUE(WritePng(hard, std::string(dir) + "/" + name + "-gpu.png", &err)) << err;
+    }
+    const Difference d = Compare(soft, hard);
+    RecordProperty(name + "_differing_pixels", std::to_string(d.share));
+    RecordProperty(name + "_draw_calls", std::to_string(gpu_->draw_calls()));
+    EXPECT_LE(d.share, kMaxDifferent) << name;
+    EXPECT_EQ(d.whole_blocks, 0) << name << ": first at " << d.first_x << ", " << d.first_y;
+    EXPECT_LE(gpu_->draw_calls(), 50u) << name;
+  }
+
+  void SetUpRenderers(AdPresenter& ads) {
+    software_.AddOverlay([&ads](PaintContext& c) { ads.Draw(c); });
+    gpu_renderer_.AddOverlay([&ads](PaintContext& c) { ads.Draw(c); });
+  }
+
+  testing::EglContext egl_;
+  std::unique_ptr<GlesTarget> gpu_;
+  SceneRenderer software_, gpu_renderer_;
+};
+
+TEST_F(GpuCompare, EverySceneLooksTheSame) {
+  testing::TestWorld probe;
+  probe.LoadContent("Splash");
+  for (const std::string& name : probe.content->SceneNames()) {
+    testing::TestWorld t;
+    t.LoadContent(name);
+    t.Seconds(1.0);
+    Expect(t.world, name);
+  }
+}
+
+// Things moving: bubbles popping under a finger, a slime pressed in, a balloon burst, and the
+// sandbox's ads over a scene.
+TEST_F(GpuCompare, MovingStatesLookTheSame) {
+  struct Case {
+    std::string name;
+    std::string scene;
+    int popit_board;  // >= 0: straight to that board's pop-it view
+    glm::vec2 from, to;
+    int frames;  // of the finger moving from `from` to `to` before the pictures
+    bool ads;
+  };
+  const Case cases[] = {
+      {"popping", "Gameplay", 0, {180, 500}, {560, 760}, 20, false},
+      {"squished-slime", "SlimeAsmr", -1, {360, 640}, {380, 660}, 12, false},
+      {"balloon", "BaloonScene", -1, {360, 700}, {362, 702}, 90, false},
+      {"fruit-slice", "FruitCollecting", -1, {100, 600}, {620, 640}, 15, false},
+      {"ads", "MainMenu", -1, {0, 0}, {0, 0}, 0, true},
+  };
+  AdPresenter ads;
+  SetUpRenderers(ads);
+  for (const Case& c : cases) {
+    testing::TestWorld t;
+    if (c.popit_board >= 0) {
+      t.prefs.SetInt("Fidget", c.popit_board);
+      t.prefs.SetInt("Tutorial", 2);
+    }
+    t.LoadContent(c.scene);
+    t.Frames(1);
+    if (c.popit_board >= 0) {
+      toybox::GameManager* game = toybox::GameManager::instance(t.world);
+      ASSERT_NE(game, nullptr);
+      game->setColor(0);
+    }
+    t.Seconds(0.5);
+    if (c.frames > 0) {
+      t.world.input().PushDown(c.from);
+      t.Frames(1);
+      for (int i = 1; i <= c.frames; ++i) {
+        t.world.input().PushMove(c.from + (c.to - c.from) * (static_cast<float>(i) / c.frames));
+        t.Frames(1);
+      }
+    }
+    if (c.ads) {
+      ads::AdScreen& screen = ads::Screen(t.world);
+      screen.banners = {
+          {"sandbox-banner", ads::AdSize::Banner(), ads::BannerPosition::Bottom, true},
+          {"sandbox-medium", ads::AdSize::MediumRectangle(), ads::BannerPosition::Center, false}};
+    }
+    Expect(t.world, c.name);
+  }
+}
+
+}  // namespace
+}  // namespace tb::frontend
