@@ -4,15 +4,28 @@
 // benchmark opens a real SDL window; with no display it uses SDL's offscreen video driver.
 // Pop-it is drawn as a player first meets it (the first board's puzzle) and in its pop-it
 // view, where the 3D board shows its bubbles: the first board's 32 and the largest's 100.
-// A scene at rest replays its still meshes (WorldPainter::SetRetainMeshes); SoftwareRedraw
+// A scene at rest replays its still meshes (SoftwareTarget::SetRetain); SoftwareRedraw
 // draws every mesh afresh, as the frames where everything moves do.
+//
+// BM_WindowPlay plays a scripted 8 s (480 frames at 60 Hz) in the real window with each
+// renderer, the GPU one and the software one it replaces, in the same run: a finger
+// sweeping the largest pop-it board (10 x 10 bubbles) while they pop, and pressing into a
+// slime. Per window frame (a world step and a present, as the window's loop does) it
+// counts: main_cpu_ms (this thread's CPU), process_cpu_ms (every thread's, the GL driver's
+// rasteriser threads included), p99_ms (the frame time's 99th percentile; the reported time
+// is its mean) and draw_calls (GPU only). Run it under Xvfb for a window on Mesa:
+//   xvfb-run -a ./toybox_bench --benchmark_filter=WindowPlay
 #include <SDL.h>
 #include <benchmark/benchmark.h>
+#include <time.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/content.h"
 #include "engine/engine_components.h"
@@ -108,12 +121,97 @@ void BM_WindowFrame(benchmark::State& state, const Shot& shot) {
   {
     SceneWorld s(shot);
     std::string err;
-    auto window = tb::frontend::Window::Open({}, &err);
+    tb::frontend::WindowOptions options;
+    options.renderer = tb::frontend::WindowOptions::Renderer::kSoftware;
+    auto window = tb::frontend::Window::Open(options, &err);
     if (!s.ok || !window) {
       state.SkipWithError(s.ok ? err.c_str() : "scene did not load");
     } else {
       window->Present(s.world);
       for (auto _ : state) window->Present(s.world);
+    }
+  }
+  SDL_Quit();
+}
+
+double Seconds(clockid_t clock) {
+  timespec ts{};
+  clock_gettime(clock, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Where the finger is at frame `i` of a play.
+using Finger = glm::vec2 (*)(int i);
+
+// Sweeps the board row by row, down and back up, a row in a quarter of a second.
+glm::vec2 SweepBoard(int i) {
+  constexpr int kRowFrames = 15, kRows = 10;
+  const int row = (i / kRowFrames) % (2 * kRows);
+  const int r = row < kRows ? row : 2 * kRows - 1 - row;
+  float f = static_cast<float>(i % kRowFrames) / kRowFrames;
+  if (r % 2) f = 1.0f - f;
+  return {140.0f + 440.0f * f, 270.0f + 48.0f * static_cast<float>(r)};
+}
+
+// Presses into the slime and circles there.
+glm::vec2 SquishSlime(int i) {
+  const float a = static_cast<float>(i) * 0.12f;
+  return {360.0f + 90.0f * std::cos(a), 700.0f + 70.0f * std::sin(a)};
+}
+
+void BM_WindowPlay(benchmark::State& state, const Shot& shot, Finger finger, bool gpu) {
+  if (!std::getenv("DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    state.SkipWithError(SDL_GetError());
+    return;
+  }
+  {
+    SceneWorld s(shot);
+    std::string err;
+    tb::frontend::WindowOptions options;
+    options.renderer = gpu ? tb::frontend::WindowOptions::Renderer::kGpu
+                           : tb::frontend::WindowOptions::Renderer::kSoftware;
+    auto window = tb::frontend::Window::Open(options, &err);
+    if (!s.ok || !window) {
+      state.SkipWithError(s.ok ? err.c_str() : "scene did not load");
+    } else {
+      SDL_GL_SetSwapInterval(0);  // the frame's own cost, not the wait for the display
+      window->Present(s.world);
+      std::vector<double> frames;
+      double thread_cpu = 0, process_cpu = 0, calls = 0, uploads = 0, damaged = 0;
+      int i = 0;
+      s.world.input().PushDown(finger(0));
+      for (auto _ : state) {
+        const double wall0 = Seconds(CLOCK_MONOTONIC);
+        const double thread0 = Seconds(CLOCK_THREAD_CPUTIME_ID);
+        const double process0 = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+        s.world.input().PushMove(finger(++i));
+        s.world.Step(1.0f / 60.0f);
+        window->PumpEvents(s.world);
+        window->Present(s.world);
+        const double wall = Seconds(CLOCK_MONOTONIC) - wall0;
+        thread_cpu += Seconds(CLOCK_THREAD_CPUTIME_ID) - thread0;
+        process_cpu += Seconds(CLOCK_PROCESS_CPUTIME_ID) - process0;
+        if (window->gpu()) {
+          calls += static_cast<double>(window->gpu()->draw_calls());
+          uploads += static_cast<double>(window->gpu()->uploads());
+          const tb::frontend::PixelRect& d = window->gpu()->damage();
+          damaged += static_cast<double>(d.x1 - d.x0) * (d.y1 - d.y0) /
+                     (static_cast<double>(window->gpu()->width()) * window->gpu()->height());
+        }
+        frames.push_back(wall);
+        state.SetIterationTime(wall);
+      }
+      const double n = std::max<double>(1.0, static_cast<double>(frames.size()));
+      std::sort(frames.begin(), frames.end());
+      const std::size_t p99 = std::min(frames.size() - 1, frames.size() * 99 / 100);
+      state.counters["main_cpu_ms"] = thread_cpu / n * 1e3;
+      state.counters["process_cpu_ms"] = process_cpu / n * 1e3;
+      state.counters["p99_ms"] = frames.empty() ? 0.0 : frames[p99] * 1e3;
+      state.counters["draw_calls"] = calls / n;
+      state.counters["uploads"] = uploads / n;
+      state.counters["redrawn_share"] = damaged / n;
     }
   }
   SDL_Quit();
@@ -144,6 +242,19 @@ const bool registered = [] {
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_WindowFrame/GameplayBubbles", BM_WindowFrame, bubbles)
       ->Unit(benchmark::kMillisecond);
+  for (const bool gpu : {true, false}) {
+    const std::string renderer = gpu ? "/gpu" : "/software";
+    benchmark::RegisterBenchmark(("BM_WindowPlay/Popping100Bubbles" + renderer).c_str(),
+                                 BM_WindowPlay, most_bubbles, SweepBoard, gpu)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(480);
+    benchmark::RegisterBenchmark(("BM_WindowPlay/SquishedSlime" + renderer).c_str(), BM_WindowPlay,
+                                 Shot{"SlimeAsmr"}, SquishSlime, gpu)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(480);
+  }
   return true;
 }();
 

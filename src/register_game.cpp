@@ -41,6 +41,7 @@
 #include "modes/toys/fruit_collecting.h"
 #include "modes/toys/fruit_collision1.h"
 #include "modes/toys/fruit_my_drag_script1.h"
+#include "modes/toys/fruit_halves.h"
 #include "modes/toys/fruits_collision.h"
 #include "modes/toys/light_toy.h"
 #include "modes/toys/move_down.h"
@@ -108,6 +109,7 @@ void RegisterGame(tb::ComponentRegistry& registry) {
   LoadCp::Register(registry);
   // Toy modes.
   Fruit_MyDragScript1::Register(registry);
+  FruitHalves::Register(registry);
   FruitsCollision::Register(registry);
   Fruit_Collision1::Register(registry);
   FruitCollecting::Register(registry);

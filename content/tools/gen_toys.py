@@ -102,19 +102,20 @@ def obj(name, components=(), children=(), active=True, tag=None, oid=None, **pos
 
 
 def labelled_button(name, pos, size, label, bindings, color, active=True, font=44):
-    return obj(name, [rect(pos, size), image("toys_button", color), button(*bindings)],
+    return obj(name, [rect(pos, size), image("ui.button", color), button(*bindings)],
                [obj("Label", [stretch(), text(label, font)])], active=active)
 
 
 def particles(burst=0, rate=0.0, looping=False, speed=300.0, size=14.0, life=0.5,
-              color=(1, 1, 0.7, 1), play=False, shape=1, world_space=False, gravity=0.0):
+              color=(1, 1, 0.7, 1), play=False, shape=1, world_space=False, gravity=0.0,
+              sprite="fx_spark", end_size=0.3):
     return {"type": "ParticleSystem", "fields": {
         "duration": 0.4, "looping": looping, "playOnAwake": play, "startLifetime": life,
         "startSpeed": speed, "startSize": size, "startColor": list(color),
-        "endColor": [color[0], color[1], color[2], 0], "endSize": 0.3, "gravity": gravity,
+        "endColor": [color[0], color[1], color[2], 0], "endSize": end_size, "gravity": gravity,
         "emissionRate": rate, "burstCount": burst, "maxParticles": 200, "shape": shape,
         "shapeRadius": 10 if not world_space else 0.2, "randomness": 0.5,
-        "simulationSpace": 1 if world_space else 0, "sprite": "toys_spark"}}
+        "simulationSpace": 1 if world_space else 0, "sprite": sprite}}
 
 
 def tween(tid, kind, to=None, duration=1.0, ease="outQuad", loops=1, loop_type="restart",
@@ -150,8 +151,9 @@ def ad_overlay():
     ])
 
 
-def background(color):
-    return obj("Background", [stretch(), image(None, color, raycast=False)])
+def background(sprite):
+    # Each toy has its own backdrop: a soft gradient with a faint pattern (content/art).
+    return obj("Background", [stretch(), image(sprite, raycast=False)])
 
 
 def lane_points():
@@ -191,9 +193,11 @@ def drag_tool(kind, **f):
 def trail_children(prefix, effect):
     """The 19 small glints of a cutter or catcher, then its effect particles as child 19."""
     kids = [obj("%s%d" % (prefix, i), [rect((0, -60 + 6.5 * i), (10, 10)),
-                                       image("toys_spark", (1, 1, 1, 0.5), raycast=False)])
+                                       image("fx_spark", (1, 1, 1, 0.5), raycast=False)])
             for i in range(19)]
-    kids.append(obj(effect, [rect((0, 0), (10, 10)), particles(burst=24)]))
+    # Gold and white sparks: they read on the light backdrops.
+    kids.append(obj(effect, [rect((0, 0), (10, 10)),
+                             particles(burst=28, size=24, color=(1, 0.78, 0.15, 1))]))
     return kids
 
 
@@ -206,7 +210,7 @@ def held_sound(clip):
 def start_button(bindings):
     # The button shrinks away when pressed (its "Hide" tween) and stops answering at once, so
     # a second tap during the shrink cannot start a second run beside the first.
-    return obj("StartButton", [rect((0, 0), (460, 150)), image("toys_button", (0.3, 0.7, 0.95, 1)),
+    return obj("StartButton", [rect((0, 0), (460, 150)), image("ui.button", (0.3, 0.7, 0.95, 1)),
                                {"type": "Tween", "fields": {"tweens": [
                                    tween("Hide", "scale", (0, 0, 0), 0.2)]}},
                                button(*bindings, bind("StartButton", "Tween", "Restart", ["Hide"]),
@@ -223,40 +227,14 @@ def next_button(component, obj_ref):
 # --------------------------------------------------------------------------- assets
 
 def assets():
+    # The toys' pictures are content/art's (content/assets/art.json); these are the plain
+    # shapes of bars and boxes.
     sprites = {
-        "toys_button": {"shape": "roundedRect", "size": [300, 110], "radius": 30},
         "toys_bar": {"shape": "roundedRect", "size": [36, 640], "radius": 14},
         "toys_box": {"shape": "roundedRect", "size": [700, 44], "radius": 12},
         "toys_slot": {"shape": "roundedRect", "size": [32, 32], "radius": 8,
                       "color": [1, 1, 1, 0.9]},
-        "toys_spark": {"shape": "circle", "size": [16, 16]},
-        "toys_knife": {"shape": "gradient", "size": [70, 150], "color": [0.95, 0.96, 1, 1],
-                       "color2": [0.55, 0.6, 0.7, 1]},
-        "toys_apple": {"shape": "circle", "size": [90, 90], "color": [0.9, 0.15, 0.2, 1]},
-        "toys_orange": {"shape": "circle", "size": [86, 86], "color": [1, 0.6, 0.1, 1]},
-        "toys_melon": {"shape": "circle", "size": [96, 96], "color": [0.3, 0.8, 0.3, 1]},
-        "toys_bomb": {"shape": "star", "size": [96, 96], "points": 9, "inner": 0.7,
-                      "color": [0.15, 0.15, 0.18, 1]},
-        "toys_catcher": {"shape": "roundedRect", "size": [100, 60], "radius": 24,
-                         "color": [0.85, 0.75, 0.5, 1]},
-        "toys_bulb_broken": {"shape": "star", "size": [90, 120], "points": 7, "inner": 0.45,
-                             "color": [0.6, 0.6, 0.65, 1]},
-        "toys_glow": {"shape": "circle", "size": [60, 60], "color": [1, 1, 0.85, 0.8]},
-        "toys_balloon": {"shape": "circle", "size": [200, 240]},
-        "toys_pump": {"shape": "roundedRect", "size": [180, 220], "radius": 30,
-                      "color": [0.4, 0.45, 0.55, 1]},
-        "toys_light": {"shape": "circle", "size": [120, 120], "color": [0.75, 0.75, 0.7, 1]},
-        "toys_light_on": {"shape": "circle", "size": [170, 170], "color": [1, 0.95, 0.5, 0.75]},
-        "toys_tool": {"shape": "roundedRect", "size": [120, 120], "radius": 26},
-        "toys_fan": {"shape": "star", "size": [100, 100], "points": 4, "inner": 0.25,
-                     "color": [0.8, 0.9, 1, 1]},
-        "toys_bowl": {"shape": "ring", "size": [200, 200], "thickness": 14,
-                      "color": [0.9, 0.9, 1, 0.6]},
     }
-    for i, c in enumerate(([1, 0.9, 0.3, 1], [0.5, 0.95, 0.5, 1], [0.45, 0.7, 1, 1],
-                           [1, 0.55, 0.8, 1])):
-        sprites["toys_bulb%d" % i] = {"shape": "roundedRect", "size": [90, 120], "radius": 44,
-                                      "color": c}
     clips = {
         "toys_cut": {"synth": "whoosh", "duration": 0.25, "frequency": 900},
         "toys_boom": {"synth": "thud", "duration": 0.4, "frequency": 70, "volume": 0.9},
@@ -286,34 +264,47 @@ def assets():
 
 # --------------------------------------------------------------------------- templates
 
-def fruit_template(name, tag, sprite):
+def fruit_template(name, tag, sprite, size=90):
     # One straight flight per lane, so the lane decides where a fruit crosses the screen.
     flights = [tween("m%d" % (i + 1), "path", duration=FLIGHT_SECONDS, ease="linear",
                      relative=True, path=[(0, -FLIGHT / 2, 0), (0, -FLIGHT, 0)],
                      path_type="linear") for i in range(3)]
     return {"objects": [obj(name, [
-        template_rect((90, 90)), image(sprite, raycast=False),
+        template_rect((size, size)), image(sprite, raycast=False),
         {"type": "BoxCollider2D", "fields": {"size": [90, 90], "isTrigger": True}},
         {"type": "Tween", "fields": {"tweens": flights}}], tag=tag)]}
 
 
+def halves_template():
+    # What a cut fruit falls apart into: its two halves and a splash of its juice (the halves'
+    # component gives them the fruit's cut picture and the juice the fruit's colour).
+    return {"objects": [obj("ToyFruitHalves", [
+        template_rect((10, 10)), {"type": "FruitHalves"}], [
+        obj("Left", [rect((0, 0), (100, 100)), image("fruit_apple_half", raycast=False)]),
+        obj("Right", [rect((0, 0), (100, 100)), image("fruit_apple_half", raycast=False)]),
+        obj("Juice", [rect((0, 0), (10, 10)),
+                      particles(burst=18, speed=280, size=18, life=0.55, play=True, gravity=90,
+                                sprite="fx_drop")]),
+    ])]}
+
+
 def bulb_template(i):
     return {"objects": [obj("ToyBulb%d" % i, [
-        template_rect((90, 120)), image("toys_bulb%d" % i),
+        template_rect((90, 120)), image("bulb_%d" % i),
         {"type": "BoxCollider2D", "fields": {"size": [80, 110], "isTrigger": True}},
         {"type": "moveDown"},
         {"type": "bulbBreak", "fields": {"breakBulb": "Broken"}},
         button(bind("self", "bulbBreak", "breaked"))], [
-        obj("Glow", [rect((0, 18), (60, 60)), image("toys_glow", raycast=False)]),
-        obj("Broken", [rect((0, 0), (90, 120)), image("toys_bulb_broken", raycast=False)],
+        obj("Glow", [rect((0, 22), (96, 96)), image("fx_glow", raycast=False)]),
+        obj("Broken", [rect((0, 0), (90, 120)), image("bulb_broken", raycast=False)],
             active=False),
     ], tag="fruitninja", oid="self")]}
 
 
 def burst_template():
     return {"objects": [obj("ToyBalloonBurst", [particles(
-        burst=60, speed=4.0, size=0.25, life=0.8, color=(1, 0.8, 0.9, 1), play=True,
-        world_space=True, gravity=0.3),
+        burst=60, speed=4.0, size=0.45, life=0.8, color=(1, 1, 1, 1), play=True,
+        world_space=True, gravity=0.3, sprite="fx_confetti"),
         {"type": "AudioSource", "fields": {"clip": "sfx_burst", "playOnAwake": True}}])]}
 
 
@@ -321,11 +312,11 @@ def burst_template():
 
 def fruit_scene():
     knife = obj("Knife", [
-        rect(KNIFE_HOME, (70, 150)), image("toys_knife"), {"type": "CanvasGroup"},
+        rect(KNIFE_HOME, (70, 150)), image("toy_knife"), {"type": "CanvasGroup"},
         drag_tool("knife", GrabArea=1),
         {"type": "FruitsCollision", "fields": {
-            "Prefab": "ToyFruit", "Bomb": "ToyBomb",
-            "Fruits": ["toys_apple", "toys_orange", "toys_melon"],
+            "Prefab": "ToyFruit", "Bomb": "ToyBomb", "Halves": "ToyFruitHalves",
+            "Fruits": ["fruit_apple", "fruit_banana", "fruit_melon"],
             "Pos": ["Lane0", "Lane1", "Lane2"], "SIdebar": "SideBarFill",
             "audio1": "CutSound", "audio2": "BombSound"}},
         {"type": "BoxCollider2D", "fields": {"size": [70, 150], "isTrigger": True}},
@@ -333,9 +324,10 @@ def fruit_scene():
             tween("Shine", "rotate", (0, 0, 8), 0.6, loops=-1, loop_type="yoyo", auto=True)]}},
     ], trail_children("Glint", "CutSparks"))
     canvas = obj("Canvas", [{"type": "Canvas"}], [
-        background((0.16, 0.12, 0.28, 1)),
+        background("bg_fruit"),
         *lane_points(),
         obj("Allitems", [stretch()]),
+        obj("CutPieces", [stretch()]),  # where cut fruit fall apart, over the flying ones
         side_bar(),
         collection_box(),
         miss_zone(),
@@ -358,7 +350,7 @@ def fruit_scene():
 
 def bulb_scene():
     catcher = obj("Catcher", [
-        rect(CATCHER_HOME, (100, 60)), image("toys_catcher"), {"type": "CanvasGroup"},
+        rect(CATCHER_HOME, (100, 60)), image("toy_catcher"), {"type": "CanvasGroup"},
         drag_tool("catcher", GrabArea=1),
         {"type": "bulbManager", "fields": {
             "Prefab": ["ToyBulb0", "ToyBulb1", "ToyBulb2", "ToyBulb3"],
@@ -366,7 +358,7 @@ def bulb_scene():
         {"type": "BoxCollider2D", "fields": {"size": [100, 60], "isTrigger": True}},
     ], trail_children("Glint", "CatchSparks"))
     canvas = obj("Canvas", [{"type": "Canvas"}], [
-        background((0.08, 0.1, 0.2, 1)),
+        background("bg_bulb"),
         *lane_points(),
         obj("Allitems", [stretch()]),
         side_bar(),
@@ -398,12 +390,15 @@ def balloon_scene():
     for i, c in enumerate(BALLOON_COLOURS):
         stages = [tween("b%d" % (s + 1), "scale", (k, k, 1), 0.35) for s, k in enumerate(STAGES)]
         balloons.append(obj("Balloon%d" % i, [
-            {"type": "SpriteRenderer", "fields": {"sprite": "toys_balloon",
+            {"type": "SpriteRenderer", "fields": {"sprite": "balloon_body",
                                                   "color": [c[0], c[1], c[2], 1]}},
             {"type": "Tween", "fields": {"tweens": stages}}],
+            # The sheen and the string stay white whatever the rubber's colour.
+            [obj("Sheen", [{"type": "SpriteRenderer", "fields": {"sprite": "balloon_sheen",
+                                                                 "sortingOrder": 1}}])],
             position=(0, 2, 0), scale=(0.6, 0.6, 1)))
     pump = obj("Pump", [
-        rect((0, -420), (180, 220)), image("toys_pump"),
+        rect((0, -420), (180, 220)), image("toy_pump"),
         {"type": "Animator", "fields": {"controller": "toys_pump"}},
         {"type": "AudioSource", "fields": {"clip": "toys_gas"}},
         {"type": "balloonController", "fields": {
@@ -415,6 +410,10 @@ def balloon_scene():
         obj("Main Camera", [{"type": "Camera", "fields": {
             "orthographic": True, "orthographicSize": 8,
             "backgroundColor": [0.55, 0.8, 0.95, 1]}}], tag="MainCamera", position=(0, 0, -10)),
+        # The sky fills the camera's view (16 units high at 720 x 1280) behind the balloons.
+        obj("Sky", [{"type": "SpriteRenderer", "fields": {"sprite": "bg_balloon",
+                                                          "sortingOrder": -10}}],
+            position=(0, 0, 5), scale=(1.25, 1.25, 1)),
         obj("Balloons", [], balloons),
         obj("Canvas", [{"type": "Canvas"}], [pump, home_button("balloonController", "Pump")]),
         ad_overlay(),
@@ -426,9 +425,9 @@ def light_scene():
     for i in range(6):
         x, y = (-200, 0, 200)[i % 3], (250, 0)[i // 3]
         bulbs.append(obj("b%d" % (i + 1), [
-            rect((x, y), (120, 120)), image("toys_light"), {"type": "CanvasGroup"},
+            rect((x, y), (120, 120)), image("light_off"), {"type": "CanvasGroup"},
             drag_tool("bulb", Position=1, MovetoStart=0)], [
-            obj("Light", [rect((0, 0), (170, 170)), image("toys_light_on", raycast=False),
+            obj("Light", [rect((0, 0), (170, 170)), image("light_on", raycast=False),
                           {"type": "AudioSource", "fields": {
                               "clip": "toys_lit", "playOnAwake": True}}],
                 active=False),
@@ -438,35 +437,38 @@ def light_scene():
     spin = {"type": "Tween", "fields": {"tweens": [
         tween("Rotate1", "rotate", (0, 0, 360), 0.8, ease="linear", loops=-1, relative=True)]}}
     tools = [
-        obj("Soap", [rect((-220, -330), (120, 120)), image("toys_tool", (0.6, 0.85, 1, 1)),
+        obj("Soap", [rect((-220, -330), (120, 120)), image("tool_soap"),
                      {"type": "CanvasGroup"}, drag_tool("soap", Position=1, MovetoStart=1),
                      *held_sound("toys_bubbles")], [
             obj("Bubbles", [rect((0, 40), (10, 10)),
-                            particles(rate=25, looping=True, speed=120, size=24,
-                                      color=(0.8, 0.95, 1, 0.8))])]),
-        obj("brush", [rect((0, -330), (120, 120)), image("toys_tool", (1, 0.75, 0.5, 1)),
+                            # Bubbles drift up and swell as they go.
+                            particles(rate=18, looping=True, speed=90, size=30, life=1.2,
+                                      shape=2, gravity=-10, end_size=1.4,
+                                      color=(1, 1, 1, 0.95), sprite="fx_bubble")])]),
+        obj("brush", [rect((0, -330), (120, 120)), image("tool_brush"),
                       {"type": "CanvasGroup"}, drag_tool("brush", Position=1, MovetoStart=0),
                       *held_sound("toys_brush")], [
-            obj("Strokes", [rect((0, -50), (40, 40)), image("toys_spark", raycast=False),
+            obj("Strokes", [rect((0, -50), (40, 40)),
+                            image("fx_spark", (1, 0.6, 0.9, 1), raycast=False),
                             particles(rate=30, looping=True, speed=60, size=18,
                                       color=(1, 0.6, 0.9, 1))], active=False)]),
-        obj("Blower", [rect((220, -330), (120, 120)), image("toys_tool", (0.8, 0.8, 0.85, 1)),
+        obj("Blower", [rect((220, -330), (120, 120)), image("tool_blower"),
                        {"type": "CanvasGroup"}, drag_tool("blower", Position=1, MovetoStart=0),
                        *held_sound("toys_blow")], [
-            obj("Fan", [rect((0, 0), (100, 100)), image("toys_fan", raycast=False), spin],
+            obj("Fan", [rect((0, 0), (100, 100)), image("fx_fan", raycast=False), spin],
                 active=False),
             obj("Wind", [rect((0, 120), (120, 160)),
                          {"type": "BoxCollider2D", "enabled": False,
                           "fields": {"size": [120, 160], "isTrigger": True}}]),
         ]),
-        obj("Bowl", [rect((0, -520), (200, 200)), image("toys_bowl", raycast=False)], [
-            obj("Mixer", [rect((0, 0), (90, 90)), image("toys_tool", (0.95, 0.9, 0.6, 1)),
+        obj("Bowl", [rect((0, -520), (200, 200)), image("toy_bowl", raycast=False)], [
+            obj("Mixer", [rect((0, 0), (90, 90)), image("tool_mixer"),
                           {"type": "CanvasGroup"}, drag_tool("mixer"),
                           *held_sound("toys_mix")])]),
     ]
     return {"objects": [
         obj("Canvas", [{"type": "Canvas"}], [
-            background((0.05, 0.05, 0.1, 1)), *bulbs, *tools,
+            background("bg_light"), *bulbs, *tools,
             home_button("LightToy", "LightToyLogic")]),
         obj("LightToyLogic", [{"type": "LightToy"}]),
         ad_overlay(),
@@ -585,8 +587,9 @@ def light_demo():
 def files():
     out = {
         "assets/toys.json": assets(),
-        "templates/ToyFruit.json": fruit_template("ToyFruit", "fruitninja", "toys_apple"),
-        "templates/ToyBomb.json": fruit_template("ToyBomb", "bomb", "toys_bomb"),
+        "templates/ToyFruit.json": fruit_template("ToyFruit", "fruitninja", "fruit_apple"),
+        "templates/ToyBomb.json": fruit_template("ToyBomb", "bomb", "toy_bomb", size=130),
+        "templates/ToyFruitHalves.json": halves_template(),
         "templates/ToyBalloonBurst.json": burst_template(),
         "scenes/FruitCollecting.json": fruit_scene(),
         "scenes/BulbScene.json": bulb_scene(),

@@ -47,6 +47,8 @@ struct Texture {
     Dots,      // `cells` dots per side of `color2` on `color`
     Noise,     // value noise between `color` and `color2`, `cells` per side, `seed`
     Pixels,    // `pixels` as they are (run-time pictures only, e.g. downloaded; never in files)
+    Image,     // the PNG `file` of the content's textures/ folder, decoded into `pixels` and
+               // `size` when the content is read (content/tools/gen_art.py makes them)
   };
   std::string name;
   Kind kind = Kind::Solid;
@@ -56,8 +58,9 @@ struct Texture {
   float cells = 8.0f;
   bool vertical = true;
   std::uint32_t seed = 0;
-  // Kind::Pixels: `size.x` x `size.y` pixels, rows top first, 4 bytes each (R, G, B, A, not
-  // premultiplied). Shared, never changed once made: a new picture is a new buffer.
+  std::string file;  // Kind::Image: a plain file name ("fruit_apple.png"), never a path
+  // Kind::Pixels and Kind::Image: `size.x` x `size.y` pixels, rows top first, 4 bytes each (R, G,
+  // B, A, not premultiplied). Shared, never changed once made: a new picture is a new buffer.
   std::shared_ptr<const std::vector<std::uint8_t>> pixels;
 };
 

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/mesh_shapes.h"
+#include "engine/picture_file.h"
 #include "engine/registry.h"
 #include "engine/world.h"
 
@@ -152,6 +153,43 @@ MeshDesc ParseMesh(const std::string& name, const json& j, const std::string& fi
   return d;
 }
 
+// A picture file is named, never located: letters, digits, '_', '-' and one ".png" at the end,
+// so content cannot reach outside its textures folder.
+bool IsPlainPictureName(const std::string& f) {
+  constexpr std::string_view kExt = ".png";
+  if (f.size() <= kExt.size() || f.size() > 128 || !f.ends_with(kExt)) return false;
+  return std::all_of(f.begin(), f.end() - kExt.size(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-';
+  });
+}
+
+// Decodes the image textures' files from `folder` into their pixels.
+bool LoadPictures(AssetLibrary& lib, const std::filesystem::path& folder, const std::string& shown,
+                  std::string* error) {
+  constexpr int kMaxSide = 2048;
+  for (auto& [name, t] : lib.textures) {
+    if (t.kind != Texture::Kind::Image) continue;
+    const std::string where = shown + ": texture \"" + name + "\": textures/" + t.file;
+    std::ifstream in(folder / t.file, std::ios::binary);
+    if (!in) {
+      if (error) *error = where + ": cannot read";
+      return false;
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    const std::string bytes = ss.str();
+    auto picture = DecodePicture(bytes, kMaxSide);
+    if (!picture) {
+      if (error) *error = where + ": not a PNG of at most 2048 x 2048 pixels";
+      return false;
+    }
+    t.size = {picture->width, picture->height};
+    t.pixels = std::make_shared<const std::vector<std::uint8_t>>(std::move(picture->rgba));
+  }
+  return true;
+}
+
 Texture ParseTexture(const std::string& name, const json& j, const std::string& file) {
   Reader r(j, file + ": texture \"" + name + "\"");
   Texture t;
@@ -163,8 +201,10 @@ Texture ParseTexture(const std::string& name, const json& j, const std::string& 
           {"checker", K::Checker},
           {"stripes", K::Stripes},
           {"dots", K::Dots},
-          {"noise", K::Noise}});
+          {"noise", K::Noise},
+          {"image", K::Image}});
   r.Vec<2>("size", t.size);
+  r.String("file", t.file);
   r.Vec<4>("color", t.color);
   r.Vec<4>("color2", t.color2);
   r.Float("cells", t.cells);
@@ -175,6 +215,12 @@ Texture ParseTexture(const std::string& name, const json& j, const std::string& 
   r.Done();
   if (t.size.x < 1 || t.size.y < 1 || t.size.x > 4096 || t.size.y > 4096) {
     r.Fail("\"size\" must be from 1 to 4096 pixels per side");
+  }
+  if ((t.kind == K::Image) != !t.file.empty()) {
+    r.Fail("an image texture needs a \"file\", and only an image texture has one");
+  }
+  if (t.kind == K::Image && !IsPlainPictureName(t.file)) {
+    r.Fail("\"file\" must be a plain .png file name of the textures folder");
   }
   return t;
 }
@@ -475,9 +521,10 @@ std::shared_ptr<AssetLibrary> AssetLibrary::Load(const std::filesystem::path& pa
   return Parse(ss.str(), file, registry, error);
 }
 
-std::shared_ptr<AssetLibrary> AssetLibrary::LoadRoot(const std::filesystem::path& root,
-                                                     const ComponentRegistry* registry,
-                                                     std::string* error) {
+namespace {
+
+std::shared_ptr<AssetLibrary> JoinRoot(const std::filesystem::path& root,
+                                       const ComponentRegistry* registry, std::string* error) {
   // Every area of the game keeps its own asset file, so the files are joined section by
   // section before the whole is checked (a material may name another file's texture). A name
   // given twice is an error naming both files, never a silent override.
@@ -499,7 +546,7 @@ std::shared_ptr<AssetLibrary> AssetLibrary::LoadRoot(const std::filesystem::path
     return p.lexically_relative(root.parent_path()).string();
   };
   if (files.size() == 1) {
-    return Load(files[0], shown(files[0]), registry, error);
+    return AssetLibrary::Load(files[0], shown(files[0]), registry, error);
   }
   json joined = json::object();
   std::map<std::string, std::string> owner;  // "section/name" -> file
@@ -543,7 +590,18 @@ std::shared_ptr<AssetLibrary> AssetLibrary::LoadRoot(const std::filesystem::path
     }
   }
   const std::string where = files.empty() ? shown(root / "assets.json") : shown(root / "assets");
-  return Parse(joined.dump(), where, registry, error);
+  return AssetLibrary::Parse(joined.dump(), where, registry, error);
+}
+
+}  // namespace
+
+std::shared_ptr<AssetLibrary> AssetLibrary::LoadRoot(const std::filesystem::path& root,
+                                                     const ComponentRegistry* registry,
+                                                     std::string* error) {
+  auto lib = JoinRoot(root, registry, error);
+  const std::string shown = (root / "assets").lexically_relative(root.parent_path()).string();
+  if (lib && !LoadPictures(*lib, root / "textures", shown, error)) return nullptr;
+  return lib;
 }
 
 bool AssetLibrary::Has(std::string_view kind, std::string_view name) const {

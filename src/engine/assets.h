@@ -5,7 +5,8 @@
 //   {"meshes":    {"cube": {"shape": "box", "size": [1, 1, 1]},
 //                  "ball": {"shape": "icosphere", "radius": 0.5, "subdivisions": 3}},
 //    "textures":  {"red": {"kind": "gradient", "size": [64, 64], "color": [1, 0, 0, 1],
-//                          "color2": [0.5, 0, 0, 1]}},
+//                          "color2": [0.5, 0, 0, 1]},
+//                  "apple": {"kind": "image", "file": "fruit_apple.png"}},
 //    "sprites":   {"panel": {"shape": "roundedRect", "size": [300, 120], "radius": 24}},
 //    "materials": {"board": {"shader": "lit", "textures": {"_MainTex": "red"},
 //                            "colors": {"_Color": [1, 1, 1, 1]}, "offsets": {"_MainTex": [0, 0]},
@@ -13,7 +14,8 @@
 //    "clips":     {"pop": {"synth": "pop", "duration": 0.15, "frequency": 600}},
 //    "animators": {"pump": {"states": [...], "transitions": [...]}}}
 // Shape, kind and synth names are the enumerators of asset_types.h in lower camel case
-// ("roundedBox", "musicLoop"). A material's textures must name textures of the file; an
+// ("roundedBox", "musicLoop"). An image texture's file is a plain name in the content root's
+// textures/ folder, decoded by LoadRoot (a missing or broken picture fails the load). A material's textures must name textures of the file; an
 // animator event's command must be a command of a registered component type.
 //
 // Per world, Assets::Of(world) hands out the run-time assets: one Material per name (shared

@@ -7,6 +7,7 @@
 #include "engine/assets.h"
 #include "engine/audio.h"
 #include "engine/camera.h"
+#include "engine/particles.h"
 #include "engine/registry.h"
 
 namespace tb {
@@ -276,14 +277,30 @@ void PlayButtonClick(World& world) {
 
 namespace {
 
-void CollectGraphics(GameObject& o, std::vector<Graphic*>& out) {
+// Walks a canvas's tree in draw order, handing each active graphic (and, with `particles`,
+// each particle system with something to show) to `out`; nested canvases draw on their own.
+template <class Out>
+void Collect(GameObject& o, bool particles, Out&& out) {
   if (!o.active_in_hierarchy()) return;
   for (auto& c : o.components()) {
-    if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->IsActiveAndEnabled()) out.push_back(g);
+    if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->IsActiveAndEnabled()) {
+      out(CanvasItem{g, nullptr});
+    } else if (auto* p = dynamic_cast<ParticleSystem*>(c.get());
+               particles && p && p->IsActiveAndEnabled() && !p->particles().empty()) {
+      out(CanvasItem{nullptr, p});
+    }
   }
   for (Transform* t : o.transform().children()) {
-    if (!t->object().GetComponent<Canvas>()) CollectGraphics(t->object(), out);
+    if (!t->object().GetComponent<Canvas>()) Collect(t->object(), particles, out);
   }
+}
+
+std::vector<Canvas*> CanvasesInOrder(World& world) {
+  std::vector<Canvas*> canvases = world.FindObjectsOfType<Canvas>();
+  std::stable_sort(canvases.begin(), canvases.end(),
+                   [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  std::erase_if(canvases, [](Canvas* c) { return !c->IsActiveAndEnabled(); });
+  return canvases;
 }
 
 bool BlocksRaycasts(const GameObject& o) {
@@ -298,12 +315,17 @@ bool BlocksRaycasts(const GameObject& o) {
 }  // namespace
 
 std::vector<Graphic*> GraphicsInDrawOrder(World& world) {
-  std::vector<Canvas*> canvases = world.FindObjectsOfType<Canvas>();
-  std::stable_sort(canvases.begin(), canvases.end(),
-                   [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
   std::vector<Graphic*> out;
-  for (Canvas* c : canvases) {
-    if (c->IsActiveAndEnabled()) CollectGraphics(c->object(), out);
+  for (Canvas* c : CanvasesInOrder(world)) {
+    Collect(c->object(), false, [&](const CanvasItem& it) { out.push_back(it.graphic); });
+  }
+  return out;
+}
+
+std::vector<CanvasItem> CanvasDrawOrder(World& world) {
+  std::vector<CanvasItem> out;
+  for (Canvas* c : CanvasesInOrder(world)) {
+    Collect(c->object(), true, [&](const CanvasItem& it) { out.push_back(it); });
   }
   return out;
 }

@@ -24,6 +24,7 @@ namespace tb {
 
 class Camera;
 class ComponentRegistry;
+class ParticleSystem;
 
 struct Rect {
   float x = 0, y = 0, width = 0, height = 0;  // x, y: the lower-left corner
@@ -209,6 +210,19 @@ class UiRaycaster : public PointerRaycaster, public FrameSystem {
 
 // Every canvas's graphics in draw order (back to front), for renderers and raycasts.
 std::vector<Graphic*> GraphicsInDrawOrder(World& world);
+
+// One thing a canvas draws: a graphic, or a particle system living among them (exactly one
+// of the two is set).
+struct CanvasItem {
+  Graphic* graphic = nullptr;
+  ParticleSystem* particles = nullptr;
+};
+// What every canvas draws, back to front, for renderers. A particle system on an object under
+// a canvas is drawn in screen space where its object sits in the hierarchy: over the graphics
+// before it, under those after it (a cut spark over the fruit, under a pause overlay). Its
+// particles are in the canvas's world space (pixels, y up); systems with no live particle
+// are left out.
+std::vector<CanvasItem> CanvasDrawOrder(World& world);
 
 // Screen (origin top-left) <-> canvas world space (origin bottom-left).
 glm::vec2 ScreenToCanvasWorld(const World& world, glm::vec2 screen);

@@ -44,8 +44,10 @@ std::unique_ptr<Session> Session::Open(const Options& options, Script script, co
   std::unique_ptr<Session> s(new Session(options, options.seed.value_or(0)));
 
   std::ostream* trace_out = nullptr;
+  bool trace_to_out = false;
   if (options.trace == "-") {
     trace_out = setup.out;
+    trace_to_out = true;
   } else if (!options.trace.empty()) {
     s->trace_file_.open(options.trace, std::ios::binary | std::ios::trunc);
     if (!s->trace_file_) {
@@ -55,8 +57,12 @@ std::unique_ptr<Session> Session::Open(const Options& options, Script script, co
     trace_out = &s->trace_file_;
   } else if (setup.trace_to_out_by_default) {
     trace_out = setup.out;
+    trace_to_out = true;
   }
   s->WireTrace(trace_out);
+  // A pipe reading standard output sees each line as it happens; a file gets them at the end
+  // of every frame (Frame).
+  s->world_.trace().SetFlushEachLine(trace_to_out);
   s->WireLog(setup.err);
 
   if (setup.register_types) setup.register_types(s->registry_);
@@ -198,8 +204,13 @@ bool Session::Frame(double dt, std::string* error) {
   if (ok) http_->Poll();
   preparing_ = false;
   if (!ok) return false;
+  const std::uint64_t scene_loads = world_.scene_loads();
   world_.Step(static_cast<float>(dt));
   time_ += dt;
+  // A pause may begin anywhere (an ad shown between frames, or inside this one).
+  const bool pause_began = world_.paused() && !paused_;
+  paused_ = world_.paused();
+  EndFrame(world_.scene_loads() != scene_loads || pause_began);
   if (options_.trace_frames) {
     // Proof that a frame went by, and of the pointer it used: a tool driving a real window
     // paces its input by these lines, however slow the frames are.
@@ -207,7 +218,23 @@ bool Session::Frame(double dt, std::string* error) {
     world_.trace().Emit(
         "frame", {{"pointer", {input.position().x, input.position().y}}, {"held", input.held()}});
   }
+  world_.trace().Flush();
   return true;
+}
+
+void Session::EndFrame(bool sync_point) {
+  // The frame's analytics events go in as one transaction; then, with the frame's writes all
+  // committed, the trace lines that tell of them go out. A scene change and the start of a
+  // pause (a full-screen ad, the consent form) are natural points to make the saved
+  // preferences survive a power loss as well (off the frame loop).
+  if (analytics_) analytics_->Flush();
+  if (sync_point) prefs_->Sync();
+}
+
+void Session::OnPause() {
+  if (analytics_) analytics_->Flush();
+  prefs_->Sync();
+  world_.trace().Flush();
 }
 
 }  // namespace toybox::runtime

@@ -58,7 +58,14 @@ class Session {
   void Start();
   // One frame of `dt` seconds: the script's steps due at the frame's real time, then the
   // world's step. False, with one line in `error`, when a step cannot run.
+  // Ends with the frame's analytics events stored, the saved preferences synced when the
+  // scene changed or a pause began, and the trace flushed.
   bool Frame(double dt, std::string* error);
+  // The app stops being played for a while (the window minimised or sent to the background):
+  // everything saved so far is made durable. A pause of the world (a full-screen ad, the
+  // consent form) does the same at the end of its frame; quitting, when the session is
+  // destroyed.
+  void OnPause();
 
   // Steps that run from now on, their "at" counted from this moment (ScriptRunner::Append).
   void Queue(Script more) { runner_->Append(std::move(more), time_); }
@@ -78,6 +85,7 @@ class Session {
   // The ad sandbox, its main-thread executor and the analytics sink (none for in-memory
   // runs, whose events still reach the trace).
   void WireAds(tb::ads::SandboxSettings settings, const Services& platform);
+  void EndFrame(bool sync_point);
 
   Options options_;
   std::ofstream trace_file_;  // outlives the world, which may still write lines
@@ -94,6 +102,7 @@ class Session {
   std::unique_ptr<tb::Prefs> prefs_;
   std::unique_ptr<ScriptRunner> runner_;
   int start_position_ = 0;
+  bool paused_ = false;     // the world was paused at the end of the last frame
   double time_ = 0;         // real time since start-up, summed in double
   bool preparing_ = false;  // running script steps for the frame about to start
   double preparing_dt_ = 0;

@@ -70,6 +70,10 @@ TEST_F(SandboxFlow, StartupLoadingScreenAndModeSelection) {
   t.LoadContent("Splash");
   t.Seconds(8);
   ASSERT_EQ(t.world.active_scene_name(), "MainMenu");
+  // The app-open ad covers the menu (and the game is paused) until its countdown ends.
+  ASSERT_TRUE(t.world.paused());
+  t.Seconds(6);
+  ASSERT_FALSE(t.world.paused());
   Click(t.world, "PlayButton");
   t.Seconds(8);
   ASSERT_EQ(t.world.active_scene_name(), "ModeSelection");

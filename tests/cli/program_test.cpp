@@ -1,6 +1,7 @@
 // The toybox program end to end, headless: arguments, content, script, trace and the saved
 // preferences file, as a player's run or an outside check would see them.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -26,8 +27,9 @@ using json = nlohmann::json;
 class ToyboxProgram : public ::testing::Test {
  public:
   void SetUp() override {
+    // The process id keeps runs of other checkouts on the same machine apart.
     dir_ = fs::temp_directory_path() /
-           ("toybox-program-" +
+           ("toybox-program-" + std::to_string(::getpid()) + "-" +
             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
@@ -65,11 +67,12 @@ class ToyboxProgram : public ::testing::Test {
 };
 
 TEST_F(ToyboxProgram, MenuFlowFromAFreshStore) {
+  // The app-open ad covers the first menu from about 7.4 s to 12.4 s: Play after it.
   Write("script.json", R"([
-    {"at": 8, "call": {"component": "mainMenu", "command": "playBtn"}},
-    {"at": 16, "call": {"component": "ModeManager", "command": "back"}}
+    {"at": 13, "call": {"component": "mainMenu", "command": "playBtn"}},
+    {"at": 21, "call": {"component": "ModeManager", "command": "back"}}
   ])");
-  ASSERT_EQ(Run({"--headless", "--seconds", "24", "--prefs", Path("prefs.db"), "--script",
+  ASSERT_EQ(Run({"--headless", "--seconds", "29", "--prefs", Path("prefs.db"), "--script",
                  Path("script.json"), "--trace", Path("trace.jsonl")}),
             kExitOk)
       << err_.str();
@@ -256,10 +259,10 @@ std::vector<std::string> Draws(ToyboxProgram& test, const std::vector<std::strin
   program.register_types = RegisterGame;
   if (seed_source) {
     program.seed_source = std::move(seed_source);
-    program.front_end.run_windowed = [](Session& session) {
+    program.front_end.run_windowed = [](runtime::Session& session) {
       std::string error;
       for (int i = 0; i < 600; ++i)
-        if (!session.Frame(kDefaultStep, &error)) return kExitBadInput;
+        if (!session.Frame(runtime::kDefaultStep, &error)) return kExitBadInput;
       return kExitOk;
     };
   }

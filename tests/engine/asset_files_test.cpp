@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,8 +15,8 @@ class AssetFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = fs::temp_directory_path() /
-            ("toybox-assets-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+            ("toybox-assets-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     fs::create_directories(root_ / "assets");
   }
@@ -61,6 +62,46 @@ TEST_F(AssetFiles, MalformedPartNamesItsFileAndNoFilesGiveAnEmptyLibrary) {
   Write("assets/broken.json", "{\"textures\": ");
   EXPECT_FALSE(tb::AssetLibrary::LoadRoot(root_, nullptr, &error));
   EXPECT_NE(error.find("broken.json: malformed JSON"), std::string::npos) << error;
+}
+
+// Pictures are named by plain file name in the root's textures/ folder and decoded as the
+// library is read; anything that could point elsewhere, or a missing or broken file, fails
+// the load with the texture's name.
+TEST_F(AssetFiles, ImageTexturesAreDecodedFromTheTexturesFolder) {
+  fs::create_directories(root_ / "textures");
+  fs::copy_file(fs::path(TOYBOX_SOURCE_DIR) / "content" / "textures" / "fx_spark.png",
+                root_ / "textures" / "spark.png");
+  Write("assets/a.json", R"({"textures": {"spark": {"kind": "image", "file": "spark.png"}}})");
+  std::string error;
+  auto lib = tb::AssetLibrary::LoadRoot(root_, nullptr, &error);
+  ASSERT_TRUE(lib) << error;
+  const tb::Texture& t = lib->textures.at("spark");
+  EXPECT_EQ(t.size, glm::ivec2(32, 32));
+  ASSERT_TRUE(t.pixels);
+  EXPECT_EQ(t.pixels->size(), 32u * 32u * 4u);
+  EXPECT_EQ((*t.pixels)[(16 * 32 + 16) * 4 + 3], 255);  // the sparkle's solid middle
+
+  struct Case {
+    const char* json;
+    const char* says;
+  };
+  const Case bad[] = {
+      {R"({"textures": {"x": {"kind": "image", "file": "../spark.png"}}})", "plain .png"},
+      {R"({"textures": {"x": {"kind": "image", "file": "/etc/passwd"}}})", "plain .png"},
+      {R"({"textures": {"x": {"kind": "image", "file": "spark.jpg"}}})", "plain .png"},
+      {R"({"textures": {"x": {"kind": "image"}}})", "needs a \"file\""},
+      {R"({"textures": {"x": {"kind": "solid", "file": "spark.png"}}})", "only an image"},
+      {R"({"textures": {"x": {"kind": "image", "file": "gone.png"}}})", "gone.png: cannot read"},
+      {R"({"textures": {"x": {"kind": "image", "file": "text.png"}}})", "not a PNG"},
+  };
+  Write("textures/text.png", "not a picture");
+  for (const Case& c : bad) {
+    Write("assets/a.json", c.json);
+    error.clear();
+    EXPECT_FALSE(tb::AssetLibrary::LoadRoot(root_, nullptr, &error)) << c.json;
+    EXPECT_NE(error.find("\"x\""), std::string::npos) << error;
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+  }
 }
 
 }  // namespace

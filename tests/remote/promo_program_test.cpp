@@ -21,7 +21,7 @@
 #include "support/loopback_server.h"
 #include "support/raw_socket_server.h"
 #ifdef TOYBOX_TEST_SCREENSHOTS
-#include "frontend/render/scene_renderer.h"
+#include "frontend/sdl/front_end.h"
 #endif
 
 namespace toybox {
@@ -100,7 +100,7 @@ DemoRun PlayDemo(const std::string& base, const std::vector<std::string>& extra 
   const std::string trace = (dir / "trace.jsonl").string();
   std::vector<std::string> args = {"--headless",
                                    "--seconds",
-                                   "24",
+                                   "26",
                                    "--script",
                                    kContent + "/demo/promo.json",
                                    "--content",
@@ -117,11 +117,9 @@ DemoRun PlayDemo(const std::string& base, const std::vector<std::string>& extra 
   cli::Program program;
   program.register_types = RegisterGame;
 #ifdef TOYBOX_TEST_SCREENSHOTS
-  auto renderer = std::make_shared<tb::frontend::SceneRenderer>();
-  program.front_end.screenshot = [renderer](tb::World& world, const std::string& path,
-                                            std::string* error) {
-    return tb::frontend::WriteScreenshot(world, *renderer, path, error);
-  };
+  // The program's own front end: its screenshots show the ads over the game, and the demo's
+  // taps go the way a player's do, offered first to the ads on screen.
+  program.front_end = toybox::frontend::MakeFrontEnd();
 #endif
   std::ostringstream out, err;
   run.exit_code = cli::Main(args, program, out, err);
@@ -150,9 +148,13 @@ TEST(PromoProgram, WithTheServerUpTilesShowAndTapsOpenTheirEntries) {
   PromoServer server;
   const DemoRun run = PlayDemo(server.base());
   ASSERT_EQ(run.exit_code, 0);
+  // Both taps reach their tiles: the demo taps once the app-open ad has closed, and an ad
+  // on screen would have taken the tap instead.
   EXPECT_EQ(run.Opened(),
             (std::vector<std::string>{"https://toybox.example/games/squish-lab",
                                       "market://details?id=com.toybox.bubblegarden"}));
+  for (const Json& l : run.Of("ad")) EXPECT_NE(l["step"], "clicked") << l.dump();
+
   for (const Json& l : run.Of("http")) EXPECT_EQ(l["outcome"], "done") << l.dump();
 #ifdef TOYBOX_TEST_SCREENSHOTS
   // The middle tile of the main menu shows the middle of its picture.

@@ -75,6 +75,41 @@ void main() {
 }
 )";
 
+// Everything drawn with full alpha: no radial fill, nothing kept back.
+constexpr const char* kOpaqueFragmentBody = R"(
+precision highp float;
+uniform sampler2D u_texture;
+in vec4 v_color;
+in vec2 v_uv;
+flat in vec4 v_clamp;
+layout(location = 0) out vec4 out_color;
+void main() {
+  out_color = texture(u_texture, clamp(v_uv, v_clamp.xy, v_clamp.zw)) * v_color;
+}
+)";
+
+// The finished frame onto the window: a quad over `u_rect` (x0, y0, x1, y1 in normalised
+// device coordinates) made from the vertex number alone.
+constexpr const char* kPresentVertexBody = R"(
+uniform vec4 u_rect;
+out vec2 v_uv;
+void main() {
+  vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
+  v_uv = corner;
+  gl_Position = vec4(mix(u_rect.xy, u_rect.zw, corner), 0.0, 1.0);
+}
+)";
+
+constexpr const char* kPresentFragmentBody = R"(
+precision highp float;
+uniform sampler2D u_texture;
+in vec2 v_uv;
+layout(location = 0) out vec4 out_color;
+void main() {
+  out_color = vec4(texture(u_texture, v_uv).rgb, 1.0);
+}
+)";
+
 GLuint Compile(GLenum kind, const std::string& source, std::string* error) {
   const GLuint s = glCreateShader(kind);
   const char* text = source.c_str();
@@ -92,18 +127,49 @@ GLuint Compile(GLenum kind, const std::string& source, std::string* error) {
   return s;
 }
 
-// 0xAARRGGBB words to RGBA bytes, as GL takes them.
-void ToRgbaBytes(const std::uint32_t* in, std::size_t n, std::vector<std::uint8_t>& out) {
+GLuint Link(const std::string& head, const char* vertex, const char* fragment, std::string* error) {
+  const GLuint vs = Compile(GL_VERTEX_SHADER, head + vertex, error);
+  if (!vs) return 0;
+  const GLuint fs = Compile(GL_FRAGMENT_SHADER, head + fragment, error);
+  if (!fs) {
+    glDeleteShader(vs);
+    return 0;
+  }
+  GLuint program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glLinkProgram(program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint linked = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &linked);
+  if (!linked) {
+    char log[512] = {};
+    glGetProgramInfoLog(program, sizeof log, nullptr, log);
+    if (error) *error = std::string("GPU: the shaders did not link: ") + log;
+    glDeleteProgram(program);
+    return 0;
+  }
+  glUseProgram(program);
+  glUniform1i(glGetUniformLocation(program, "u_texture"), 0);
+  return program;
+}
+
+// 0xAARRGGBB words to RGBA bytes, as GL takes them; answers whether every alpha is full.
+bool ToRgbaBytes(const std::uint32_t* in, std::size_t n, std::vector<std::uint8_t>& out) {
   out.resize(n * 4);
   std::uint8_t* o = out.data();
+  std::uint32_t alpha = 0xffu;
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint32_t c = in[i];
+    alpha &= c >> 24;
     o[0] = static_cast<std::uint8_t>(c >> 16);
     o[1] = static_cast<std::uint8_t>(c >> 8);
     o[2] = static_cast<std::uint8_t>(c);
     o[3] = static_cast<std::uint8_t>(c >> 24);
     o += 4;
   }
+  return alpha == 0xffu;
 }
 
 void SetTextureDefaults() {
@@ -130,29 +196,14 @@ bool GlesTarget::Init(ShaderDialect dialect, std::string* error) {
   dialect_ = dialect;
   const std::string head =
       dialect == ShaderDialect::kEs300 ? "#version 300 es\n" : "#version 330 core\n";
-  const GLuint vs = Compile(GL_VERTEX_SHADER, head + kVertexBody, error);
-  if (!vs) return false;
-  const GLuint fs = Compile(GL_FRAGMENT_SHADER, head + kFragmentBody, error);
-  if (!fs) {
-    glDeleteShader(vs);
-    return false;
-  }
-  program_ = glCreateProgram();
-  glAttachShader(program_, vs);
-  glAttachShader(program_, fs);
-  glLinkProgram(program_);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint linked = 0;
-  glGetProgramiv(program_, GL_LINK_STATUS, &linked);
-  if (!linked) {
-    char log[512] = {};
-    glGetProgramInfoLog(program_, sizeof log, nullptr, log);
-    if (error) *error = std::string("GPU: the shaders did not link: ") + log;
-    return false;
-  }
-  glUseProgram(program_);
-  glUniform1i(glGetUniformLocation(program_, "u_texture"), 0);
+  program_ = Link(head, kVertexBody, kFragmentBody, error);
+  if (!program_) return false;
+  opaque_program_ = Link(head, kVertexBody, kOpaqueFragmentBody, error);
+  if (!opaque_program_) return false;
+  present_program_ = Link(head, kPresentVertexBody, kPresentFragmentBody, error);
+  if (!present_program_) return false;
+  present_rect_ = glGetUniformLocation(present_program_, "u_rect");
+  glGenVertexArrays(1, &present_vao_);
 
   glGenVertexArrays(1, &vao_);
   glBindVertexArray(vao_);
@@ -190,14 +241,15 @@ bool GlesTarget::Init(ShaderDialect dialect, std::string* error) {
 
   // The frame: colour and a float depth like the software raster's.
   glGenFramebuffers(1, &fbo_);
-  glGenRenderbuffers(1, &colour_rb_);
+  glGenTextures(1, &colour_tex_);
+  glBindTexture(GL_TEXTURE_2D, colour_tex_);
+  SetTextureDefaults();
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   glGenRenderbuffers(1, &depth_rb_);
-  glBindRenderbuffer(GL_RENDERBUFFER, colour_rb_);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width_, height_);
   glBindRenderbuffer(GL_RENDERBUFFER, depth_rb_);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT32F, width_, height_);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_rb_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_tex_, 0);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_rb_);
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
     if (error)
@@ -220,7 +272,10 @@ GlesTarget::~GlesTarget() {
   if (sampler_clamp_) glDeleteSamplers(1, &sampler_clamp_);
   if (sampler_repeat_) glDeleteSamplers(1, &sampler_repeat_);
   if (fbo_) glDeleteFramebuffers(1, &fbo_);
-  if (colour_rb_) glDeleteRenderbuffers(1, &colour_rb_);
+  if (colour_tex_) glDeleteTextures(1, &colour_tex_);
+  if (present_vao_) glDeleteVertexArrays(1, &present_vao_);
+  if (present_program_) glDeleteProgram(present_program_);
+  if (opaque_program_) glDeleteProgram(opaque_program_);
   if (depth_rb_) glDeleteRenderbuffers(1, &depth_rb_);
   if (vbo_) glDeleteBuffers(1, &vbo_);
   if (ibo_) glDeleteBuffers(1, &ibo_);
@@ -229,6 +284,7 @@ GlesTarget::~GlesTarget() {
 }
 
 void GlesTarget::ForgetTextures() {
+  redraw_all_ = true;
   for (auto& [b, t] : textures_) glDeleteTextures(1, &t.id);
   textures_.clear();
   for (AtlasPage& p : pages_) glDeleteTextures(1, &p.id);
@@ -236,7 +292,7 @@ void GlesTarget::ForgetTextures() {
   atlas_.clear();
 }
 
-bool GlesTarget::PlaceInAtlas(const Bitmap& b, AtlasEntry& e) {
+void GlesTarget::PlaceInAtlas(const Bitmap& b, AtlasEntry& e) {
   AtlasPage* p = pages_.empty() ? nullptr : &pages_.back();
   if (p && p->cursor_x + b.width + kAtlasGap > kAtlasSize) {
     p->shelf_y += p->shelf_h + kAtlasGap;
@@ -262,13 +318,16 @@ bool GlesTarget::PlaceInAtlas(const Bitmap& b, AtlasEntry& e) {
   e.h = b.height;
   p->cursor_x += b.width + kAtlasGap;
   p->shelf_h = std::max(p->shelf_h, b.height);
+  UploadToAtlas(b, e);
+}
+
+void GlesTarget::UploadToAtlas(const Bitmap& b, AtlasEntry& e) {
   thread_local std::vector<std::uint8_t> bytes;
-  ToRgbaBytes(b.pixels.data(), b.pixels.size(), bytes);
-  glBindTexture(GL_TEXTURE_2D, p->id);
+  e.opaque = ToRgbaBytes(b.pixels.data(), b.pixels.size(), bytes);
+  glBindTexture(GL_TEXTURE_2D, pages_[static_cast<std::size_t>(e.page)].id);
   glTexSubImage2D(GL_TEXTURE_2D, 0, e.x, e.y, b.width, b.height, GL_RGBA, GL_UNSIGNED_BYTE,
                   bytes.data());
   ++pending_uploads_;
-  return true;
 }
 
 GlesTarget::Placed GlesTarget::Place(const Bitmap* bitmap, bool repeat) {
@@ -285,13 +344,23 @@ GlesTarget::Placed GlesTarget::Place(const Bitmap* bitmap, bool repeat) {
   };
   if (!repeat && b.width <= kAtlasLimit && b.height <= kAtlasLimit) {
     AtlasEntry& e = atlas_[bitmap];
-    if (e.w == 0 || stale(e.serial, e.used)) {
+    if (e.w == 0) {
       PlaceInAtlas(b, e);
+      e.serial = b.serial;
+    } else if (stale(e.serial, e.used)) {
+      if (e.w == b.width && e.h == b.height) {
+        // New pixels where the old ones were: what showed them must be drawn again.
+        UploadToAtlas(b, e);
+        redraw_all_ = true;
+      } else {
+        PlaceInAtlas(b, e);
+      }
       e.serial = b.serial;
     }
     e.used = frame_;
     const float k = 1.0f / kAtlasSize;
     p.texture = pages_[static_cast<std::size_t>(e.page)].id;
+    p.opaque = e.opaque;
     p.u0 = e.x * k;
     p.v0 = e.y * k;
     p.su = e.w * k;
@@ -305,7 +374,8 @@ GlesTarget::Placed GlesTarget::Place(const Bitmap* bitmap, bool repeat) {
   Texture& t = textures_[bitmap];
   if (t.id == 0 || t.width != b.width || t.height != b.height || stale(t.serial, t.used)) {
     thread_local std::vector<std::uint8_t> bytes;
-    ToRgbaBytes(b.pixels.data(), b.pixels.size(), bytes);
+    t.opaque = ToRgbaBytes(b.pixels.data(), b.pixels.size(), bytes);
+    if (t.id != 0) redraw_all_ = true;  // new pixels in a texture already shown
     if (t.id == 0) glGenTextures(1, &t.id);
     glBindTexture(GL_TEXTURE_2D, t.id);
     SetTextureDefaults();
@@ -323,6 +393,7 @@ GlesTarget::Placed GlesTarget::Place(const Bitmap* bitmap, bool repeat) {
   }
   t.used = frame_;
   p.texture = t.id;
+  p.opaque = t.opaque;
   p.repeat = repeat;
   if (repeat) {
     p.clamp[0] = p.clamp[1] = -kNoUvClamp;
@@ -357,12 +428,144 @@ void GlesTarget::Clear(std::uint32_t argb) {
   c.kind = Command::kClear;
   c.colour = argb;
   commands_.push_back(c);
+  Submission s;
+  s.kind = Command::kClear;
+  s.colour = argb;
+  s.hash = 0x9e3779b97f4a7c15ull ^ argb;
+  subs_.push_back(s);
 }
 
 void GlesTarget::ClearDepth() {
   Command c;
   c.kind = Command::kClearDepth;
   commands_.push_back(c);
+  Submission s;
+  s.kind = Command::kClearDepth;
+  s.hash = 0x51ed270b27a3c1e5ull;
+  subs_.push_back(s);
+}
+
+void GlesTarget::Submit(const State& state, std::uint32_t v0, std::uint32_t i0) {
+  Submission s;
+  s.state = state;
+  s.v0 = v0;
+  s.vn = static_cast<std::uint32_t>(vertices_.size()) - v0;
+  s.i0 = i0;
+  s.in = static_cast<std::uint32_t>(indices_.size()) - i0;
+  // Its bounds on screen, a pixel more on each side for filtering and edge rules; anything at
+  // or behind the eye may land anywhere.
+  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+  bool anywhere = false;
+  for (std::uint32_t i = v0; i < v0 + s.vn; ++i) {
+    const Vertex& v = vertices_[i];
+    if (!(v.pos[3] > 1e-6f)) {
+      anywhere = true;
+      break;
+    }
+    const float x = (v.pos[0] / v.pos[3] * 0.5f + 0.5f) * static_cast<float>(width_);
+    const float y = (0.5f - v.pos[1] / v.pos[3] * 0.5f) * static_cast<float>(height_);
+    x0 = std::min(x0, x);
+    y0 = std::min(y0, y);
+    x1 = std::max(x1, x);
+    y1 = std::max(y1, y);
+  }
+  if (anywhere || !(x1 - x0 < 1e7f) || !(y1 - y0 < 1e7f)) {
+    s.box = {0, 0, width_, height_};
+  } else {
+    s.box = {std::clamp(static_cast<int>(std::floor(x0)) - 2, 0, width_),
+             std::clamp(static_cast<int>(std::floor(y0)) - 2, 0, height_),
+             std::clamp(static_cast<int>(std::ceil(x1)) + 2, 0, width_),
+             std::clamp(static_cast<int>(std::ceil(y1)) + 2, 0, height_)};
+  }
+  // A quick fingerprint to find the same draw in the last frame; Same confirms it.
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  auto mix = [&h](std::uint64_t w) {
+    h ^= w;
+    h *= 0x100000001b3ull;
+    h ^= h >> 29;
+  };
+  mix(state.texture);
+  mix((state.repeat ? 1u : 0u) | (state.opaque ? 2u : 0u) | (state.additive ? 4u : 0u) |
+      (state.depth_test ? 8u : 0u) | (state.depth_write ? 16u : 0u) | (state.cull ? 32u : 0u));
+  mix(static_cast<std::uint32_t>(state.scissor.x0) |
+      (std::uint64_t{static_cast<std::uint32_t>(state.scissor.y0)} << 32));
+  mix(static_cast<std::uint32_t>(state.scissor.x1) |
+      (std::uint64_t{static_cast<std::uint32_t>(state.scissor.y1)} << 32));
+  const auto* v = reinterpret_cast<const std::uint32_t*>(vertices_.data() + v0);
+  const std::size_t n = s.vn * (sizeof(Vertex) / 4);
+  for (std::size_t i = 0; i + 1 < n; i += 2) mix(v[i] | (std::uint64_t{v[i + 1]} << 32));
+  for (std::uint32_t i = i0; i < i0 + s.in; ++i) mix(indices_[i] - v0);
+  s.hash = h;
+  subs_.push_back(s);
+}
+
+bool GlesTarget::Same(const Submission& a, const Submission& b) const {
+  if (a.hash != b.hash || a.kind != b.kind || a.colour != b.colour || !(a.state == b.state) ||
+      a.vn != b.vn || a.in != b.in) {
+    return false;
+  }
+  if (std::memcmp(vertices_.data() + a.v0, last_vertices_.data() + b.v0, a.vn * sizeof(Vertex)))
+    return false;
+  for (std::uint32_t i = 0; i < a.in; ++i) {
+    if (indices_[a.i0 + i] - a.v0 != last_indices_[b.i0 + i] - b.v0) return false;
+  }
+  return true;
+}
+
+namespace {
+
+PixelRect Union(const PixelRect& a, const PixelRect& b) {
+  if (a.x1 <= a.x0 || a.y1 <= a.y0) return b;
+  if (b.x1 <= b.x0 || b.y1 <= b.y0) return a;
+  return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+PixelRect Intersect(const PixelRect& a, const PixelRect& b) {
+  const PixelRect r{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1),
+                    std::min(a.y1, b.y1)};
+  return (r.x1 > r.x0 && r.y1 > r.y0) ? r : PixelRect{};
+}
+
+}  // namespace
+
+PixelRect GlesTarget::Damage() const {
+  // The draws of this frame and the last lined up in order, as far as they are the same; a
+  // pixel that only unchanged draws touch, in the same order, shows what it showed. What is
+  // left unmatched on either side is drawn again (a clear unmatched: everything).
+  constexpr std::size_t kLookAhead = 64;
+  const PixelRect whole{0, 0, width_, height_};
+  if (redraw_all_) return whole;
+  PixelRect damage{};
+  bool all = false;
+  auto lost = [&](const Submission& s) {
+    if (s.kind != Command::kDraw) all = true;
+    damage = Union(damage, s.box);
+  };
+  std::size_t i = 0, j = 0;
+  const std::size_t n = subs_.size(), m = last_subs_.size();
+  while (i < n && j < m && !all) {
+    if (Same(subs_[i], last_subs_[j])) {
+      ++i;
+      ++j;
+      continue;
+    }
+    std::size_t d = 1, e = 1;  // how far ahead the other side has this one
+    while (d <= kLookAhead && j + d < m && !Same(subs_[i], last_subs_[j + d])) ++d;
+    while (e <= kLookAhead && i + e < n && !Same(subs_[i + e], last_subs_[j])) ++e;
+    const bool found_d = d <= kLookAhead && j + d < m;
+    const bool found_e = e <= kLookAhead && i + e < n;
+    if (found_d && (!found_e || d <= e)) {
+      for (; d > 0; --d) lost(last_subs_[j++]);  // gone since the last frame
+    } else if (found_e) {
+      for (; e > 0; --e) lost(subs_[i++]);  // new in this one
+    } else {
+      lost(subs_[i++]);
+      lost(last_subs_[j++]);
+    }
+  }
+  for (; i < n; ++i) lost(subs_[i]);
+  for (; j < m; ++j) lost(last_subs_[j]);
+  return all ? whole : Intersect(damage, whole);
 }
 
 void GlesTarget::Quad(const ScreenQuad& q, const QuadStyle& style) {
@@ -378,12 +581,13 @@ void GlesTarget::Quad(const ScreenQuad& q, const QuadStyle& style) {
   const Placed p = Place(style.texture, style.repeat);
   s.texture = p.texture;
   s.repeat = p.repeat;
+  const bool radial = style.radial > 0.0f && style.radial < 1.0f;
+  s.opaque = p.opaque && style.tint.w >= 1.0f && !radial;
 
   const float a = std::clamp(style.tint.w, 0.0f, 1.0f);
   const float color[4] = {std::clamp(style.tint.x, 0.0f, 1.0f) * a,
                           std::clamp(style.tint.y, 0.0f, 1.0f) * a,
                           std::clamp(style.tint.z, 0.0f, 1.0f) * a, a};
-  const bool radial = style.radial > 0.0f && style.radial < 1.0f;
   const float sx = 2.0f / static_cast<float>(width_), sy = 2.0f / static_cast<float>(height_);
   const float du = style.uv.z - style.uv.x, dv = style.uv.w - style.uv.y;
   const auto base = static_cast<std::uint32_t>(vertices_.size());
@@ -408,6 +612,7 @@ void GlesTarget::Quad(const ScreenQuad& q, const QuadStyle& style) {
   const auto first = static_cast<std::uint32_t>(indices_.size());
   for (std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) indices_.push_back(base + i);
   Push(s, first, 6);
+  Submit(s, base, first);
 }
 
 void GlesTarget::Triangles(std::span<const ClipVertex> vertices,
@@ -426,8 +631,11 @@ void GlesTarget::Triangles(std::span<const ClipVertex> vertices,
   const bool textured = style.texture && !style.texture->empty();
   vertices_.resize(vertices_.size() + vertices.size());
   Vertex* out = vertices_.data() + base;
+  // Full alpha throughout (what rounds to 255 is full, as in the software raster).
+  bool opaque = p.opaque && !style.additive;
   for (const ClipVertex& cv : vertices) {
     Vertex& v = *out++;
+    opaque = opaque && cv.color.w >= 254.5f / 255.0f;
     std::memcpy(v.pos, &cv.position, sizeof v.pos);
     std::memcpy(v.color, &cv.color, sizeof v.color);
     if (textured) {
@@ -441,6 +649,7 @@ void GlesTarget::Triangles(std::span<const ClipVertex> vertices,
     v.radial[0] = -1.0f;
     v.radial[1] = 0.0f;
   }
+  s.opaque = opaque;
   const auto first = static_cast<std::uint32_t>(indices_.size());
   const std::size_t n = vertices.size();
   for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
@@ -452,12 +661,18 @@ void GlesTarget::Triangles(std::span<const ClipVertex> vertices,
     indices_.push_back(base + c);
   }
   Push(s, first, static_cast<std::uint32_t>(indices_.size()) - first);
+  Submit(s, base, first);
 }
 
-void GlesTarget::Execute(const Command& c, State& cur) {
+void GlesTarget::Execute(const Command& c, State& cur, const PixelRect& damage) {
+  // Every pixel drawn lies in the damage: the scissor is always on.
+  auto scissor_to = [&](const PixelRect& r) {
+    if (r == cur.scissor) return;
+    glScissor(r.x0, height_ - r.y1, r.x1 - r.x0, r.y1 - r.y0);
+    cur.scissor = r;
+  };
   if (c.kind != Command::kDraw) {
-    glDisable(GL_SCISSOR_TEST);
-    cur.scissor = {};
+    scissor_to(damage);
     glDepthMask(GL_TRUE);
     cur.depth_write = true;
     GLbitfield bits = GL_DEPTH_BUFFER_BIT;
@@ -471,9 +686,16 @@ void GlesTarget::Execute(const Command& c, State& cur) {
     glClear(bits);
     return;
   }
+  const PixelRect area =
+      c.state.scissor.x1 > c.state.scissor.x0 ? Intersect(c.state.scissor, damage) : damage;
+  if (area.x1 <= area.x0) return;
   const State& s = c.state;
   if (s.texture != cur.texture) glBindTexture(GL_TEXTURE_2D, s.texture);
   if (s.repeat != cur.repeat) glBindSampler(0, s.repeat ? sampler_repeat_ : sampler_clamp_);
+  if (s.opaque != cur.opaque) {
+    glUseProgram(s.opaque ? opaque_program_ : program_);
+    s.opaque ? glDisable(GL_BLEND) : glEnable(GL_BLEND);
+  }
   if (s.additive != cur.additive) {
     glBlendFunc(GL_ONE, s.additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
   }
@@ -482,14 +704,10 @@ void GlesTarget::Execute(const Command& c, State& cur) {
   }
   if (s.depth_write != cur.depth_write) glDepthMask(s.depth_write ? GL_TRUE : GL_FALSE);
   if (s.cull != cur.cull) s.cull ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
-  const bool scissor = s.scissor.x1 > s.scissor.x0;
-  const bool was = cur.scissor.x1 > cur.scissor.x0;
-  if (scissor != was) scissor ? glEnable(GL_SCISSOR_TEST) : glDisable(GL_SCISSOR_TEST);
-  if (scissor && s.scissor != cur.scissor) {
-    glScissor(s.scissor.x0, height_ - s.scissor.y1, s.scissor.x1 - s.scissor.x0,
-              s.scissor.y1 - s.scissor.y0);
-  }
+  const PixelRect scissor = cur.scissor;
   cur = s;
+  cur.scissor = scissor;
+  scissor_to(area);
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.count), GL_UNSIGNED_INT,
                  reinterpret_cast<const void*>(static_cast<std::uintptr_t>(c.first) * 4u));
   ++draw_calls_;
@@ -527,19 +745,29 @@ void GlesTarget::EndFrame() {
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
   glFrontFace(GL_CW);  // the engine's front faces run clockwise on screen
-  glDisable(GL_SCISSOR_TEST);
   glBindTexture(GL_TEXTURE_2D, white_);
   glBindSampler(0, sampler_clamp_);
   State cur;
   cur.texture = white_;
-  for (const Command& c : commands_) Execute(c, cur);
+  damage_ = Damage();
+  if (damage_.x1 > damage_.x0) {
+    glEnable(GL_SCISSOR_TEST);
+    cur.scissor = {-1, -1, -1, -1};  // none set yet
+    for (const Command& c : commands_) Execute(c, cur, damage_);
+  }
   glDepthMask(GL_TRUE);
   glDisable(GL_SCISSOR_TEST);
+  redraw_all_ = false;
 
   uploads_ = pending_uploads_;
   pending_uploads_ = 0;
+  // This frame is what the next one is compared with.
+  std::swap(vertices_, last_vertices_);
+  std::swap(indices_, last_indices_);
+  std::swap(subs_, last_subs_);
   vertices_.clear();
   indices_.clear();
+  subs_.clear();
   commands_.clear();
   // Textures not drawn for a while are let go; the atlas starts afresh when it has grown.
   for (auto it = textures_.begin(); it != textures_.end();) {
@@ -556,25 +784,35 @@ void GlesTarget::EndFrame() {
     for (AtlasPage& p : pages_) glDeleteTextures(1, &p.id);
     pages_.clear();
     atlas_.clear();
+    redraw_all_ = true;  // texture names may come back for other pictures
   }
   ++frame_;
 }
 
 void GlesTarget::PresentTo(int out_width, int out_height, float x, float y, float w, float h,
                            std::uint32_t bar) {
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
   glViewport(0, 0, out_width, out_height);
   glClearColor(static_cast<float>((bar >> 16) & 0xffu) / 255.0f,
                static_cast<float>((bar >> 8) & 0xffu) / 255.0f,
                static_cast<float>(bar & 0xffu) / 255.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
-  const int x0 = static_cast<int>(std::lround(x)), x1 = static_cast<int>(std::lround(x + w));
-  const int top = static_cast<int>(std::lround(y)), bottom = static_cast<int>(std::lround(y + h));
-  glBlitFramebuffer(0, 0, width_, height_, x0, out_height - bottom, x1, out_height - top,
-                    GL_COLOR_BUFFER_BIT, GL_LINEAR);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (out_width <= 0 || out_height <= 0) return;
+  // The picture's rectangle in normalised device coordinates (y up).
+  const float ow = static_cast<float>(out_width), oh = static_cast<float>(out_height);
+  glUseProgram(present_program_);
+  glUniform4f(present_rect_, x / ow * 2.0f - 1.0f, 1.0f - (y + h) / oh * 2.0f,
+              (x + w) / ow * 2.0f - 1.0f, 1.0f - y / oh * 2.0f);
+  glBindVertexArray(present_vao_);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, colour_tex_);
+  glBindSampler(0, sampler_clamp_);
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  glEnable(GL_BLEND);
 }
 
 bool GlesTarget::ReadFrame(Framebuffer& out) const {

@@ -71,6 +71,11 @@ class GlesTarget : public DrawTarget {
   std::size_t uploads() const { return uploads_; }
   std::size_t triangles() const { return triangles_; }
 
+  // The part of the frame the last EndFrame drew again (pixels, origin top-left; empty when
+  // nothing had changed). Only what changed is drawn again: the rest of the offscreen frame
+  // already shows it.
+  const PixelRect& damage() const { return damage_; }
+
   // Forgets every texture made (the context was lost and made again).
   void ForgetTextures();
 
@@ -90,12 +95,16 @@ class GlesTarget : public DrawTarget {
   struct Placed {
     unsigned texture = 0;
     bool repeat = false;
+    bool opaque = true;                    // every texel has full alpha
     float u0 = 0, v0 = 0, su = 1, sv = 1;  // picture uv -> texture uv: u0 + u * su
     float clamp[4] = {0, 0, 1, 1};
   };
   struct State {
     unsigned texture = 0;
     bool repeat = false;
+    // Every fragment comes out with full alpha: drawn without blending, by the shader that
+    // keeps no fragment back (so the driver may test depth before shading).
+    bool opaque = false;
     bool additive = false;
     bool depth_test = false;
     bool depth_write = false;
@@ -114,6 +123,7 @@ class GlesTarget : public DrawTarget {
     std::uint64_t serial = 0;
     std::uint64_t used = 0;  // last frame
     int width = 0, height = 0;
+    bool opaque = false;
   };
   struct AtlasPage {
     unsigned id = 0;
@@ -123,17 +133,36 @@ class GlesTarget : public DrawTarget {
     std::uint64_t serial = 0;
     std::uint64_t used = 0;
     int page = 0, x = 0, y = 0, w = 0, h = 0;
+    bool opaque = false;
   };
 
+  // What one call drew, to tell what changed since the last frame.
+  struct Submission {
+    int kind = Command::kDraw;
+    std::uint32_t colour = 0;  // a clear's
+    State state;
+    std::uint32_t v0 = 0, vn = 0, i0 = 0, in = 0;  // its vertices and indices
+    PixelRect box{};                               // the pixels it may touch
+    std::uint64_t hash = 0;                        // of all of the above but the places
+  };
+  bool Same(const Submission& a, const Submission& b) const;
+
   Placed Place(const Bitmap* bitmap, bool repeat);
-  bool PlaceInAtlas(const Bitmap& b, AtlasEntry& e);
+  void PlaceInAtlas(const Bitmap& b, AtlasEntry& e);
+  void UploadToAtlas(const Bitmap& b, AtlasEntry& e);
   void Push(const State& s, std::uint32_t first, std::uint32_t count);
-  void Execute(const Command& c, State& current);
+  void Submit(const State& s, std::uint32_t v0, std::uint32_t i0);
+  // The part of the frame whose draws differ from the last frame's.
+  PixelRect Damage() const;
+  void Execute(const Command& c, State& current, const PixelRect& damage);
 
   int width_, height_;
   ShaderDialect dialect_ = ShaderDialect::kEs300;
-  unsigned program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0;
-  unsigned fbo_ = 0, colour_rb_ = 0, depth_rb_ = 0;
+  unsigned program_ = 0, opaque_program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0;
+  // Showing the frame: a quad drawn from the frame's texture.
+  unsigned present_program_ = 0, present_vao_ = 0;
+  int present_rect_ = -1;  // its uniform
+  unsigned fbo_ = 0, colour_tex_ = 0, depth_rb_ = 0;
   unsigned sampler_clamp_ = 0, sampler_repeat_ = 0;
   unsigned white_ = 0;  // 1 x 1 white: plain colours share the textured path
   std::size_t vbo_capacity_ = 0, ibo_capacity_ = 0;
@@ -141,6 +170,13 @@ class GlesTarget : public DrawTarget {
   std::vector<Vertex> vertices_;
   std::vector<std::uint32_t> indices_;
   std::vector<Command> commands_;
+  std::vector<Submission> subs_, last_subs_;
+  std::vector<Vertex> last_vertices_;
+  std::vector<std::uint32_t> last_indices_;
+  // The offscreen frame holds nothing to keep, or a picture already drawn changed: draw
+  // the whole frame again.
+  bool redraw_all_ = true;
+  PixelRect damage_{};
   std::map<const Bitmap*, Texture> textures_;
   std::vector<AtlasPage> pages_;
   std::map<const Bitmap*, AtlasEntry> atlas_;

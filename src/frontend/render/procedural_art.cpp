@@ -168,7 +168,9 @@ Bitmap CopyPixels(const tb::Texture& t) {
 }  // namespace
 
 Bitmap DrawTexture(const tb::Texture& t) {
-  if (t.kind == tb::Texture::Kind::Pixels) return CopyPixels(t);
+  if (t.kind == tb::Texture::Kind::Pixels || t.kind == tb::Texture::Kind::Image) {
+    return CopyPixels(t);
+  }
   const int w = std::clamp(t.size.x, 1, 2048);
   const int h = std::clamp(t.size.y, 1, 2048);
   Bitmap out(w, h);
@@ -212,6 +214,7 @@ Bitmap DrawTexture(const tb::Texture& t) {
           break;
         }
         case tb::Texture::Kind::Pixels:
+        case tb::Texture::Kind::Image:
           break;  // copied above
       }
       out.at(x, y) = PackPremultiplied(c);

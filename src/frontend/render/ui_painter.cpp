@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
+#include <glm/mat4x4.hpp>
 
 #include "engine/assets.h"
+#include "engine/material.h"
+#include "engine/particles.h"
 #include "engine/ui.h"
 #include "engine/world.h"
 #include "frontend/render/palette.h"
@@ -189,10 +192,63 @@ void PaintText(PaintContext& ctx, const Text& text, const RectTransform& rt, con
   ctx.text.Draw(ctx.frame, run, origin, du, dv, color);
 }
 
+// A particle system under a canvas: each particle a small picture turned by its rotation,
+// in the canvas's world space (pixels, y up) and faded with its canvas groups.
+void PaintParticles(PaintContext& ctx, const ParticleSystem& p) {
+  const Sprite* sprite = p.sprite.get();
+  glm::vec4 tint{1.0f};
+  const Bitmap* picture = nullptr;
+  if (const Material* m = p.material.get()) {
+    tint = m->shader() == "particle" && m->HasColor(Material::kTintColor)
+               ? m->GetColor(Material::kTintColor)
+               : m->color();
+    const std::string tex = m->main_texture();
+    if (const tb::Texture* t = tex.empty() ? nullptr : Assets::Of(ctx.world).GetTexture(tex)) {
+      picture = &ctx.art.TextureBitmap(*t);
+    }
+  }
+  if (!picture) {
+    Sprite dot;
+    dot.name = "particle-dot";
+    dot.shape = Sprite::Shape::Circle;
+    const Sprite& s = sprite ? *sprite : dot;
+    const tb::Texture* tex =
+        s.texture.empty() ? nullptr : Assets::Of(ctx.world).GetTexture(s.texture);
+    picture = &ctx.art.SpriteBitmap(s, 32, 32, tex);
+  }
+  tint.w *= GroupAlpha(p.object());
+  if (tint.w <= 0.0f) return;
+  const bool local = p.simulationSpace == ParticleSystem::Local;
+  const glm::mat4 to_world = p.transform().LocalToWorld();
+  const float scale = local ? glm::length(glm::vec3(to_world[0])) : 1.0f;
+  const float height = static_cast<float>(ctx.world.screen().height);
+  QuadStyle style;
+  style.texture = picture;
+  for (const Particle& q : p.particles()) {
+    const glm::vec4 c = q.color * tint;
+    if (c.w <= 0.0f || q.size <= 0.0f) continue;
+    const glm::vec3 w = local ? glm::vec3(to_world * glm::vec4(q.position, 1.0f)) : q.position;
+    const glm::vec2 centre(w.x, height - w.y);
+    const float half = q.size * scale * 0.5f;
+    const float a = glm::radians(q.rotation);
+    ScreenQuad quad;
+    quad.axis_u = glm::vec2(std::cos(a), std::sin(a)) * (2.0f * half);
+    quad.axis_v = glm::vec2(-quad.axis_u.y, quad.axis_u.x);
+    quad.origin = centre - (quad.axis_u + quad.axis_v) * 0.5f;
+    style.tint = c;
+    DrawQuad(ctx.frame, quad, style);
+  }
+}
+
 }  // namespace
 
 void PaintUi(PaintContext& ctx) {
-  for (Graphic* g : GraphicsInDrawOrder(ctx.world)) {
+  for (const CanvasItem& item : CanvasDrawOrder(ctx.world)) {
+    if (item.particles) {
+      PaintParticles(ctx, *item.particles);
+      continue;
+    }
+    Graphic* g = item.graphic;
     RectTransform* rt = g->rect_transform();
     if (!rt) continue;
     const ButtonLook look = LookOf(*g);

@@ -135,8 +135,9 @@ void WorldPainter::PaintCamera(PaintContext& ctx, const Camera& camera) {
     see_through.push_back({r->sortingOrder, depth_of(r->object()), 1, r});
   }
   for (auto* p : ctx.world.FindObjectsOfType<ParticleSystem>()) {
+    // Particles under a canvas are drawn with the user interface, in screen space.
     if (!p->IsActiveAndEnabled() || p->particles().empty() ||
-        !camera.SeesLayer(p->object().layer())) {
+        !camera.SeesLayer(p->object().layer()) || UnderCanvas(p->object())) {
       continue;
     }
     see_through.push_back({0, depth_of(p->object()), 2, p});
@@ -279,10 +280,15 @@ void WorldPainter::PaintParticles(PaintContext& ctx, const View& v, const Partic
     Sprite soft;
     soft.shape = Sprite::Shape::Circle;
     dot_ = DrawSprite(soft, 32, 32, nullptr);
+    dot_.serial = NewSerial();  // never changed again
   }
   Look look = LookOf(ctx, p.material.get());
   const Bitmap* picture = &dot_;
-  if (const Sprite* s = p.sprite.get()) picture = &ctx.art.SpriteBitmap(*s, 32, 32, nullptr);
+  if (const Sprite* s = p.sprite.get()) {
+    const tb::Texture* tex =
+        s->texture.empty() ? nullptr : Assets::Of(ctx.world).GetTexture(s->texture);
+    picture = &ctx.art.SpriteBitmap(*s, 32, 32, tex);
+  }
   if (look.texture) picture = look.texture;
   const bool local = p.simulationSpace == ParticleSystem::Local;
   const glm::mat4 to_world = p.transform().LocalToWorld();

@@ -114,7 +114,10 @@ int RunWindowed(runtime::Session& session, fe::AdPresenter& ads) {
   for (std::uint64_t frame = 0; !LengthReached(options, played, frame);) {
     if (!window->PumpEvents(world)) break;
     if (window->paused()) {
-      if (!was_paused) mixer.SetPaused(true);
+      if (!was_paused) {
+        mixer.SetPaused(true);
+        session.OnPause();
+      }
       was_paused = true;
       SDL_Delay(kPausedPollMs);
       continue;

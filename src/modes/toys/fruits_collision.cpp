@@ -11,6 +11,7 @@
 #include "engine/ui.h"
 #include "modes/toys/fruit_collecting.h"
 #include "modes/toys/fruit_collision1.h"
+#include "modes/toys/fruit_halves.h"
 #include "modes/toys/toy_parts.h"
 #include "modes/toys/toy_tags.h"
 
@@ -94,6 +95,7 @@ void FruitsCollision::Cut(tb::GameObject& fruit) {
   if (tb::AudioSource* a = audio1.get()) a->Play();
   toys::PlayParticles(toys::Child(&object(), toys::kEffectChild));
   const float fill = toys::AddToBar(SIdebar.get(), toys::kBarStep);
+  ShowHalves(fruit);
   // Destruction waits for the frame's end: the fruit's sprite is still there below.
   world().Destroy(fruit);
   ++counter;
@@ -104,6 +106,19 @@ void FruitsCollision::Cut(tb::GameObject& fruit) {
     if (collecting) toys::SetActive(collecting->Nextbtn.get(), true);
   }
   if (auto* zone = world().FindObjectOfType<Fruit_Collision1>()) zone->oneTimeTrue();
+}
+
+// Cut pieces live beside the flying objects, never among them (they are no fruit to count).
+constexpr std::string_view kHalvesParent = "CutPieces";
+
+void FruitsCollision::ShowHalves(tb::GameObject& fruit) {
+  if (Halves.empty()) return;
+  tb::GameObject* halves = world().Instantiate(Halves.name, fruit.transform().position(),
+                                               glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+  if (!halves) return;
+  toys::PlaceUnder(*halves, kHalvesParent);
+  halves->transform().SetLocalScale(fruit.transform().local_scale());
+  if (auto* h = halves->GetComponent<FruitHalves>()) h->Show(fruit.GetComponent<tb::Image>());
 }
 
 void FruitsCollision::HitBomb(tb::GameObject& bomb) {
@@ -124,6 +139,7 @@ void FruitsCollision::Register(tb::ComponentRegistry& r) {
   r.Add<T>(kTypeName)
       .Field("Prefab", &T::Prefab)
       .Field("Bomb", &T::Bomb)
+      .Field("Halves", &T::Halves)
       .Field("Fruits", &T::Fruits)
       .Field("Pos", &T::Pos)
       .Field("SIdebar", &T::SIdebar)

@@ -35,6 +35,7 @@ class FruitsCollision : public tb::Component {
 
   tb::TemplateRef Prefab;           // the fruit: image, 2D trigger, tag "fruitninja", tweens
   tb::TemplateRef Bomb;             // the bomb: tag "bomb", the same tweens
+  tb::TemplateRef Halves;           // optional: what a cut fruit falls apart into (FruitHalves)
   std::vector<std::string> Fruits;  // fruit sprites; entries 0 to 2 are used
   std::vector<tb::ObjectRef> Pos;   // spawn points, one per lane; entries 0 to 2
   tb::ObjectRef SIdebar;            // the side bar: its image's fill is the progress
@@ -63,6 +64,7 @@ class FruitsCollision : public tb::Component {
   tb::Sequence Randomlygenerate();
   void Cut(tb::GameObject& fruit);
   void HitBomb(tb::GameObject& bomb);
+  void ShowHalves(tb::GameObject& fruit);  // the cut picture, if content gives one
 };
 
 }  // namespace toybox

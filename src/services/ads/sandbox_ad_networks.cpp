@@ -25,6 +25,10 @@ struct Showing {
   std::function<void(bool watched)> on_close;
 };
 
+// Where the consent service keeps the player's answer between launches. The sandbox's own
+// key: nothing of the game reads or writes it.
+constexpr const char* kConsentKey = "SandboxConsentStatus";
+
 struct AdSandbox::Impl {
   SandboxSettings settings;
   std::mt19937 dice;
@@ -46,6 +50,15 @@ struct AdSandbox::Impl {
     double auto_answer_at = 0;
   };
   std::optional<Dialog> dialog;
+  // A show asked for while something covers the screen waits for the cover to go: one per
+  // format (a newer ask replaces it), dropped when the scene that asked is unloaded first.
+  struct Waiting {
+    std::string kind;         // the format, or "consent_form"
+    std::uint64_t scene = 0;  // World::scene_loads() when asked
+    std::function<void()> start;
+    std::function<void()> drop;
+  };
+  std::vector<Waiting> waiting;
   ConsentStatus consent_status = ConsentStatus::NotRequired;
   std::set<std::string> fallback_loaded;
 
@@ -66,12 +79,41 @@ struct AdSandbox::Impl {
     world->trace().Emit("ad",
                         {{"network", network}, {"format", format}, {"unit", unit}, {"step", step}});
   }
-  // Puts an ad on screen; false when one is there already.
-  bool Begin(Showing s) {
-    if (showing) return false;
+  // A full-screen ad or the consent form is on screen.
+  bool Covered() const { return showing.has_value() || dialog.has_value(); }
+  // Puts an ad on screen (nothing covers it: callers wait first).
+  void Begin(Showing s) {
     s.closable_at = now() + settings.full_screen_seconds;
     showing = std::move(s);
-    return true;
+  }
+  void Wait(std::string kind, std::function<void()> start, std::function<void()> drop) {
+    for (auto it = waiting.begin(); it != waiting.end(); ++it) {
+      if (it->kind != kind) continue;
+      Waiting old = std::move(*it);
+      waiting.erase(it);
+      old.drop();
+      break;
+    }
+    waiting.push_back(
+        {std::move(kind), world ? world->scene_loads() : 0, std::move(start), std::move(drop)});
+  }
+  // Drops the waiting shows of scenes that have gone; once nothing covers the screen,
+  // starts the longest-waiting one.
+  void ReleaseWaiting() {
+    const std::uint64_t scene = world ? world->scene_loads() : 0;
+    for (std::size_t i = 0; i < waiting.size();) {
+      if (waiting[i].scene == scene) {
+        ++i;
+        continue;
+      }
+      Waiting old = std::move(waiting[i]);
+      waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(i));
+      old.drop();
+    }
+    if (Covered() || waiting.empty()) return;
+    Waiting next = std::move(waiting.front());
+    waiting.erase(waiting.begin());
+    next.start();
   }
   void Close() {
     if (!showing) return;
@@ -88,6 +130,8 @@ struct AdSandbox::Impl {
     // Either answer is a choice made: consent is obtained (granted or refused).
     (void)agree;
     consent_status = ConsentStatus::Obtained;
+    // Kept as a real consent service keeps it: the next launch starts answered.
+    if (world) world->prefs().SetInt(kConsentKey, static_cast<std::int32_t>(consent_status));
     Trace("consent", "form", "", "answered");
     CallIfSet(done, std::nullopt);
   }
@@ -180,6 +224,22 @@ class SandboxFullScreenAd final : public FullScreenAd,
     auto self = shared_from_this();
     if (!can_show_) return;
     can_show_ = false;
+    if (!impl_.Covered()) {
+      Present(std::move(earned));
+      return;
+    }
+    Trace("waiting");
+    impl_.Wait(
+        ToString(format_), [self, earned] { self->Present(earned); },
+        [self] {
+          self->can_show_ = true;  // never shown: still the player's to see later
+          self->Trace("dropped");
+        });
+  }
+
+ private:
+  void Present(std::function<void(const Reward&)> earned) {
+    auto self = shared_from_this();
     const bool fails = impl_.Roll(impl_.settings.Unit(unit_).show_failure);
     const bool rewarded =
         format_ == AdFormat::Rewarded || format_ == AdFormat::RewardedInterstitial;
@@ -200,14 +260,14 @@ class SandboxFullScreenAd final : public FullScreenAd,
                 self->Trace("closed");
                 CallIfSet(self->events.OnAdFullScreenContentClosed);
               }};
-    if (fails || !impl_.Begin(std::move(s))) {
-      const std::string why = fails ? "The ad failed to show." : "Another ad is on screen.";
-      impl_.After(0, [self, why] {
+    if (fails) {
+      impl_.After(0, [self] {
         self->Trace("failed_to_open");
-        CallIfSet(self->events.OnAdFullScreenContentFailed, AdError{why});
+        CallIfSet(self->events.OnAdFullScreenContentFailed, AdError{"The ad failed to show."});
       });
       return;
     }
+    impl_.Begin(std::move(s));
     impl_.After(0, [self] {
       self->Trace("opened");
       CallIfSet(self->events.OnAdFullScreenContentOpened);
@@ -218,7 +278,6 @@ class SandboxFullScreenAd final : public FullScreenAd,
     });
   }
 
- private:
   void Trace(std::string_view step) { impl_.Trace("primary", ToString(format_), unit_, step); }
 
   AdSandbox::Impl& impl_;
@@ -315,6 +374,27 @@ class SandboxFallback final : public FallbackAdNetwork {
   void Show(const std::string& unit, std::shared_ptr<FallbackShowListener> listener) override {
     Trace(unit, "show");
     const bool loaded = impl_.fallback_loaded.count(unit) > 0;
+    if (!loaded || !impl_.Covered()) {
+      Present(unit, listener);
+      return;
+    }
+    impl_.fallback_loaded.erase(unit);  // taken by the waiting show
+    Trace(unit, "waiting");
+    impl_.Wait(
+        Format(unit),
+        [this, unit, listener] {
+          impl_.fallback_loaded.insert(unit);
+          Present(unit, listener);
+        },
+        [this, unit] {
+          impl_.fallback_loaded.insert(unit);
+          Trace(unit, "dropped");
+        });
+  }
+
+ private:
+  void Present(const std::string& unit, const std::shared_ptr<FallbackShowListener>& listener) {
+    const bool loaded = impl_.fallback_loaded.count(unit) > 0;
     const bool fails = loaded && impl_.Roll(impl_.settings.Unit(unit).show_failure);
     const bool rewarded = Format(unit) == "rewarded";
     Showing s{"fallback",
@@ -331,7 +411,7 @@ class SandboxFallback final : public FallbackAdNetwork {
                 listener->OnShowComplete(
                     unit, watched ? ShowCompletionState::Completed : ShowCompletionState::Skipped);
               }};
-    if (!loaded || fails || !impl_.Begin(std::move(s))) {
+    if (!loaded || fails) {
       const FallbackError error =
           !loaded ? FallbackError::NotReady : FallbackError::VideoPlayerError;
       const std::string why = !loaded ? "Ad not loaded." : "The ad could not be played.";
@@ -341,6 +421,7 @@ class SandboxFallback final : public FallbackAdNetwork {
       });
       return;
     }
+    impl_.Begin(std::move(s));
     impl_.fallback_loaded.erase(unit);
     impl_.After(0, [this, unit, listener] {
       Trace(unit, "opened");
@@ -348,7 +429,6 @@ class SandboxFallback final : public FallbackAdNetwork {
     });
   }
 
- private:
   std::string Format(const std::string& unit) const {
     const std::string& f = impl_.settings.Unit(unit).format;
     return f.empty() ? "full_screen" : f;
@@ -366,15 +446,24 @@ class SandboxConsentForm final : public ConsentForm {
   explicit SandboxConsentForm(AdSandbox::Impl& impl) : impl_(impl) {}
   void Show(ShowCallback done) override {
     impl_.Trace("consent", "form", "", "form_show");
-    if (impl_.dialog) {
-      CallIfSet(done, FormError{3, "A consent form is already on screen."});
+    if (!impl_.Covered()) {
+      Present(std::move(done));
       return;
     }
-    impl_.dialog =
-        AdSandbox::Impl::Dialog{std::move(done), impl_.now() + impl_.settings.full_screen_seconds};
+    impl_.Trace("consent", "form", "", "form_waiting");
+    AdSandbox::Impl& impl = impl_;
+    impl_.Wait(
+        "consent_form", [&impl, done] { Present(impl, done); },
+        [&impl] { impl.Trace("consent", "form", "", "form_dropped"); });
   }
 
  private:
+  void Present(ShowCallback done) { Present(impl_, std::move(done)); }
+  static void Present(AdSandbox::Impl& impl, ShowCallback done) {
+    impl.dialog =
+        AdSandbox::Impl::Dialog{std::move(done), impl.now() + impl.settings.full_screen_seconds};
+  }
+
   AdSandbox::Impl& impl_;
 };
 
@@ -425,7 +514,12 @@ void AdSandbox::Impl::Run() {
     if (showing && t >= showing->closable_at) Close();
     if (dialog && t >= dialog->auto_answer_at) Answer(true);
   }
+  ReleaseWaiting();
   Publish();
+  // A phone pauses the app while a full-screen ad or the consent form covers it. Set here,
+  // after the game's updates of this frame, so the pause brackets exactly the frames the
+  // cover is on screen.
+  world->SetPaused(showing.has_value() || dialog.has_value());
 }
 
 void AdSandbox::Impl::Publish() {
@@ -482,6 +576,11 @@ AdSandbox::~AdSandbox() = default;
 
 void AdSandbox::Install(World& world) {
   impl_->world = &world;
+  const std::int32_t kept = world.prefs().GetInt(kConsentKey, -1);
+  if (kept >= static_cast<std::int32_t>(ConsentStatus::Unknown) &&
+      kept <= static_cast<std::int32_t>(ConsentStatus::Obtained)) {
+    impl_->consent_status = static_cast<ConsentStatus>(kept);
+  }
   world.AddSystem(Phase::Tweens, std::make_unique<SandboxSystem>(*impl_));
 }
 

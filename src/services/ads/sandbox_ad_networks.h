@@ -6,12 +6,23 @@
 //    "step": "load"}
 // Steps: initialize, initialized, load, loaded, failed, show, hide, position, opened,
 // impression, paid, clicked, reward, closed, failed_to_open, completed, skipped,
-// show_failed; for the consent service (network "consent"): update, updated, form_load,
-// form_loaded, form_show, answered.
+// show_failed, waiting, dropped; for the consent service (network "consent"): update, updated,
+// form_load, form_loaded, form_show, form_waiting, form_dropped, answered.
 //
 // Full-screen ads run a countdown (full_screen_seconds); the close control works once it
 // has run out. With auto_close the ad closes itself then, and the consent form answers
-// "agree", so headless runs go on. One full-screen ad at a time: a second show fails to open.
+// "agree", so headless runs go on.
+//
+// As a phone does it:
+//   - one full-screen presentation at a time: a show asked for while a full-screen ad or the
+//     consent form is up waits ("waiting"; "form_waiting") until it closes, then shows; one
+//     waiting show per format, a newer one replacing it, and a waiting show is dropped
+//     ("dropped"; "form_dropped") once the scene that asked for it has been unloaded;
+//   - while a full-screen ad or the consent form is on screen the world is paused
+//     (World::SetPaused), as a phone pauses an app it covers;
+//   - the consent answer is kept in the saved preferences (key "SandboxConsentStatus") and
+//     is the status reported at the next launch; Install reads it, so the world's
+//     preferences must be set before.
 #pragma once
 
 #include <cstdint>

@@ -4,13 +4,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
+
 namespace tb::analytics {
 namespace {
 
-// Appends one event (a JSON object's text) to the array under `key`, keeping the last
-// `keep`; an entry that is not an array starts a new one. 1 when stored.
+// Appends events (a JSON array's text) to the array under `key`, keeping the last `keep`;
+// an entry that is not an array starts a new one. 1 when stored.
 // clang-format off
-EM_JS(int, tb_analytics_append, (const char* key, const char* event, int keep), {
+EM_JS(int, tb_analytics_append, (const char* key, const char* events, int keep), {
   try {
     var k = UTF8ToString(key);
     var list = [];
@@ -19,7 +21,7 @@ EM_JS(int, tb_analytics_append, (const char* key, const char* event, int keep), 
     } catch (e) {
     }
     if (!Array.isArray(list)) list = [];
-    list.push(JSON.parse(UTF8ToString(event)));
+    list = list.concat(JSON.parse(UTF8ToString(events)));
     if (list.length > keep) list.splice(0, list.length - keep);
     localStorage.setItem(k, JSON.stringify(list));
     return 1;
@@ -42,11 +44,18 @@ void BrowserAnalyticsSink::LogEvent(std::string_view name) {
   const nlohmann::json event{
       {"time", tb_now_seconds()}, {"session", session_}, {"name", std::string(name)}};
   // Names that are not valid UTF-8 are written with replacement characters, not dropped.
-  const std::string text = event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  if (!tb_analytics_append(key_.c_str(), text.c_str(), static_cast<int>(kKeep)) && log_ &&
+  if (!pending_.empty()) pending_ += ',';
+  pending_ += event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void BrowserAnalyticsSink::Flush() {
+  if (pending_.empty()) return;
+  const std::string events = "[" + pending_ + "]";
+  pending_.clear();
+  if (!tb_analytics_append(key_.c_str(), events.c_str(), static_cast<int>(kKeep)) && log_ &&
       !warned_) {
     warned_ = true;
-    log_("ANALYTICS: the browser's storage refused an event (full or disabled)");
+    log_("ANALYTICS: the browser's storage refused events (full or disabled)");
   }
 }
 

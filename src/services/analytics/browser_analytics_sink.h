@@ -1,7 +1,8 @@
 // Analytics in the browser's storage: localStorage "<key>" holds a JSON array of the last
 // kKeep events, oldest first, each {"time": seconds since 1970, "session": text, "name":
-// text}. The page's console reads them with toybox.analytics() (index.html). A write the
-// browser refuses costs that event (one log line, "ANALYTICS: " prefix, for the first).
+// text}. A frame's events are written together at its end (Flush), one storage write per
+// frame at most. The page's console reads them with toybox.analytics() (index.html). A write
+// the browser refuses costs those events (one log line, "ANALYTICS: " prefix, for the first).
 #pragma once
 
 #include <cstddef>
@@ -21,6 +22,7 @@ class BrowserAnalyticsSink final : public AnalyticsService {
   BrowserAnalyticsSink(std::string key, std::string session, Log log);
   // The browser build has one thread: events arrive on it.
   void LogEvent(std::string_view name) override;
+  void Flush() override;
 
   // A fresh session tag: the start time and a random part.
   static std::string NewSessionId();
@@ -29,6 +31,7 @@ class BrowserAnalyticsSink final : public AnalyticsService {
   std::string key_;
   std::string session_;
   Log log_;
+  std::string pending_;  // the frame's events so far, as JSON objects joined by commas
   bool warned_ = false;
 };
 

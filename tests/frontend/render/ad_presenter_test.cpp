@@ -125,7 +125,7 @@ TEST(AdPresenter, SandboxAdsOverTheGamesScenes) {
   t.Seconds(1.2);
   ASSERT_TRUE(ads::Screen(t.world).consent);
   draw("ads-consent");
-  t.Seconds(7);
+  t.Seconds(12);  // the splash stands still under the form until it is answered (at 5.6 s)
   ASSERT_EQ(t.world.active_scene_name(), "MainMenu");
   ASSERT_TRUE(ads::Screen(t.world).full_screen);
   EXPECT_EQ(ads::Screen(t.world).full_screen->format, "app_open");

@@ -5,6 +5,7 @@
 // With TOYBOX_SHOT_DIR set, both pictures of every case are written there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -145,14 +146,26 @@ TEST_F(GpuCompare, MovingStatesLookTheSame) {
       game->setColor(0);
     }
     t.Seconds(0.5);
+    // The GPU draws every frame, as in the window: only what changes is drawn again.
+    if (!gpu_) {
+      std::string err;
+      gpu_ = GlesTarget::Create(t.world.screen().width, t.world.screen().height,
+                                ShaderDialect::kEs300, &err);
+      ASSERT_TRUE(gpu_) << err;
+    }
+    std::size_t most_calls = 0;
     if (c.frames > 0) {
       t.world.input().PushDown(c.from);
       t.Frames(1);
       for (int i = 1; i <= c.frames; ++i) {
         t.world.input().PushMove(c.from + (c.to - c.from) * (static_cast<float>(i) / c.frames));
         t.Frames(1);
+        gpu_renderer_.Draw(t.world, *gpu_);
+        most_calls = std::max(most_calls, gpu_->draw_calls());
       }
     }
+    EXPECT_LE(most_calls, 50u) << c.name;
+    RecordProperty(c.name + "_most_draw_calls", std::to_string(most_calls));
     if (c.ads) {
       ads::AdScreen& screen = ads::Screen(t.world);
       screen.banners = {
@@ -160,6 +173,22 @@ TEST_F(GpuCompare, MovingStatesLookTheSame) {
           {"sandbox-medium", ads::AdSize::MediumRectangle(), ads::BannerPosition::Center, false}};
     }
     Expect(t.world, c.name);
+    // What was drawn in parts is what one whole drawing makes.
+    std::string err;
+    auto whole = GlesTarget::Create(t.world.screen().width, t.world.screen().height,
+                                    ShaderDialect::kEs300, &err);
+    ASSERT_TRUE(whole) << err;
+    SceneRenderer fresh;
+    fresh.AddOverlay([&ads](PaintContext& p) { ads.Draw(p); });
+    fresh.Draw(t.world, *whole);
+    Framebuffer parts(t.world.screen().width, t.world.screen().height);
+    Framebuffer once(t.world.screen().width, t.world.screen().height);
+    ASSERT_TRUE(gpu_->ReadFrame(parts));
+    ASSERT_TRUE(whole->ReadFrame(once));
+    // (The driver may round an edge a little differently inside a scissor.)
+    const Difference d = Compare(parts, once);
+    EXPECT_EQ(d.share, 0.0) << c.name << ": drawing only what changed left "
+                            << d.share * parts.width() * parts.height() << " pixels behind";
   }
 }
 

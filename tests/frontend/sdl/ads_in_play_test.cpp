@@ -99,14 +99,15 @@ void ExpectColour(const HttpImage& image, int x, int y, glm::ivec3 want) {
 }
 
 TEST_F(AdsInPlay, HeadlessScreenshotShowsTheLoadingScreensMediumBanner) {
-  // Play at 8 s; the app-open ad over the menu closes itself at about 12.4 s, and the
-  // loading screen lasts until about 14.7 s.
+  // The splash stands still under the consent form until it answers itself (0.6 s to
+  // 5.6 s), so the main menu comes at about 12.4 s, under the app-open ad until about
+  // 17.4 s. Play at 18 s; the loading screen lasts until about 24.7 s.
   Open(kContent + "/ads/sandbox.json", R"([
-    {"at": 8, "call": {"component": "mainMenu", "command": "playBtn"}},
-    {"at": 13, "screenshot": ")" + Path("loading.png") +
+    {"at": 18, "call": {"component": "mainMenu", "command": "playBtn"}},
+    {"at": 23, "screenshot": ")" + Path("loading.png") +
                                            R"("}
   ])");
-  PlayTo(13);
+  PlayTo(23);
   ASSERT_EQ(world().active_scene_name(), "FakeLoading");
   ASSERT_FALSE(screen().full_screen);
   ASSERT_EQ(screen().banners.size(), 1u);

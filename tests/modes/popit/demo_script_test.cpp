@@ -88,6 +88,8 @@ TEST(PopitDemo, PlaysOneLevelFromTheFirstPieceToTheNextLevelTheSameWayEveryRun) 
   const double last_pop = FirstTime(run, "sound", "source", "PopSource", /*last=*/true);
   const double complete = FirstTime(run, "object", "object", "LevelComplete");
   EXPECT_NEAR(complete - last_pop, 2.5, 1.0 / 60.0 + 1e-6);
+  // The level-complete screen comes up with its fanfare.
+  EXPECT_EQ(FirstTime(run, "sound", "clip", "sfx_level_complete"), complete);
   std::vector<std::string> scenes, writes;
   for (const Line& l : run) {
     if (l["kind"] == "scene") scenes.push_back(l["name"]);

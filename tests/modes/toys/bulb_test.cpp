@@ -141,7 +141,7 @@ TEST_F(Bulb, CollectingFillsTheBarShowsTheBulbAndThe51stShowsNext) {
   tool->OnTriggerEnter2D(*first->GetComponent<tb::Collider2D>());
   EXPECT_NEAR(BarFill(t.world), 0.02f, 1e-7f);
   EXPECT_EQ(ShownSlots(t.world), std::vector<int>{0});
-  EXPECT_EQ(t.world.Find("Slot0")->GetComponent<tb::Image>()->sprite, "toys_bulb0");
+  EXPECT_EQ(t.world.Find("Slot0")->GetComponent<tb::Image>()->sprite, "bulb_0");
   EXPECT_TRUE(t.world.Find("CatchSparks")->GetComponent<tb::ParticleSystem>()->is_playing());
   for (int i = 0; i < 49; ++i) tool->OnTriggerEnter2D(*NewBulb()->GetComponent<tb::Collider2D>());
   EXPECT_FALSE(tool->chk1);

@@ -96,9 +96,7 @@ TEST_F(Fruit, ACopyIsPlacedUnderAllitemsSizedAndSentAlongItsLanesPath) {
       auto* img = copy->GetComponent<tb::Image>();
       const auto& fruits = cutter->Fruits;
       EXPECT_NE(std::find(fruits.begin(), fruits.end(), img->sprite), fruits.end());
-      EXPECT_EQ(img->rect_transform()->sizeDelta.x, img->sprite == "toys_melon"   ? 96.0f
-                                                    : img->sprite == "toys_apple" ? 90.0f
-                                                                                  : 86.0f);
+      EXPECT_EQ(img->rect_transform()->sizeDelta.x, img->sprite == "fruit_apple" ? 100.0f : 110.0f);
     }
   }
 }
@@ -138,6 +136,37 @@ TEST_F(Fruit, CutPlaysSoundAndParticlesFillsTheBarAndShowsTheFruitsPicture) {
   EXPECT_EQ(sounds.back()["clip"], "toys_cut");
   t.Frames(1);
   EXPECT_EQ(t.world.Find("ToyFruit"), nullptr);  // destroyed at the frame's end
+}
+
+// A cut fruit falls apart into its two halves, with a splash the colour of its skin; the
+// halves part, hold still while the game is paused, and are gone within a second.
+TEST_F(Fruit, ACutFruitFallsApartIntoItsHalves) {
+  Load(true);
+  tb::GameObject* fruit = t.world.Instantiate("ToyFruit", {300, 600, 0}, glm::quat(1, 0, 0, 0));
+  fruit->GetComponent<tb::Image>()->sprite = "fruit_orange";
+  cutter->OnTriggerEnter2D(*fruit->GetComponent<tb::Collider2D>());
+  tb::GameObject* halves = t.world.Find("ToyFruitHalves");
+  ASSERT_NE(halves, nullptr);
+  EXPECT_EQ(halves->parent(), t.world.Find("CutPieces"));
+  EXPECT_TRUE(Spawned(t.world).empty());  // the pieces are not counted among the flying
+  tb::GameObject* left = t.world.Find("Left");
+  tb::GameObject* right = t.world.Find("Right");
+  ASSERT_TRUE(left && right);
+  EXPECT_EQ(left->GetComponent<tb::Image>()->sprite, "fruit_orange_half");
+  EXPECT_EQ(right->GetComponent<tb::Image>()->sprite, "fruit_orange_half");
+  auto* juice = t.world.Find("Juice")->GetComponent<tb::ParticleSystem>();
+  EXPECT_TRUE(juice->is_playing());
+  EXPECT_GT(juice->startColor.x, juice->startColor.y);  // orange: red over green over blue
+  EXPECT_GT(juice->startColor.y, juice->startColor.z);
+  t.Seconds(0.25);
+  const float apart = right->transform().position().x - left->transform().position().x;
+  EXPECT_GT(apart, 60.0f);
+  t.world.SetTimeScale(0.0f);
+  t.Seconds(2.0);
+  EXPECT_NEAR(right->transform().position().x - left->transform().position().x, apart, 1e-3f);
+  t.world.SetTimeScale(1.0f);
+  t.Seconds(0.6);
+  EXPECT_EQ(t.world.Find("ToyFruitHalves"), nullptr);
 }
 
 TEST_F(Fruit, CutsPastTheNineteenthSlotFillTheBarButShowNoNewSlot) {

@@ -1,6 +1,7 @@
 // The toy scenes, templates, art and demo scripts are written by content/tools/gen_toys.py;
 // the committed files must be what the tool writes now.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -24,7 +25,7 @@ TEST(ToyContent, CommittedFilesMatchTheGenerator) {
   const fs::path content = fs::path(TOYBOX_SOURCE_DIR) / "content";
   const fs::path out =
       fs::temp_directory_path() /
-      ("toybox-toys-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+      ("toybox-toys-" + std::to_string(::getpid()));  // apart from other checkouts' runs
   fs::remove_all(out);
   fs::create_directories(out);
   const std::string cmd =

@@ -1,6 +1,7 @@
 // The toy scenes' demo scripts, played by the toybox program as an outside check would: each
 // reaches its scene's natural end.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -20,8 +21,9 @@ using json = nlohmann::json;
 class ToyDemo : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The process id keeps runs of other checkouts on the same machine apart.
     dir_ = fs::temp_directory_path() /
-           ("toybox-toydemo-" +
+           ("toybox-toydemo-" + std::to_string(::getpid()) + "-" +
             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
@@ -96,11 +98,21 @@ TEST_F(ToyDemo, SeventeenBalloonsWithThreeOverlays) {
   EXPECT_EQ(Played(lines, "toys_gas"), 17 * 7);
   EXPECT_EQ(Shown(lines, "AdCanvas"), 3);
   EXPECT_EQ(Shown(lines, "ToyBalloonBurst"), 17);
+  EXPECT_EQ(Played(lines, "sfx_burst"), 17);  // every burst pops
 }
 
 TEST_F(ToyDemo, LightToyLightsEachBulbThenGoesHome) {
   const auto lines = Play("LightSceneOn", "light", 28);
   EXPECT_EQ(Shown(lines, "Light"), 6);
+  EXPECT_EQ(Played(lines, "toys_lit"), 6);  // each bulb sounds as it comes on
+  // Each tool sounds from the press that picks it up to the release that lets it go.
+  for (const char* clip : {"toys_bubbles", "toys_brush", "toys_blow", "toys_mix"}) {
+    std::vector<std::string> ops;
+    for (const auto& l : Of(lines, "sound")) {
+      if (l["clip"] == clip) ops.push_back(l["op"]);
+    }
+    EXPECT_EQ(ops, (std::vector<std::string>{"play", "stop"})) << clip;
+  }
   std::vector<std::string> scenes;
   for (const auto& l : Of(lines, "scene")) scenes.push_back(l["name"]);
   EXPECT_EQ(scenes, (std::vector<std::string>{"LightSceneOn", "FakeLoading", "ModeSelection"}));
