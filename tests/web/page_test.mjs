@@ -136,7 +136,6 @@ async function closeFullScreenAd(game, format, from) {
 // From a fresh page to pop-it's board, as a player gets there.
 async function toPopIt(game) {
   await game.waitScene("Splash");
-  await game.screenshot("splash");
   const form = await game.waitFor("the consent form", adStep("form_show"));
   await game.screenshot("consent-form");
   await game.tap(AGREE);
