@@ -196,15 +196,17 @@ async function run() {
     const rest = demo.filter((s) => s.at > 1.9);
     const start = rest[0].at;
     const level = game.lines.filter((l) => l.kind === "prefs" && l.key === "Level").pop();
-    const framesBefore = (await page.evaluate(() => toybox.frameMs().length));
     const popStart = rest.find((s) => s.down).at - start;
     const popEnd = rest.find((s) => s.up).at - start;
     const queued = Date.now();
+    const mark = game.lines.length;
     await game.queue(rest.map((s) => ({...s, at: s.at - start})));
-    await game.waitFor("bubbles popping", (l) => l.kind === "sound", game.lines.length);
+    await sleep(popStart * 1000);
+    await game.waitFor("bubbles popping", (l) => l.kind === "sound", mark);
+    const framesBefore = await page.evaluate(() => toybox.frameMs().length);
     await sleep(Math.max(0, popEnd * 1000 - (Date.now() - queued)));
-    const times = await page.evaluate(() => toybox.frameMs());
-    const popping = times.slice(framesBefore + Math.floor(popStart * 30), times.length);
+    const popping = (await page.evaluate(() => toybox.frameMs())).slice(framesBefore);
+    if (popping.length < 10) throw new Failure(`only ${popping.length} frames while popping`);
     await game.screenshot("popped");
     const saved = await game.waitFor("the next level saved",
                                      (l) => l.kind === "prefs" && l.key === "Level" && l.op === "set", gameplay);
