@@ -129,7 +129,7 @@ void FetchHttpClient::Settle(emscripten_fetch_t* fetch, bool success) {
       result.body = std::string(body);
     } else if (result.Done()) {
       std::string why;
-      auto image = DecodeImage(body, limits_.max_image_width, limits_.max_image_height, &why);
+      auto image = DecodeImage(body, limits_, &why);
       if (image) {
         result.image = std::move(*image);
       } else {

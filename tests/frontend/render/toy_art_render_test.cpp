@@ -22,7 +22,7 @@
 #include "modes/toys/toy_parts.h"
 #include "support/test_world.h"
 
-namespace tb::frontend {
+namespace tb::frontend::toy_art {
 namespace {
 
 struct InkBox {
@@ -344,4 +344,4 @@ TEST(ToyArt, EveryToyHasItsOwnIconOnModeSelection) {
 }
 
 }  // namespace
-}  // namespace tb::frontend
+}  // namespace tb::frontend::toy_art
