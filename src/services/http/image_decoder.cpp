@@ -98,9 +98,9 @@ bool PngChunksSound(std::string_view bytes, int width, int height) {
   if (!bytes.starts_with("\x89PNG\r\n\x1a\n")) return true;  // not a PNG
   // Rows of at most 8 bytes a pixel (16-bit RGBA) and a filter byte each; interlacing adds
   // at most a filter byte for each row of each of its seven passes.
-  const std::size_t most = static_cast<std::size_t>(height) *
-                               (static_cast<std::size_t>(width) * 8 + 1) +
-                           7 * (static_cast<std::size_t>(height) + 1);
+  const std::size_t most =
+      static_cast<std::size_t>(height) * (static_cast<std::size_t>(width) * 8 + 1) +
+      7 * (static_cast<std::size_t>(height) + 1);
   z_stream inflater{};
   if (inflateInit(&inflater) != Z_OK) return false;
   struct End {
