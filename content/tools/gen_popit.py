@@ -655,7 +655,9 @@ def level_complete_canvas():
                      oid="rewardOffer"),
                  obj("GoldenBuddy", [rect((0.5, 0.5), (235, 305), (120, 120)),
                                      comp("Image", sprite=SPRITE_STAR, color=[1, 0.78, 0.1, 1],
-                                          raycastTarget=False)],
+                                          raycastTarget=False),
+                                     # The reward is heard as it arrives.
+                                     comp("AudioSource", clip="sfx_reward", playOnAwake=True)],
                      oid="goldenBuddy", active=False)])
     dim = obj("Dim", [stretch(), comp("Image", color=[0.1, 0.05, 0.2, 0.45])])
     # A short rising arpeggio as the screen comes up.

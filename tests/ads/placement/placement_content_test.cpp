@@ -94,8 +94,15 @@ TEST(RewardedOffers, TheRewardAppearsOnlyWhenTheRewardIsDue) {
     t.Frames(2);
     EXPECT_FALSE(reward->active_self()) << "not before the reward is due";
     ASSERT_TRUE(ads.pending);
+    auto reward_sounds = [&t] {
+      int n = 0;
+      for (const auto& l : LinesOf(t.world, "sound")) n += l["clip"] == "sfx_reward";
+      return n;
+    };
+    EXPECT_EQ(reward_sounds(), 0);
     ads.pending();
     EXPECT_TRUE(reward->active_in_hierarchy());
+    EXPECT_EQ(reward_sounds(), 1) << "the reward is heard as it arrives";
   }
 }
 
