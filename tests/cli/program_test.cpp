@@ -18,6 +18,9 @@
 namespace toybox::cli {
 namespace {
 
+using runtime::kDefaultStep;
+using runtime::Session;
+
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
@@ -135,10 +138,10 @@ TEST_F(ToyboxProgram, WindowRunsWithoutAdsPlayTheContentsWindowSettings) {
   Program program;
   program.register_types = RegisterGame;
   // Stands in for the window: two seconds on the fixed step.
-  program.front_end.run_windowed = [](runtime::Session& session) {
+  program.front_end.run_windowed = [](Session& session) {
     std::string error;
     for (int i = 0; i < 120; ++i)
-      if (!session.Frame(runtime::kDefaultStep, &error)) return kExitBadInput;
+      if (!session.Frame(kDefaultStep, &error)) return kExitBadInput;
     return kExitOk;
   };
   auto consent_forms = [&](std::vector<std::string> args) {
