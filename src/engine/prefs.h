@@ -1,7 +1,9 @@
 // Saved preferences: a persistent key-value store of 32-bit ints and text strings.
 //
 // `Prefs` is what game code talks to. Reads come from an in-memory copy; every write goes
-// through to the backing `PrefsStore` at once, so a crash loses nothing that was written.
+// through to the backing `PrefsStore` at once, so the process dying loses nothing that was
+// written. `Sync` (the session calls it at pause, quit and scene changes) asks the store to
+// make that survive a power loss too.
 // A key holds one value of one type; writing the other type replaces it. Reading a key as the
 // wrong type answers the reader's default, like reading an absent key.
 #pragma once
@@ -24,10 +26,13 @@ class PrefsStore {
   virtual ~PrefsStore() = default;
   // Every stored key and value, read once when `Prefs` is made.
   virtual std::map<std::string, PrefValue, std::less<>> LoadAll() = 0;
-  // Insert or replace; durable when it returns.
+  // Insert or replace; committed when it returns (survives the process being killed).
   virtual void Put(std::string_view key, const PrefValue& value) = 0;
-  // Remove the key if present; durable when it returns.
+  // Remove the key if present; committed when it returns.
   virtual void Remove(std::string_view key) = 0;
+  // Starts making every committed change survive a power loss as well; may finish later,
+  // off the caller's thread. Stores with nothing to sync ignore it.
+  virtual void Sync() {}
 };
 
 // Keeps everything in memory; for tests and for runs that must not touch the disk.
@@ -60,6 +65,8 @@ class Prefs {
   void SetString(std::string_view key, std::string_view value);
   bool HasKey(std::string_view key) const;
   void DeleteKey(std::string_view key);
+  // See PrefsStore::Sync.
+  void Sync() { store_.Sync(); }
 
   void SetObserver(Observer observer) { observer_ = std::move(observer); }
 

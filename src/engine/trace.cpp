@@ -19,6 +19,7 @@ void Trace::Emit(std::string_view kind, nlohmann::ordered_json fields) {
   // U+FFFD rather than an exception that would end the run.
   if (out_) {
     *out_ << line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+    if (flush_each_line_) out_->flush();
   }
   if (keep_) lines_.push_back(std::move(line));
 }

@@ -18,11 +18,14 @@ class Trace {
   using Clock = std::function<std::pair<std::uint64_t, double>()>;
 
   void SetOutput(std::ostream* out) { out_ = out; }
-  // Hands the lines written so far to the output's file (a windowed run does it each frame,
-  // so that outside tools can follow the trace while the game plays).
+  // Hands the lines written so far to the output's file. The session does it at the end of
+  // every frame, so that outside tools can follow the trace while the game plays and a run
+  // killed at any moment leaves every finished frame's lines behind.
   void Flush() {
     if (out_) out_->flush();
   }
+  // Flush after every line (a trace on standard output, read by a pipe as it comes).
+  void SetFlushEachLine(bool on) { flush_each_line_ = on; }
   void SetClock(Clock clock) { clock_ = std::move(clock); }
   // Keep every line in memory (tests read them back).
   void KeepLines(bool on) { keep_ = on; }
@@ -42,6 +45,7 @@ class Trace {
   std::ostream* out_ = nullptr;
   bool keep_ = false;
   bool objects_ = false;
+  bool flush_each_line_ = false;
   Clock clock_;
   std::vector<nlohmann::ordered_json> lines_;
 };

@@ -13,14 +13,17 @@ ObjectRef::ObjectRef(GameObject* object) {
   }
 }
 
-GameObject* ObjectRef::get() const { return world_ ? world_->Get(id_) : nullptr; }
+GameObject* ObjectRef::get() const {
+  return world_ ? world_->Get(id_) : nullptr;
+}
 
 World::World() : World(Config{}) {}
 
-World::World(Config config)
-    : config_(config), random_(config.seed), scheduler_(clock_) {
+World::World(Config config) : config_(config), random_(config.seed), scheduler_(clock_) {
   clock_.max_delta = config.max_delta;
-  trace_.SetClock([this] { return std::pair<std::uint64_t, double>{clock_.frame, clock_.real_time}; });
+  trace_.SetClock([this] {
+    return std::pair<std::uint64_t, double>{clock_.frame, clock_.real_time};
+  });
 }
 
 World::~World() {
@@ -66,7 +69,8 @@ GameObject& World::CreateObject(std::string name, GameObject* parent) {
     object_slots_.emplace_back();
   }
   ObjectSlot& slot = object_slots_[index];
-  slot.object = std::make_unique<GameObject>(*this, ObjectId{index, slot.generation}, std::move(name));
+  slot.object =
+      std::make_unique<GameObject>(*this, ObjectId{index, slot.generation}, std::move(name));
   GameObject& o = *slot.object;
   o.order_ = next_order_++;
   if (parent) o.transform_.SetParent(&parent->transform_, false);
@@ -303,7 +307,7 @@ void World::Compact() {
 }
 
 GameObject* World::Instantiate(std::string_view template_name, const glm::vec3& position,
-                              const glm::quat& rotation, GameObject* parent) {
+                               const glm::quat& rotation, GameObject* parent) {
   GameObject* o = nullptr;
   if (scenes_) {
     o = scenes_->InstantiateTemplate(*this, template_name, parent, [&](GameObject& root) {
@@ -420,7 +424,9 @@ int World::ScenePosition(std::string_view name) const {
   return it == names.end() ? -1 : static_cast<int>(it - names.begin());
 }
 
-bool World::HasScene(std::string_view name) const { return ScenePosition(name) >= 0; }
+bool World::HasScene(std::string_view name) const {
+  return ScenePosition(name) >= 0;
+}
 
 void World::LoadScene(std::string_view name) {
   const int position = ScenePosition(name);

@@ -112,15 +112,15 @@ class Ref {
 };
 
 struct ScreenSize {
-  int width = 720;   // logical pixels
+  int width = 720;  // logical pixels
   int height = 1280;
 };
 
 class World {
  public:
   struct Config {
-    std::uint32_t seed = 0;            // random generator seed
-    float max_delta = 1.0f / 3.0f;     // longest frame time counted, seconds
+    std::uint32_t seed = 0;         // random generator seed
+    float max_delta = 1.0f / 3.0f;  // longest frame time counted, seconds
   };
 
   World();
@@ -186,8 +186,7 @@ class World {
     return raw;
   }
   // Attaches a component made elsewhere (the content loader, copies).
-  Component& Attach(GameObject& object, std::unique_ptr<Component> component,
-                    std::type_index type);
+  Component& Attach(GameObject& object, std::unique_ptr<Component> component, std::type_index type);
 
   // While building (content loading), lifecycle calls wait until EndBuild, which runs them
   // for the given roots in order.
@@ -316,8 +315,8 @@ class World {
   std::vector<std::uint32_t> free_objects_;
   std::vector<ComponentSlot> component_slots_;
   std::vector<std::uint32_t> free_components_;
-  std::vector<GameObject*> objects_;        // creation order; null once destroyed
-  std::vector<Component*> components_;      // creation order; null once destroyed
+  std::vector<GameObject*> objects_;    // creation order; null once destroyed
+  std::vector<Component*> components_;  // creation order; null once destroyed
   std::vector<ObjectId> pending_destroy_;
   std::vector<ComponentId> pending_component_destroy_;
   std::vector<SystemEntry> systems_;

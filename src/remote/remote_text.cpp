@@ -3,6 +3,9 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/compat.h"
+#include "engine/log.h"
+
 namespace toybox {
 namespace {
 
@@ -37,7 +40,7 @@ std::optional<float> ParseDecimal(std::string_view text) {
   // from_chars takes no '+'.
   if (text.front() == '+') text.remove_prefix(1);
   float value = 0.0f;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  const auto [end, error] = tb::compat::FromChars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
     return std::nullopt;
   }
@@ -45,26 +48,7 @@ std::optional<float> ParseDecimal(std::string_view text) {
 }
 
 std::string ForLog(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (byte < 0x20 || byte == 0x7f) {
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xf];
-    } else {
-      out += c;
-    }
-  }
-  return out;
+  return tb::OneLine(text);
 }
 
 std::string_view TrimAddress(std::string_view text) {

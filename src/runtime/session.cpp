@@ -8,22 +8,25 @@
 #include "engine/input.h"
 #include "engine/log.h"
 #include "services/ads/ad_services.h"
-#include "services/analytics/sqlite_analytics_sink.h"
 #include "services/http/http_port.h"
-#include "services/prefs/sqlite_prefs_store.h"
 
 namespace toybox::runtime {
 
 namespace {
 
-// A script's relative screenshot paths land in the run's shots folder, never the working
-// folder; the folder (and any under it the path names) is made on first use.
+// Where a script's screenshot path lands: a relative one in the run's shots folder, never
+// the working folder.
+std::filesystem::path ShotPath(const std::string& folder, const std::string& path) {
+  std::filesystem::path p(path);
+  return p.is_relative() ? std::filesystem::path(folder) / p : p;
+}
+
+// The folder (and any under it the path names) is made on first use.
 ScreenshotHook UnderShotsFolder(const std::string& folder, ScreenshotHook hook) {
   if (!hook) return hook;
   return [folder, hook = std::move(hook)](tb::World& world, const std::string& path,
                                           std::string* why) {
-    std::filesystem::path p(path);
-    if (p.is_relative()) p = std::filesystem::path(folder) / p;
+    const std::filesystem::path p = ShotPath(folder, path);
     std::error_code ec;
     if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
     if (ec) {
@@ -45,9 +48,33 @@ std::unique_ptr<Session> Session::Open(const Options& options, Script script, co
                                        std::string* error) {
   std::unique_ptr<Session> s(new Session(options, options.seed.value_or(0)));
 
+  // Nothing is written before every output has been checked against every input.
+  std::string ads = options.ads;
+  if (std::error_code ec; ads.empty() && !setup.default_ads.empty() &&
+                          std::filesystem::is_regular_file(setup.default_ads, ec)) {
+    ads = setup.default_ads;
+  }
+  s->inputs_ = InputsOf(options, ads);
+  if (options.trace != "-" && !options.trace.empty()) {
+    if (std::string why = s->inputs_.Refusal(options.trace); !why.empty()) {
+      *error = "--trace: " + why;
+      return nullptr;
+    }
+  }
+  for (const Step& step : script.steps) {
+    const auto* shot = std::get_if<ScreenshotAction>(&step.action);
+    if (!shot) continue;
+    if (std::string why = s->inputs_.Refusal(ShotPath(options.shots, shot->path)); !why.empty()) {
+      *error = "script " + options.script + ": " + Describe(step) + ": " + why;
+      return nullptr;
+    }
+  }
+
   std::ostream* trace_out = nullptr;
+  bool trace_to_out = false;
   if (options.trace == "-") {
     trace_out = setup.out;
+    trace_to_out = true;
   } else if (!options.trace.empty()) {
     s->trace_file_.open(options.trace, std::ios::binary | std::ios::trunc);
     if (!s->trace_file_) {
@@ -57,8 +84,12 @@ std::unique_ptr<Session> Session::Open(const Options& options, Script script, co
     trace_out = &s->trace_file_;
   } else if (setup.trace_to_out_by_default) {
     trace_out = setup.out;
+    trace_to_out = true;
   }
   s->WireTrace(trace_out);
+  // A pipe reading standard output sees each line as it happens; a file gets them at the end
+  // of every frame (Frame).
+  s->world_.trace().SetFlushEachLine(trace_to_out);
   s->WireLog(setup.err);
 
   if (setup.register_types) setup.register_types(s->registry_);
@@ -87,15 +118,10 @@ std::unique_ptr<Session> Session::Open(const Options& options, Script script, co
   s->system_.online = !options.offline;
   s->system_.SetTrace(&world.trace());
   world.SetSystem(&s->system_);
-  s->WirePrefs();
-  s->WireHttp();
+  s->WirePrefs(setup.services);
+  s->WireHttp(setup.services);
   tb::InstallEngine(world);
   tb::ads::SandboxSettings ad_settings;
-  std::string ads = options.ads;
-  if (std::error_code ec; ads.empty() && !setup.default_ads.empty() &&
-                          std::filesystem::is_regular_file(setup.default_ads, ec)) {
-    ads = setup.default_ads;
-  }
   if (!ads.empty()) {
     auto loaded = tb::ads::SandboxSettings::Load(ads, error);
     if (!loaded) {
@@ -105,11 +131,26 @@ std::unique_ptr<Session> Session::Open(const Options& options, Script script, co
     }
     ad_settings = std::move(*loaded);
   }
-  s->WireAds(std::move(ad_settings));
+  s->WireAds(std::move(ad_settings), setup.services);
   s->runner_ = std::make_unique<ScriptRunner>(std::move(script), world, s->system_,
                                               UnderShotsFolder(options.shots, setup.screenshot),
                                               setup.press);
   return s;
+}
+
+RunInputs Session::InputsOf(const Options& options, const std::string& ads) {
+  RunInputs inputs;
+  if (!options.prefs.empty()) {
+    inputs.Add(options.prefs, "the --prefs store");
+    // The store's companions hold its latest writes until they are folded in.
+    for (const char* companion : {"-wal", "-shm", "-journal"}) {
+      inputs.Add(options.prefs + companion, "a companion file of the --prefs store");
+    }
+  }
+  inputs.Add(options.script, "the --script");
+  inputs.Add(ads, options.ads.empty() ? "the window ad settings" : "the --ads settings");
+  inputs.AddTree(options.content, "a content file");
+  return inputs;
 }
 
 void Session::WireTrace(std::ostream* out) {
@@ -133,7 +174,7 @@ void Session::WireLog(std::ostream* err) {
   log.SetStderr(false);
   if (err) {
     log.AddSink([err](tb::LogLevel level, std::string_view text) {
-      *err << '[' << tb::ToString(level) << "] " << text << '\n';
+      *err << '[' << tb::ToString(level) << "] " << tb::OneLine(text) << '\n';
     });
   }
   log.AddSink([this](tb::LogLevel level, std::string_view text) {
@@ -143,13 +184,12 @@ void Session::WireLog(std::ostream* err) {
   });
 }
 
-void Session::WirePrefs() {
-  if (options_.prefs.empty()) {
-    store_ = std::make_unique<tb::MemoryPrefsStore>();
-  } else {
-    store_ = std::make_unique<tb::SqlitePrefsStore>(
-        options_.prefs, [this](const std::string& line) { world_.log().Warning(line); });
-  }
+void Session::WirePrefs(const Services& services) {
+  store_ = services.open_prefs
+               ? services.open_prefs(
+                     options_, [this](const std::string& line) { world_.log().Warning(line); })
+               : nullptr;
+  if (!store_) store_ = std::make_unique<tb::MemoryPrefsStore>();
   prefs_ = std::make_unique<tb::Prefs>(*store_);
   prefs_->SetObserver(
       [this](std::string_view op, std::string_view key, const tb::PrefValue* value) {
@@ -162,28 +202,23 @@ void Session::WirePrefs() {
   world_.SetPrefs(prefs_.get());
 }
 
-void Session::WireHttp() {
-  http_ = std::make_unique<tb::CurlHttpClient>();
+void Session::WireHttp(const Services& services) {
   // --offline and the script's offline steps switch the device's reachability.
-  http_->SetReachable([this] { return system_.InternetReachable(); });
-  // Headless frames take almost no real time: give replies a millisecond of each frame.
-  if (options_.headless) http_->SetPollWait(1);
+  http_ = services.open_http(options_, [this] { return system_.InternetReachable(); });
   http_->SetTraceHook([this](std::string_view address, std::string_view outcome) {
     world_.trace().Emit("http", {{"address", address}, {"outcome", outcome}});
   });
   tb::HttpPort::Install(world_, *http_, options_.remote_base);
 }
 
-void Session::WireAds(tb::ads::SandboxSettings settings) {
+void Session::WireAds(tb::ads::SandboxSettings settings, const Services& platform) {
   ad_sandbox_ = std::make_unique<tb::ads::AdSandbox>(std::move(settings), options_.seed.value_or(0),
                                                      [this] { return system_.online; });
   ad_executor_.Install(world_);
   ad_sandbox_->Install(world_);
-  if (!options_.prefs.empty()) {
-    const auto path = std::filesystem::path(options_.prefs).parent_path() / "analytics.sqlite";
-    analytics_ = std::make_unique<tb::analytics::SqliteAnalyticsSink>(
-        path.string(), tb::analytics::SqliteAnalyticsSink::NewSessionId(),
-        [this](const std::string& line) { world_.log().Warning(line); });
+  if (platform.open_analytics) {
+    analytics_ = platform.open_analytics(
+        options_, [this](const std::string& line) { world_.log().Warning(line); });
   }
   tb::ads::AdServices& services = tb::ads::Services(world_);
   services.primary = &ad_sandbox_->primary();
@@ -206,8 +241,13 @@ bool Session::Frame(double dt, std::string* error) {
   if (ok) http_->Poll();
   preparing_ = false;
   if (!ok) return false;
+  const std::uint64_t scene_loads = world_.scene_loads();
   world_.Step(static_cast<float>(dt));
   time_ += dt;
+  // A pause may begin anywhere (an ad shown between frames, or inside this one).
+  const bool pause_began = world_.paused() && !paused_;
+  paused_ = world_.paused();
+  EndFrame(world_.scene_loads() != scene_loads || pause_began);
   if (options_.trace_frames) {
     // Proof that a frame went by, and of the pointer it used: a tool driving a real window
     // paces its input by these lines, however slow the frames are.
@@ -215,7 +255,23 @@ bool Session::Frame(double dt, std::string* error) {
     world_.trace().Emit(
         "frame", {{"pointer", {input.position().x, input.position().y}}, {"held", input.held()}});
   }
+  world_.trace().Flush();
   return true;
+}
+
+void Session::EndFrame(bool sync_point) {
+  // The frame's analytics events go in as one transaction; then, with the frame's writes all
+  // committed, the trace lines that tell of them go out. A scene change and the start of a
+  // pause (a full-screen ad, the consent form) are natural points to make the saved
+  // preferences survive a power loss as well (off the frame loop).
+  if (analytics_) analytics_->Flush();
+  if (sync_point) prefs_->Sync();
+}
+
+void Session::OnPause() {
+  if (analytics_) analytics_->Flush();
+  prefs_->Sync();
+  world_.trace().Flush();
 }
 
 }  // namespace toybox::runtime

@@ -16,12 +16,14 @@
 #include "engine/registry.h"
 #include "engine/system_services.h"
 #include "engine/world.h"
+#include "runtime/run_inputs.h"
 #include "runtime/script.h"
 #include "runtime/script_runner.h"
+#include "runtime/services.h"
 #include "services/ads/main_thread_executor.h"
 #include "services/ads/sandbox_ad_networks.h"
 #include "services/analytics/analytics_service.h"
-#include "services/http/curl_http_client.h"
+#include "services/http/http_client.h"
 
 namespace toybox::runtime {
 
@@ -42,11 +44,14 @@ class Session {
     // Write the trace to `out` when no --trace was given (a windowless run of a
     // non-headless invocation).
     bool trace_to_out_by_default = false;
+    // Where preferences, analytics and HTTP go.
+    Services services = DefaultServices();
   };
 
   // Loads the content and opens the trace and the prefs store. On failure (bad content, a
-  // scene that is not in the scene list, a trace file that cannot be written) answers null
-  // and sets `error` to one line.
+  // scene that is not in the scene list, a trace file that cannot be written, a trace or
+  // screenshot path that is one of the run's inputs) answers null and sets `error` to one
+  // line; nothing has been written then.
   static std::unique_ptr<Session> Open(const Options& options, Script script, const Setup& setup,
                                        std::string* error);
   ~Session();
@@ -55,30 +60,45 @@ class Session {
   void Start();
   // One frame of `dt` seconds: the script's steps due at the frame's real time, then the
   // world's step. False, with one line in `error`, when a step cannot run.
+  // Ends with the frame's analytics events stored, the saved preferences synced when the
+  // scene changed or a pause began, and the trace flushed.
   bool Frame(double dt, std::string* error);
+  // The app stops being played for a while (the window minimised or sent to the background):
+  // everything saved so far is made durable. A pause of the world (a full-screen ad, the
+  // consent form) does the same at the end of its frame; quitting, when the session is
+  // destroyed.
+  void OnPause();
+
+  // Steps that run from now on, their "at" counted from this moment (ScriptRunner::Append).
+  void Queue(Script more) { runner_->Append(std::move(more), time_); }
 
   tb::World& world() { return world_; }
   tb::HeadlessSystem& system() { return system_; }
   const Options& options() const { return options_; }
   const tb::Content& content() const { return *content_; }
   bool script_finished() const { return runner_->finished(); }
+  // The files this run reads: what it writes is checked against them first.
+  const RunInputs& inputs() const { return inputs_; }
 
  private:
   Session(const Options& options, std::uint32_t seed);
+  static RunInputs InputsOf(const Options& options, const std::string& ads);
   void WireTrace(std::ostream* out);
   void WireLog(std::ostream* err);
-  void WirePrefs();
-  void WireHttp();
-  // The ad sandbox, its main-thread executor and the analytics table (beside the prefs file;
-  // none for in-memory runs, whose events still reach the trace).
-  void WireAds(tb::ads::SandboxSettings settings);
+  void WirePrefs(const Services& services);
+  void WireHttp(const Services& services);
+  // The ad sandbox, its main-thread executor and the analytics sink (none for in-memory
+  // runs, whose events still reach the trace).
+  void WireAds(tb::ads::SandboxSettings settings, const Services& platform);
+  void EndFrame(bool sync_point);
 
   Options options_;
+  RunInputs inputs_;
   std::ofstream trace_file_;  // outlives the world, which may still write lines
   tb::ComponentRegistry registry_;
   std::unique_ptr<tb::Content> content_;
   tb::HeadlessSystem system_;
-  std::unique_ptr<tb::CurlHttpClient> http_;  // outlives the world, whose requests it holds
+  std::unique_ptr<tb::HttpClient> http_;  // outlives the world, whose requests it holds
   // Ad services outlive the world, whose frame systems and components use them.
   tb::ads::MainThreadExecutor ad_executor_;
   std::unique_ptr<tb::ads::AdSandbox> ad_sandbox_;
@@ -88,6 +108,7 @@ class Session {
   std::unique_ptr<tb::Prefs> prefs_;
   std::unique_ptr<ScriptRunner> runner_;
   int start_position_ = 0;
+  bool paused_ = false;     // the world was paused at the end of the last frame
   double time_ = 0;         // real time since start-up, summed in double
   bool preparing_ = false;  // running script steps for the frame about to start
   double preparing_dt_ = 0;

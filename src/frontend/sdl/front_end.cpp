@@ -8,9 +8,10 @@
 #include <string>
 
 #include "engine/world.h"
+#include "frontend/audio/audio_mixer.h"
 #include "frontend/render/ad_presenter.h"
 #include "frontend/render/scene_renderer.h"
-#include "frontend/sdl/audio_mixer.h"
+#include "frontend/sdl/sdl_audio_output.h"
 #include "frontend/sdl/sdl_system.h"
 #include "frontend/sdl/window.h"
 #include "runtime/options.h"
@@ -79,6 +80,9 @@ int RunWindowed(runtime::Session& session, fe::AdPresenter& ads) {
   wo.logical_width = world.screen().width;
   wo.logical_height = world.screen().height;
   if (const char* dir = std::getenv("TOYBOX_CAPTURE_DIR"); dir && *dir) wo.capture_dir = dir;
+  wo.capture_refusal = [&session](const std::string& path) {
+    return session.inputs().Refusal(path);
+  };
   std::string error;
   std::unique_ptr<fe::Window> window = fe::Window::Open(wo, &error);
   if (!window) {
@@ -95,7 +99,8 @@ int RunWindowed(runtime::Session& session, fe::AdPresenter& ads) {
   world.SetSystem(&system);
 
   fe::AudioMixer mixer;
-  mixer.Open(world.log());
+  fe::SdlAudioOutput speaker;
+  speaker.Open(mixer, world.log());
 
   // The sandbox's ads over the game, as headless screenshots show them, and the presses
   // that land on them kept from the game.
@@ -112,7 +117,10 @@ int RunWindowed(runtime::Session& session, fe::AdPresenter& ads) {
   for (std::uint64_t frame = 0; !LengthReached(options, played, frame);) {
     if (!window->PumpEvents(world)) break;
     if (window->paused()) {
-      if (!was_paused) mixer.SetPaused(true);
+      if (!was_paused) {
+        mixer.SetPaused(true);
+        session.OnPause();
+      }
       was_paused = true;
       SDL_Delay(kPausedPollMs);
       continue;

@@ -14,6 +14,9 @@ class AnalyticsService {
  public:
   virtual ~AnalyticsService() = default;
   virtual void LogEvent(std::string_view name) = 0;
+  // Stores the events sent since the last call in one go; called on the main thread at the
+  // end of every frame, at pause and at quit. Services that keep nothing ignore it.
+  virtual void Flush() {}
 };
 
 }  // namespace tb::analytics

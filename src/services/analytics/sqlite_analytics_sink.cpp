@@ -40,38 +40,73 @@ SqliteAnalyticsSink::SqliteAnalyticsSink(std::string path, std::string session, 
   if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
       SQLITE_OK) {
     Fail("cannot open \"" + path_ + "\": " + (db_ ? sqlite3_errmsg(db_) : "out of memory"));
-    sqlite3_close(db_);
-    db_ = nullptr;
+    CloseDb();
     return;
   }
   sqlite3_busy_timeout(db_, 500);
+  // A commit per frame at most; NORMAL keeps it out of the disk's sync, and a kill still
+  // loses nothing committed.
   sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+  sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
   if (sqlite3_exec(db_, kCreate, nullptr, nullptr, nullptr) != SQLITE_OK ||
-      sqlite3_prepare_v2(db_, kInsert, -1, &insert_, nullptr) != SQLITE_OK) {
+      sqlite3_prepare_v2(db_, kInsert, -1, &insert_, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v2(db_, "BEGIN", -1, &begin_, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v2(db_, "COMMIT", -1, &commit_, nullptr) != SQLITE_OK) {
     Fail("\"" + path_ + "\" is not a usable events table: " + sqlite3_errmsg(db_));
-    sqlite3_finalize(insert_);
-    insert_ = nullptr;
-    sqlite3_close(db_);
-    db_ = nullptr;
+    CloseDb();
   }
 }
 
 SqliteAnalyticsSink::~SqliteAnalyticsSink() {
-  sqlite3_finalize(insert_);
+  Flush();
+  CloseDb();
+}
+
+void SqliteAnalyticsSink::CloseDb() {
+  for (sqlite3_stmt** s : {&insert_, &begin_, &commit_}) {
+    sqlite3_finalize(*s);
+    *s = nullptr;
+  }
   sqlite3_close(db_);
+  db_ = nullptr;
 }
 
 void SqliteAnalyticsSink::LogEvent(std::string_view name) {
-  std::lock_guard lock(mutex_);
-  if (!insert_) return;
-  sqlite3_reset(insert_);
-  sqlite3_bind_double(insert_, 1, clock_());
-  sqlite3_bind_text(insert_, 2, session_.data(), static_cast<int>(session_.size()),
-                    SQLITE_TRANSIENT);
-  sqlite3_bind_text(insert_, 3, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-  if (sqlite3_step(insert_) != SQLITE_DONE)
-    Fail(std::string("write failed: ") + sqlite3_errmsg(db_));
-  sqlite3_reset(insert_);
+  std::lock_guard lock(mutex_);  // the clock too: a test's clock need not be thread-safe
+  pending_.push_back({clock_(), std::string(name)});
+}
+
+bool SqliteAnalyticsSink::Step(sqlite3_stmt* statement) {
+  const int rc = sqlite3_step(statement);
+  sqlite3_reset(statement);
+  return rc == SQLITE_DONE;
+}
+
+void SqliteAnalyticsSink::Flush() {
+  {
+    std::lock_guard lock(mutex_);
+    if (pending_.empty()) return;
+    writing_.swap(pending_);  // events sent meanwhile from other threads wait for the next one
+  }
+  if (insert_) {
+    bool ok = Step(begin_);
+    for (std::size_t i = 0; ok && i < writing_.size(); ++i) {
+      const Pending& e = writing_[i];
+      sqlite3_bind_double(insert_, 1, e.time);
+      // SQLITE_STATIC: the texts outlive the step.
+      sqlite3_bind_text(insert_, 2, session_.data(), static_cast<int>(session_.size()),
+                        SQLITE_STATIC);
+      sqlite3_bind_text(insert_, 3, e.name.data(), static_cast<int>(e.name.size()), SQLITE_STATIC);
+      ok = Step(insert_);
+    }
+    if (ok) ok = Step(commit_);
+    if (!ok) {
+      Fail(std::string("write failed: ") + sqlite3_errmsg(db_));
+      if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    sqlite3_clear_bindings(insert_);
+  }
+  writing_.clear();
 }
 
 void SqliteAnalyticsSink::Fail(const std::string& what) {

@@ -4,9 +4,13 @@
 //                        session TEXT NOT NULL, -- one value per run of the game
 //                        name TEXT NOT NULL)    -- the event name as sent
 //
-// Names only ever reach SQL as bound parameters. Calls from any thread are serialised by a
-// lock. A file that cannot be opened or written costs the events (one log line, "ANALYTICS: "
-// prefix, for the first failure) and nothing else: the game goes on.
+// Events are stamped when sent and kept in a list until Flush, which the session calls at the
+// end of every frame: a frame's events go in as one transaction (WAL, synchronous=NORMAL),
+// so a burst of ad events costs one commit, and a kill takes at most the current frame's
+// events. Names only ever reach SQL as bound parameters. LogEvent may be called from any
+// thread; Flush only from the main thread. A file that cannot be opened or written costs the
+// events (one log line, "ANALYTICS: " prefix, for the first failure) and nothing else: the
+// game goes on.
 #pragma once
 
 #include <functional>
@@ -14,6 +18,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "services/analytics/analytics_service.h"
 
@@ -29,11 +34,13 @@ class SqliteAnalyticsSink final : public AnalyticsService {
 
   // Opens or creates the file (and its folder). `session` tags every row of this run.
   SqliteAnalyticsSink(std::string path, std::string session, Log log, Clock clock = {});
+  // Stores what is still waiting.
   ~SqliteAnalyticsSink() override;
   SqliteAnalyticsSink(const SqliteAnalyticsSink&) = delete;
   SqliteAnalyticsSink& operator=(const SqliteAnalyticsSink&) = delete;
 
   void LogEvent(std::string_view name) override;
+  void Flush() override;
 
   bool open() const { return db_ != nullptr; }
   const std::string& session() const { return session_; }
@@ -42,15 +49,27 @@ class SqliteAnalyticsSink final : public AnalyticsService {
   static std::string NewSessionId();
 
  private:
-  void Fail(const std::string& what);
+  struct Pending {
+    double time;
+    std::string name;
+  };
 
-  std::mutex mutex_;
+  void Fail(const std::string& what);
+  void CloseDb();
+  // Runs one of the prepared statements that take no parameters.
+  bool Step(sqlite3_stmt* statement);
+
+  std::mutex mutex_;  // guards pending_ and the clock
+  std::vector<Pending> pending_;
+  std::vector<Pending> writing_;  // the batch being stored; main thread only
   std::string path_;
   std::string session_;
   Log log_;
   Clock clock_;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* insert_ = nullptr;
+  sqlite3_stmt* begin_ = nullptr;
+  sqlite3_stmt* commit_ = nullptr;
   bool reported_ = false;
 };
 

@@ -1,13 +1,17 @@
 #include "services/prefs/sqlite_prefs_store.h"
 
 #include <sqlite3.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
-#include <climits>
-#include <cstdint>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
 #include <utility>
+
+#include "services/prefs/wal_syncer.h"
 
 namespace tb {
 namespace {
@@ -36,27 +40,39 @@ constexpr int kBusyTimeoutMs = 500;
 
 constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
 
-// Result codes that say the file itself is unusable, so moving it aside and starting afresh
-// can help. Busy, out of memory, disk full and I/O errors are not the file's fault: a fresh
-// file would fare no better, and moving the player's values away would only lose them.
-bool FileAtFault(int rc) {
-  switch (rc & 0xff) {
-    case SQLITE_NOTADB:
-    case SQLITE_CORRUPT:
-    case SQLITE_CANTOPEN:
-    case SQLITE_ERROR:  // our fixed statements fail to prepare: a table of another shape
-    case SQLITE_READONLY:
-    case SQLITE_PERM:
-    case SQLITE_AUTH:
-      return true;
-    default:
-      return false;
-  }
-}
+// SQLite's own checkpoint (after 1000 pages of log) would sync on the committing thread, in
+// the middle of a frame. It is off; the worker checkpoints instead, at every Sync and after
+// this many writes without one, which keeps the log small.
+constexpr int kWritesPerSync = 500;
+
+// Room a write-ahead-logged file needs beside it to be opened for writing at all: the log's
+// index and the log's first pages. Less free than this is a full disk.
+constexpr unsigned long long kRoomToOpen = 128 * 1024;
+
+constexpr const char* kInMemory = "keeping saved preferences in memory for this run";
 
 bool SomethingAt(const fs::path& p) {
   std::error_code ec;
   return fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec;
+}
+
+// Why this process may not write `path` (empty when it may). Asked before SQLite opens
+// anything: opened for writing, a write-ahead-logged file makes companions beside it, and
+// that is already a change to a folder the player's progress lives in.
+std::string WhyNotWritable(const std::string& path) {
+  const bool exists = SomethingAt(path);
+  if (exists && access(path.c_str(), W_OK) != 0)
+    return errno == EROFS ? "it is on a read-only disk" : "the file is read-only";
+  fs::path folder = fs::path(path).parent_path();
+  if (folder.empty()) folder = ".";
+  if (access(folder.c_str(), W_OK) != 0)
+    return errno == EROFS ? "it is on a read-only disk" : "its folder is read-only";
+  // Opening on a full disk fails half-way, leaving empty companions behind; say so instead.
+  if (struct statvfs disk{};
+      statvfs(folder.c_str(), &disk) == 0 &&
+      static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize < kRoomToOpen)
+    return "the disk is full";
+  return {};
 }
 
 std::string Stamp() {
@@ -83,6 +99,11 @@ std::string FreeBrokenName(const std::string& path) {
   return name;
 }
 
+std::string SkippedNote(int skipped, const std::string& path) {
+  return "ignored " + std::to_string(skipped) + " stored value(s) in " + path +
+         " that are neither a 32-bit int nor text";
+}
+
 }  // namespace
 
 void SqlitePrefsStore::DbCloser::operator()(sqlite3* db) const {
@@ -93,9 +114,16 @@ void SqlitePrefsStore::StmtFinalizer::operator()(sqlite3_stmt* stmt) const {
 }
 
 SqlitePrefsStore::SqlitePrefsStore(std::string path, Log log)
-    : path_(std::move(path)), log_(std::move(log)) {
+    : SqlitePrefsStore(std::move(path), std::move(log), Options{}) {}
+
+SqlitePrefsStore::SqlitePrefsStore(std::string path, Log log, Options options)
+    : path_(std::move(path)), log_(std::move(log)), options_(std::move(options)) {
+  Open();
+}
+
+void SqlitePrefsStore::Open() {
   if (path_.empty()) {
-    Say("no place to keep saved preferences; keeping them in memory for this run");
+    Say(std::string("no place to keep saved preferences; ") + kInMemory);
     return;
   }
   const fs::path parent = fs::path(path_).parent_path();
@@ -103,30 +131,55 @@ SqlitePrefsStore::SqlitePrefsStore(std::string path, Log log)
     std::error_code ec;
     fs::create_directories(parent, ec);
     if (ec) {
-      Say("cannot create folder " + parent.string() + " (" + ec.message() +
-          "); keeping saved preferences in memory for this run");
+      Say("cannot create folder " + parent.string() + " (" + ec.message() + "); " + kInMemory);
       return;
     }
   }
 
-  OpenFailure failure;
-  if (TryOpen(failure)) return;
-  if (!failure.file_at_fault || !SomethingAt(path_)) {
-    Say("cannot open " + path_ + " (" + failure.reason +
-        "); keeping saved preferences in memory for this run");
+  std::string reason = options_.read_only ? "opened read-only" : "";
+  if (!options_.read_only && TryOpen(reason)) {
+    mode_ = Mode::kFile;
+    syncer_ = std::make_unique<WalSyncer>(path_);
     return;
   }
-  // SQLite only says "unable to open database file" for a folder in the way.
-  std::error_code ec;
-  if (fs::is_directory(path_, ec)) failure.reason = "it is a folder, not a file";
-  if (!MoveAside(failure.reason)) return;
-  OpenFailure fresh;
-  if (TryOpen(fresh)) return;
-  Say("cannot create a fresh " + path_ + " (" + fresh.reason +
-      "); keeping saved preferences in memory for this run");
+  if (!SomethingAt(path_)) {
+    Say("cannot create " + path_ + " (" + reason + "); " + kInMemory);
+    return;
+  }
+
+  // The file is there but cannot be written. If it can be read, it is the player's progress:
+  // play with it and leave it exactly as it is.
+  PrefsFileRead read = ReadPrefsFile(path_);
+  if (read.skipped > 0) Say(SkippedNote(read.skipped, path_));
+  switch (read.outcome) {
+    case PrefsFileRead::Outcome::kRead:
+      values_ = std::move(read.values);
+      mode_ = Mode::kReadOnly;
+      Say("cannot write " + path_ + " (" + reason +
+          "); playing with the values saved in it, changes are kept for this run only");
+      return;
+    case PrefsFileRead::Outcome::kUnreadable:
+      Say("cannot open " + path_ + " (" + reason + "; reading it: " + read.reason + "); " +
+          kInMemory);
+      return;
+    case PrefsFileRead::Outcome::kNotAStore:
+      break;
+  }
+  // Not a store at all: nothing readable is lost by moving it aside for a fresh one.
+  if (!MoveAside(read.reason)) return;
+  std::string fresh;
+  if (TryOpen(fresh)) {
+    mode_ = Mode::kFile;
+    syncer_ = std::make_unique<WalSyncer>(path_);
+    return;
+  }
+  Say("cannot create a fresh " + path_ + " (" + fresh + "); " + kInMemory);
 }
 
 SqlitePrefsStore::~SqlitePrefsStore() {
+  // The worker's connection goes first, so that ours is the last one and its close
+  // checkpoints and syncs the log into the file: the sync at quit.
+  syncer_.reset();
   CloseDb();
 }
 
@@ -138,14 +191,17 @@ void SqlitePrefsStore::CloseDb() {
   db_.reset();
 }
 
-bool SqlitePrefsStore::TryOpen(OpenFailure& failure) {
+bool SqlitePrefsStore::TryOpen(std::string& reason) {
+  if (std::string why = WhyNotWritable(path_); !why.empty()) {
+    reason = std::move(why);
+    return false;
+  }
   sqlite3* raw = nullptr;
   int rc =
       sqlite3_open_v2(path_.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   Db db(raw);  // closed on every failure path below, even when open itself failed
   auto fail = [&](int code) {
-    failure.reason = db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(code);
-    failure.file_at_fault = FileAtFault(code);
+    reason = db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(code);
     return false;
   };
   if (rc != SQLITE_OK) return fail(rc);
@@ -165,15 +221,18 @@ bool SqlitePrefsStore::TryOpen(OpenFailure& failure) {
       Say("cannot use write-ahead logging for " + path_ + "; journal mode is " +
           (mode ? mode : "unknown"));
   }
-  for (const char* sql : {"PRAGMA synchronous = FULL", kCreateTable}) {
+  // NORMAL: a commit is in the log before the call returns, so only a power loss can take it,
+  // and the log is synced off the frame loop (Sync) rather than at every commit.
+  for (const char* sql :
+       {"PRAGMA synchronous = NORMAL", "PRAGMA wal_autocheckpoint = 0", kCreateTable}) {
     rc = sqlite3_exec(db.get(), sql, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return fail(rc);
   }
   if (sqlite3_db_readonly(db.get(), "main") == 1) {
-    failure.reason = "the file is read-only";
-    failure.file_at_fault = true;
+    reason = "the file is read-only";
     return false;
   }
+  if (options_.on_open) options_.on_open(db.get());
 
   Stmt* targets[] = {&select_, &upsert_, &delete_};
   const char* sqls[] = {kSelect, kUpsert, kDelete};
@@ -191,108 +250,96 @@ bool SqlitePrefsStore::TryOpen(OpenFailure& failure) {
 
   // Read everything now: a file that is damaged further in is found here, while it can still
   // be moved aside, rather than at the first LoadAll.
-  std::string error;
   values_.clear();
-  if (!ReadAll(values_, error)) {
-    failure.reason = error;
-    failure.file_at_fault = FileAtFault(sqlite3_errcode(db_.get()));
+  int skipped = 0;
+  rc = ReadPrefRows(select_.get(), values_, skipped);
+  if (rc != SQLITE_DONE) {
+    reason = sqlite3_errmsg(db_.get());
     values_.clear();
     CloseDb();
     return false;
   }
+  if (skipped > 0) Say(SkippedNote(skipped, path_));
   return true;
 }
 
-bool SqlitePrefsStore::ReadAll(std::map<std::string, PrefValue, std::less<>>& out,
-                               std::string& error) {
-  sqlite3_stmt* s = select_.get();
-  int skipped = 0;
-  int rc;
-  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-    const auto* key_text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-    if (key_text == nullptr) {
-      ++skipped;
-      continue;
-    }
-    std::string key(key_text, static_cast<std::size_t>(sqlite3_column_bytes(s, 0)));
-    switch (sqlite3_column_type(s, 1)) {
-      case SQLITE_INTEGER: {
-        const sqlite3_int64 v = sqlite3_column_int64(s, 1);
-        if (v < INT32_MIN || v > INT32_MAX) {
-          ++skipped;
-          break;
-        }
-        out.insert_or_assign(std::move(key), static_cast<std::int32_t>(v));
-        break;
-      }
-      case SQLITE_TEXT: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
-        out.insert_or_assign(
-            std::move(key),
-            std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(s, 1))));
-        break;
-      }
-      default:
-        ++skipped;
-        break;
-    }
-  }
-  const bool ok = rc == SQLITE_DONE;
-  if (!ok) error = sqlite3_errmsg(db_.get());
-  sqlite3_reset(s);
-  if (skipped > 0)
-    Say("ignored " + std::to_string(skipped) + " stored value(s) in " + path_ +
-        " that are neither a 32-bit int nor text");
-  return ok;
-}
-
 std::map<std::string, PrefValue, std::less<>> SqlitePrefsStore::LoadAll() {
-  if (!db_) return values_;
+  if (mode_ != Mode::kFile) return values_;
   if (!loaded_once_) {
     loaded_once_ = true;
     return std::exchange(values_, {});
   }
-  std::map<std::string, PrefValue, std::less<>> out;
-  std::string error;
-  if (!ReadAll(out, error)) Say("cannot read " + path_ + " (" + error + ")");
+  PrefValues out;
+  int skipped = 0;
+  if (ReadPrefRows(select_.get(), out, skipped) != SQLITE_DONE)
+    Say("cannot read " + path_ + " (" + sqlite3_errmsg(db_.get()) + ")");
   return out;
 }
 
 void SqlitePrefsStore::Put(std::string_view key, const PrefValue& value) {
-  if (!db_) {
-    values_.insert_or_assign(std::string(key), value);
-    return;
+  if (mode_ == Mode::kFile) {
+    sqlite3_stmt* s = upsert_.get();
+    // SQLITE_STATIC: the key and text outlive the step below, so SQLite need not copy them.
+    sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    if (const auto* i = std::get_if<std::int32_t>(&value)) {
+      sqlite3_bind_int(s, 2, *i);
+    } else {
+      const auto& text = std::get<std::string>(value);
+      sqlite3_bind_text(s, 2, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+    }
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    if (rc == SQLITE_DONE) {
+      Wrote();
+      return;
+    }
+    KeepInMemoryFromNow(key, sqlite3_errmsg(db_.get()));
   }
-  sqlite3_stmt* s = upsert_.get();
-  // SQLITE_STATIC: the key and text outlive the step below, so SQLite need not copy them.
-  sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-  if (const auto* i = std::get_if<std::int32_t>(&value)) {
-    sqlite3_bind_int(s, 2, *i);
-  } else {
-    const auto& text = std::get<std::string>(value);
-    sqlite3_bind_text(s, 2, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
-  }
-  const int rc = sqlite3_step(s);
-  if (rc != SQLITE_DONE)
-    Say("cannot save \"" + std::string(key) + "\" to " + path_ + " (" + sqlite3_errmsg(db_.get()) +
-        "); it is kept for this run only");
-  sqlite3_reset(s);
-  sqlite3_clear_bindings(s);
+  values_.insert_or_assign(std::string(key), value);
 }
 
 void SqlitePrefsStore::Remove(std::string_view key) {
-  if (!db_) {
-    if (auto it = values_.find(key); it != values_.end()) values_.erase(it);
-    return;
+  if (mode_ == Mode::kFile) {
+    sqlite3_stmt* s = delete_.get();
+    sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    if (rc == SQLITE_DONE) {
+      Wrote();
+      return;
+    }
+    KeepInMemoryFromNow(key, sqlite3_errmsg(db_.get()));
   }
-  sqlite3_stmt* s = delete_.get();
-  sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-  const int rc = sqlite3_step(s);
-  if (rc != SQLITE_DONE)
-    Say("cannot delete \"" + std::string(key) + "\" from " + path_ + " (" +
-        sqlite3_errmsg(db_.get()) + "); it is gone for this run only");
-  sqlite3_reset(s);
-  sqlite3_clear_bindings(s);
+  if (auto it = values_.find(key); it != values_.end()) values_.erase(it);
+}
+
+void SqlitePrefsStore::KeepInMemoryFromNow(std::string_view key, const std::string& why) {
+  // What the file holds is the starting point; from here on changes stay in memory, so the
+  // file keeps a consistent picture rather than the writes that happened to fit.
+  values_.clear();
+  int skipped = 0;
+  ReadPrefRows(select_.get(), values_, skipped);
+  mode_ = Mode::kReadOnly;
+  Say("cannot save \"" + std::string(key) + "\" to " + path_ + " (" + why +
+      "); the file keeps what it had, changes are kept for this run only");
+}
+
+void SqlitePrefsStore::Wrote() {
+  if (++writes_since_sync_ >= kWritesPerSync) Sync();
+}
+
+void SqlitePrefsStore::Sync() {
+  if (!syncer_) return;
+  writes_since_sync_ = 0;
+  if (std::string failure = syncer_->TakeFailure(); !failure.empty())
+    Say("cannot sync " + path_ + " (" + failure + "); what was saved may not survive a power loss");
+  syncer_->Request();
+}
+
+void SqlitePrefsStore::WaitForSync() {
+  if (syncer_) syncer_->Wait();
 }
 
 bool SqlitePrefsStore::MoveAside(const std::string& reason) {
@@ -301,8 +348,8 @@ bool SqlitePrefsStore::MoveAside(const std::string& reason) {
   std::error_code ec;
   fs::rename(path_, target, ec);
   if (ec) {
-    Say("cannot use " + path_ + " (" + reason + ") nor move it aside (" + ec.message() +
-        "); keeping saved preferences in memory for this run");
+    Say("cannot use " + path_ + " (" + reason + ") nor move it aside (" + ec.message() + "); " +
+        kInMemory);
     return false;
   }
   // A stale write-ahead log left beside the new file would be replayed into it on open.
@@ -312,8 +359,7 @@ bool SqlitePrefsStore::MoveAside(const std::string& reason) {
     fs::rename(path_ + suffix, target + suffix, ec);
     if (ec) {
       Say("moved unusable " + path_ + " to " + target + " (" + reason + ") but cannot move " +
-          path_ + suffix + " (" + ec.message() +
-          "); keeping saved preferences in memory for this run");
+          path_ + suffix + " (" + ec.message() + "); " + kInMemory);
       return false;
     }
     moved_companions += std::string(moved_companions.empty() ? " (and its " : ", ") + suffix;

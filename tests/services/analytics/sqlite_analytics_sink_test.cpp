@@ -74,6 +74,29 @@ TEST_F(SinkTest, KeepsNamesExactlyAsSentWithTimeAndSession) {
   EXPECT_EQ(rows[3].session, "run-2");
 }
 
+// A frame's events are stored together when the frame ends; none before, and the last ones
+// when the sink closes.
+TEST_F(SinkTest, StoresAFramesEventsAtItsEnd) {
+  const std::string path = (dir / "analytics.sqlite").string();
+  double now = 100.0;
+  {
+    SqliteAnalyticsSink sink(path, "s", {}, [&now] { return now += 0.5; });
+    sink.LogEvent("BannerLoaded");
+    sink.LogEvent("BannerShown");
+    EXPECT_TRUE(ReadRows(path).empty());
+    sink.Flush();
+    auto rows = ReadRows(path);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].name, "BannerShown");
+    EXPECT_DOUBLE_EQ(rows[1].time, 101.0);  // stamped when sent, not when stored
+    sink.Flush();                           // nothing new: nothing written
+    sink.LogEvent("InterstitialShown");
+  }
+  const auto rows = ReadRows(path);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[2].name, "InterstitialShown");
+}
+
 TEST_F(SinkTest, TakesEventsFromSeveralThreads) {
   const std::string path = (dir / "analytics.sqlite").string();
   {

@@ -99,6 +99,45 @@ TEST(SqlitePrefsStore, AWriteSurvivesTheProcessDyingRightAfterIt) {
   EXPECT_EQ(Reopen(path), (Values{{"Tutorial", 2}, {"sceneName", std::string("game")}}));
 }
 
+// The file alone, without its write-ahead log (immutable: SQLite does not look at the log).
+Values ReadFileAlone(const std::string& path) {
+  Values out;
+  sqlite3* db = nullptr;
+  const std::string uri = "file://" + path + "?immutable=1";
+  EXPECT_EQ(sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr),
+            SQLITE_OK);
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT key, value FROM prefs", -1, &stmt, nullptr) == SQLITE_OK) {
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      const std::string key = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+      out[key] = sqlite3_column_int(stmt, 1);
+    }
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close_v2(db);
+  return out;
+}
+
+// A commit sits in the log; a sync puts everything committed into the file itself, synced,
+// without holding up the writes that come meanwhile.
+TEST(SqlitePrefsStore, SyncCarriesCommittedValuesIntoTheFile) {
+  testutil::ScratchDir dir;
+  const std::string path = dir.File("prefs.sqlite");
+  SqlitePrefsStore store(path, {});
+  store.Put("Level", 7);
+  store.Put("Fidget", 3);
+  EXPECT_EQ(ReadFileAlone(path), Values{});
+  store.Sync();
+  store.Put("coin", 5);  // while the sync may be running
+  store.WaitForSync();
+  const Values synced = ReadFileAlone(path);
+  EXPECT_EQ(synced.at("Level"), PrefValue(7));
+  EXPECT_EQ(synced.at("Fidget"), PrefValue(3));
+  store.Sync();
+  store.WaitForSync();
+  EXPECT_EQ(ReadFileAlone(path), (Values{{"Level", 7}, {"Fidget", 3}, {"coin", 5}}));
+}
+
 TEST(SqlitePrefsStore, FileUsesWriteAheadLogging) {
   testutil::ScratchDir dir;
   const std::string path = dir.File("prefs.sqlite");
