@@ -228,8 +228,11 @@ void Session::WireAds(tb::ads::SandboxSettings settings, const Services& platfor
   services.executor = &ad_executor_;
 }
 
-void Session::Start() {
+bool Session::Start(std::string* error) {
   world_.LoadSceneNow(start_position_);
+  if (world_.content_error().empty()) return true;
+  if (error) *error = world_.content_error();
+  return false;
 }
 
 bool Session::Frame(double dt, std::string* error) {
@@ -248,6 +251,12 @@ bool Session::Frame(double dt, std::string* error) {
   const bool pause_began = world_.paused() && !paused_;
   paused_ = world_.paused();
   EndFrame(world_.scene_loads() != scene_loads || pause_began);
+  // Scene files are read when first needed: a broken one met now is bad content, as it
+  // would have been at start-up.
+  if (!world_.content_error().empty()) {
+    *error = world_.content_error();
+    return false;
+  }
   if (options_.trace_frames) {
     // Proof that a frame went by, and of the pointer it used: a tool driving a real window
     // paces its input by these lines, however slow the frames are.

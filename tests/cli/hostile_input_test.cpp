@@ -216,7 +216,8 @@ TEST_F(HostileInput, BrokenContentExitsTwoWithOneLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::ofstream(scene, std::ios::binary) << c.text;
-    ExpectRefused(Headless({"--prefs", Path("p.sqlite")}), c.says);
+    // Scene files are read when first needed: start on the broken one.
+    ExpectRefused(Headless({"--prefs", Path("p.sqlite"), "--scene", "loading"}), c.says);
   }
 }
 
