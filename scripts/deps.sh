@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages the build needs, when any is missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libsdl2-dev libgles-dev libegl-dev fonts-dejavu-core libstb-dev
-          nlohmann-json3-dev libsqlite3-dev libcurl4-openssl-dev libcpp-httplib-dev libglm-dev
+          nlohmann-json3-dev libsqlite3-dev libcurl4-openssl-dev zlib1g-dev libcpp-httplib-dev libglm-dev
           libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool python3 librsvg2-bin)
 packages+=("$@")
 missing=()

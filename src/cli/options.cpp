@@ -7,12 +7,19 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <sstream>
 #include <system_error>
 
 #include "services/prefs/prefs_path.h"
 
 namespace toybox::cli {
 namespace {
+
+using runtime::kDefaultSeconds;
+using runtime::kMaxFrames;
+using runtime::kMaxSeconds;
+using runtime::kMaxStep;
+using runtime::kMinStep;
 
 std::optional<double> ParseNumber(std::string_view text) {
   if (text.empty()) return std::nullopt;
@@ -38,6 +45,13 @@ bool Readable(const std::string& path) {
   if (std::filesystem::is_directory(path, ec)) return false;
   std::ifstream in(path, std::ios::binary);
   return in.good();
+}
+
+// A limit as written in messages: "0.0001", "86400".
+std::string Number(double value) {
+  std::ostringstream out;
+  out << value;
+  return out.str();
 }
 
 std::string Quote(std::string_view text) {
@@ -68,22 +82,30 @@ const std::vector<Spec>& Specs() {
       {"--seconds", true,
        [](Options& o, const std::string& v) {
          auto s = ParseNumber(v);
-         if (!s || *s < 0) return "expected seconds (a number >= 0), got " + Quote(v);
+         if (!s || *s < 0 || *s > kMaxSeconds) {
+           return "expected seconds (a number from 0 to " + Number(kMaxSeconds) + "), got " +
+                  Quote(v);
+         }
          o.seconds = *s;
          return std::string();
        }},
       {"--frames", true,
        [](Options& o, const std::string& v) {
          auto n = ParseUnsigned<std::uint64_t>(v);
-         if (!n) return "expected a whole number of frames >= 0, got " + Quote(v);
+         if (!n || *n > kMaxFrames) {
+           return "expected a whole number of frames from 0 to " + std::to_string(kMaxFrames) +
+                  ", got " + Quote(v);
+         }
          o.frames = *n;
          return std::string();
        }},
       {"--step", true,
        [](Options& o, const std::string& v) {
          auto s = ParseNumber(v);
-         if (!s || *s <= 0)
-           return "expected a frame step in seconds (a number > 0), got " + Quote(v);
+         if (!s || *s < kMinStep || *s > kMaxStep) {
+           return "expected a frame step in seconds (a number from " + Number(kMinStep) + " to " +
+                  Number(kMaxStep) + "), got " + Quote(v);
+         }
          o.step = *s;
          return std::string();
        }},
@@ -216,6 +238,11 @@ ParseResult ParseOptions(std::span<const std::string> args, const Defaults& defa
       return {std::nullopt, std::string(spec->name) + ": " + err};
     }
   }
+  if (const std::uint64_t frames = o.FrameLimit(); frames > kMaxFrames) {
+    return {std::nullopt, "--seconds " + Number(o.seconds.value_or(kDefaultSeconds)) +
+                              " at --step " + Number(o.step) + " is " + std::to_string(frames) +
+                              " frames, over the limit of " + std::to_string(kMaxFrames)};
+  }
   return {std::move(o), {}};
 }
 
@@ -227,10 +254,12 @@ same game without one; such a run prints its trace to standard output unless --h
 or --trace says otherwise.
 
   --headless          run without a window
-  --seconds S         stop after S seconds of real time (default 30; in a window,
-                      with neither --seconds nor --frames: when it is closed)
-  --frames N          stop after N frames (with --seconds: whichever comes first)
-  --step DT           fixed frame step in seconds (default 1/60)
+  --seconds S         stop after S seconds of real time, at most 86400 (default 30;
+                      in a window, with neither --seconds nor --frames: when it is
+                      closed)
+  --frames N          stop after N frames, at most 10000000 (with --seconds: whichever
+                      comes first)
+  --step DT           fixed frame step in seconds, from 0.0001 to 1 (default 1/60)
   --seed N            seed of the world's random generator (default: 0 headless, the
                       clock in a window)
   --script FILE       timed input: a JSON array of steps (see README)

@@ -5,10 +5,20 @@
 #include <filesystem>
 
 #include "cli/options.h"
+#include "engine/log.h"
 #include "runtime/script.h"
 #include "runtime/session.h"
 
 namespace toybox::cli {
+namespace {
+
+// Every refusal is one line, whatever the file or argument it quotes holds.
+int Refuse(std::ostream& err, std::string_view what) {
+  err << "toybox: " << tb::OneLine(what) << '\n';
+  return kExitBadInput;
+}
+
+}  // namespace
 
 using runtime::Session;
 
@@ -17,10 +27,7 @@ int RunHeadless(Session& session, std::ostream& err) {
   const std::uint64_t frames = options.FrameLimit();
   for (std::uint64_t i = 0; i < frames; ++i) {
     std::string error;
-    if (!session.Frame(options.step, &error)) {
-      err << "toybox: " << error << '\n';
-      return kExitBadInput;
-    }
+    if (!session.Frame(options.step, &error)) return Refuse(err, error);
   }
   return kExitOk;
 }
@@ -40,10 +47,7 @@ std::uint32_t SeedFromClock() {
 int Main(std::span<const std::string> args, const Program& program, std::ostream& out,
          std::ostream& err) {
   ParseResult parsed = ParseOptions(args, Defaults::FromEnvironment());
-  if (!parsed.options) {
-    err << "toybox: " << parsed.error << "\n\n" << UsageText();
-    return kExitBadInput;
-  }
+  if (!parsed.options) return Refuse(err, parsed.error + " (toybox --help lists the options)");
   Options& options = *parsed.options;
   if (options.help) {
     out << UsageText();
@@ -54,10 +58,7 @@ int Main(std::span<const std::string> args, const Program& program, std::ostream
   if (!options.script.empty()) {
     std::string error;
     auto loaded = runtime::LoadScript(options.script, &error);
-    if (!loaded) {
-      err << "toybox: script " << error << '\n';
-      return kExitBadInput;
-    }
+    if (!loaded) return Refuse(err, "script " + error);
     script = std::move(*loaded);
   }
 
@@ -75,10 +76,7 @@ int Main(std::span<const std::string> args, const Program& program, std::ostream
   setup.trace_to_out_by_default = !options.headless && !windowed;
   std::string error;
   auto session = Session::Open(options, std::move(script), setup, &error);
-  if (!session) {
-    err << "toybox: " << error << '\n';
-    return kExitBadInput;
-  }
+  if (!session) return Refuse(err, error);
   session->Start();
   if (windowed) return program.front_end.run_windowed(*session);
   return RunHeadless(*session, err);

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/input_file.h"
+#include "engine/json_parse.h"
 #include "engine/mesh_shapes.h"
 #include "engine/picture_file.h"
 #include "engine/registry.h"
@@ -455,12 +457,10 @@ std::shared_ptr<AssetLibrary> AssetLibrary::Parse(std::string_view text, const s
                                                   std::string* error) {
   auto lib = std::make_shared<AssetLibrary>();
   try {
-    json root;
-    try {
-      root = json::parse(text.begin(), text.end());
-    } catch (const json::parse_error& e) {
-      throw AssetError{file + ": malformed JSON at byte " + std::to_string(e.byte)};
-    }
+    std::string why;
+    std::optional<json> parsed = ParseJson(text, kMaxJsonDepth, &why);
+    if (!parsed) throw AssetError{file + ": " + why};
+    json root = std::move(*parsed);
     if (!root.is_object()) throw AssetError{file + ": expected a JSON object of asset sections"};
     for (auto& [k, v] : root.items()) {
       (void)v;
@@ -510,15 +510,14 @@ std::shared_ptr<AssetLibrary> AssetLibrary::Load(const std::filesystem::path& pa
                                                  const std::string& file,
                                                  const ComponentRegistry* registry,
                                                  std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (!std::filesystem::exists(path)) return std::make_shared<AssetLibrary>();
-    if (error) *error = file + ": cannot read";
+  if (!std::filesystem::exists(path)) return std::make_shared<AssetLibrary>();
+  std::string why;
+  std::optional<std::string> text = ReadInputFile(path, &why);
+  if (!text) {
+    if (error) *error = file + ": " + why;
     return nullptr;
   }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return Parse(ss.str(), file, registry, error);
+  return Parse(*text, file, registry, error);
 }
 
 namespace {
@@ -552,21 +551,15 @@ std::shared_ptr<AssetLibrary> JoinRoot(const std::filesystem::path& root,
   std::map<std::string, std::string> owner;  // "section/name" -> file
   for (const auto& p : files) {
     const std::string file = shown(p);
-    std::ifstream in(p, std::ios::binary);
-    if (!in) {
-      if (error) *error = file + ": cannot read";
+    std::string why;
+    std::optional<std::string> text = ReadInputFile(p, &why);
+    std::optional<json> parsed;
+    if (text) parsed = ParseJson(*text, kMaxJsonDepth, &why);
+    if (!parsed) {
+      if (error) *error = file + ": " + why;
       return nullptr;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    const std::string text = ss.str();
-    json part;
-    try {
-      part = json::parse(text.begin(), text.end());
-    } catch (const json::parse_error& e) {
-      if (error) *error = file + ": malformed JSON at byte " + std::to_string(e.byte);
-      return nullptr;
-    }
+    json part = std::move(*parsed);
     if (!part.is_object()) {
       if (error) *error = file + ": expected a JSON object of asset sections";
       return nullptr;

@@ -9,6 +9,9 @@
 
 #include "engine/assets.h"
 #include "engine/field_codec.h"
+#include "engine/input_file.h"
+#include "engine/json_parse.h"
+#include "engine/log.h"
 #include "engine/registry.h"
 
 namespace tb {
@@ -43,10 +46,15 @@ struct ContentError {
   throw ContentError{w.Say(what)};
 }
 
+// How deep a scene's objects and a field's value may nest: far more than any scene needs,
+// and little enough that walking them never strains the stack.
+constexpr int kMaxObjectDepth = 64;
+constexpr int kMaxValueDepth = 64;
+
 bool Vec3(const json& j, glm::vec3& out) {
   if (!j.is_array() || j.size() != 3) return false;
   for (std::size_t i = 0; i < 3; ++i) {
-    if (!j[i].is_number()) return false;
+    if (!IsFloatNumber(j[i])) return false;
     out[static_cast<int>(i)] = j[i].get<float>();
   }
   return true;
@@ -54,9 +62,12 @@ bool Vec3(const json& j, glm::vec3& out) {
 
 // First pass: the objects' shape, without field values checked.
 ObjectDesc ParseObject(const json& j, const std::string& file, const std::string& parent_path,
-                       const ComponentRegistry& registry) {
+                       const ComponentRegistry& registry, int depth = 1) {
   Where w{file, parent_path};
   if (!j.is_object()) Fail(w, "an object must be a JSON object");
+  if (depth > kMaxObjectDepth) {
+    Fail(w, "objects nested deeper than " + std::to_string(kMaxObjectDepth) + " levels");
+  }
   ObjectDesc d;
   if (!j.contains("name") || !j["name"].is_string()) Fail(w, "an object needs a \"name\" string");
   d.name = j["name"].get<std::string>();
@@ -102,6 +113,13 @@ ObjectDesc ParseObject(const json& j, const std::string& file, const std::string
             cd.enabled = cv.get<bool>();
           } else if (ck == "fields") {
             if (!cv.is_object()) Fail(cw, "\"fields\" must be a JSON object");
+            for (auto& [field, value] : cv.items()) {
+              if (JsonDepth(value) > kMaxValueDepth) {
+                Where fw = cw;
+                fw.field = field;
+                Fail(fw, "value nested deeper than " + std::to_string(kMaxValueDepth) + " levels");
+              }
+            }
             cd.fields = cv;
           } else {
             Fail(cw, "unknown key \"" + ck + "\" (expected type, enabled, fields)");
@@ -111,7 +129,9 @@ ObjectDesc ParseObject(const json& j, const std::string& file, const std::string
       }
     } else if (key == "children") {
       if (!v.is_array()) Fail(w, "\"children\" must be a list");
-      for (const json& c : v) d.children.push_back(ParseObject(c, file, w.object, registry));
+      for (const json& c : v) {
+        d.children.push_back(ParseObject(c, file, w.object, registry, depth + 1));
+      }
     } else {
       Fail(w, "unknown key \"" + key + "\"");
     }
@@ -192,42 +212,16 @@ void CheckFields(const Index& index, const std::string& file, const ComponentReg
 }
 
 std::string ReadFile(const std::filesystem::path& p, bool* ok) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) {
-    *ok = false;
-    return {};
-  }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  *ok = true;
-  return ss.str();
+  std::optional<std::string> text = ReadInputFile(p, nullptr);
+  *ok = text.has_value();
+  return text ? std::move(*text) : std::string();
 }
 
 json ParseJson(std::string_view text, const std::string& file) {
-  try {
-    return json::parse(text.begin(), text.end());
-  } catch (const json::parse_error& e) {
-    throw ContentError{file + ": malformed JSON at byte " + std::to_string(e.byte)};
-  }
-}
-
-// Names quoted into a message come from the file; keep the message on one line whatever
-// they hold.
-std::string OneLine(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (unsigned char c : text) {
-    if (c == '\n') {
-      out += "\\n";
-    } else if (c < 0x20 || c == 0x7f) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02x", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
+  std::string error;
+  std::optional<json> j = tb::ParseJson(text, kMaxJsonDepth, &error);
+  if (!j) throw ContentError{file + ": " + error};
+  return std::move(*j);
 }
 
 bool PlainName(std::string_view n) {

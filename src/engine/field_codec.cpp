@@ -40,16 +40,10 @@ std::optional<CommandArg> ArgFromJson(const nlohmann::json& j, ArgType type) {
       if (j.is_boolean()) return CommandArg(j.get<bool>());
       break;
     case ArgType::Int:
-      if (j.is_number_integer()) {
-        const auto v = j.get<std::int64_t>();
-        if (v >= std::numeric_limits<std::int32_t>::min() &&
-            v <= std::numeric_limits<std::int32_t>::max()) {
-          return CommandArg(static_cast<std::int32_t>(v));
-        }
-      }
+      if (IsInt32Number(j)) return CommandArg(static_cast<std::int32_t>(j.get<std::int64_t>()));
       break;
     case ArgType::Float:
-      if (j.is_number()) return CommandArg(j.get<float>());
+      if (IsFloatNumber(j)) return CommandArg(j.get<float>());
       break;
     case ArgType::String:
       if (j.is_string()) return CommandArg(j.get<std::string>());

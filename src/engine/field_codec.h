@@ -22,6 +22,7 @@
 
 #include "engine/command.h"
 #include "engine/handle.h"
+#include "engine/json_parse.h"
 #include "engine/world.h"
 
 namespace tb {
@@ -88,11 +89,7 @@ struct FieldCodec<T, std::enable_if_t<std::is_same_v<T, std::int32_t> || std::is
   static std::string TypeName() { return "int"; }
   static std::optional<std::string> Check(const nlohmann::json& j, const CheckContext&) {
     if (!j.is_number_integer()) return "expected an integer";
-    const auto v = j.get<std::int64_t>();
-    if (v < std::numeric_limits<std::int32_t>::min() ||
-        v > std::numeric_limits<std::int32_t>::max()) {
-      return "integer out of 32-bit range";
-    }
+    if (!IsInt32Number(j)) return "integer out of 32-bit range";
     return std::nullopt;
   }
   static void Apply(const nlohmann::json& j, T& out, ApplyContext&) {
@@ -106,6 +103,7 @@ struct FieldCodec<float> {
   static std::string TypeName() { return "float"; }
   static std::optional<std::string> Check(const nlohmann::json& j, const CheckContext&) {
     if (!j.is_number()) return "expected a number";
+    if (!IsFloatNumber(j)) return "number out of range of a 32-bit float";
     return std::nullopt;
   }
   static void Apply(const nlohmann::json& j, float& out, ApplyContext&) { out = j.get<float>(); }
@@ -133,6 +131,7 @@ struct VecCodec {
       return "expected an array of " + std::to_string(N) + " numbers";
     for (const auto& e : j) {
       if (!e.is_number()) return "expected an array of " + std::to_string(N) + " numbers";
+      if (!IsFloatNumber(e)) return "number out of range of a 32-bit float";
     }
     return std::nullopt;
   }

@@ -1,5 +1,6 @@
 // The debug log: one line per message, with a level. Lines go to every sink (stderr by
-// default, and the trace when a run writes one).
+// default, and the trace when a run writes one); on stderr they are kept to one line by
+// OneLine().
 #pragma once
 
 #include <functional>
@@ -12,6 +13,11 @@ namespace tb {
 enum class LogLevel { Info, Warning, Error };
 
 const char* ToString(LogLevel level);
+
+// `text` fit for one line of a terminal or log: newlines, tabs, escape sequences and the other
+// control characters are written as \n, \r, \t or \xNN, so that text from a file or a
+// server can neither add lines nor drive the terminal. Other bytes are kept as they are.
+std::string OneLine(std::string_view text);
 
 class Log {
  public:

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/log.h"
+
 namespace toybox {
 namespace {
 
@@ -45,26 +47,7 @@ std::optional<float> ParseDecimal(std::string_view text) {
 }
 
 std::string ForLog(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (byte < 0x20 || byte == 0x7f) {
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xf];
-    } else {
-      out += c;
-    }
-  }
-  return out;
+  return tb::OneLine(text);
 }
 
 std::string_view TrimAddress(std::string_view text) {

@@ -11,6 +11,11 @@ namespace toybox::runtime {
 
 inline constexpr double kDefaultSeconds = 30.0;
 inline constexpr double kDefaultStep = 1.0 / 60.0;
+// Bounds of the run's length and step: every run ends, and in reasonable time.
+inline constexpr double kMinStep = 1e-4;                   // seconds
+inline constexpr double kMaxStep = 1.0;                    // seconds
+inline constexpr double kMaxSeconds = 24.0 * 60.0 * 60.0;  // a day
+inline constexpr std::uint64_t kMaxFrames = 10'000'000;    // about 46 hours at 1/60 s
 // Where relative web addresses of the content point unless --remote-base says otherwise:
 // the demo promo server's default address.
 inline constexpr const char* kBaseUrl = "http://127.0.0.1:8765/";
@@ -22,7 +27,7 @@ struct Options {
   bool headless = false;
   std::optional<double> seconds;        // run length in real time
   std::optional<std::uint64_t> frames;  // run length in frames
-  double step = kDefaultStep;           // fixed frame step, seconds (> 0)
+  double step = kDefaultStep;           // fixed frame step, seconds (kMinStep to kMaxStep)
   // The world's random generator; unset: 0 headless (runs repeat), the clock in a window.
   std::optional<std::uint32_t> seed;
   std::string script;                   // timed input (script.h); empty: none

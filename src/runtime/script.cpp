@@ -6,6 +6,10 @@
 #include <iterator>
 #include <sstream>
 
+#include "engine/input_file.h"
+#include "engine/json_parse.h"
+#include "engine/log.h"
+
 namespace toybox::runtime {
 namespace {
 
@@ -15,6 +19,12 @@ using nlohmann::json;
 struct BadStep {
   std::string text;
 };
+
+// A command takes a few plain values: nothing a script needs nests deeply, and a bound keeps
+// every later walk of the arguments short.
+constexpr int kMaxArgsDepth = 32;
+// The steps hold their arguments two levels down.
+constexpr int kMaxScriptDepth = kMaxArgsDepth + 3;
 
 constexpr const char* kActions[] = {"call", "tap", "down",       "move",   "up",
                                     "drag", "key", "screenshot", "offline"};
@@ -29,9 +39,9 @@ Target ParseTarget(const json& j, const std::string& what) {
     t.object = j.get<std::string>();
     return t;
   }
-  if (j.is_array() && j.size() == 2 && j[0].is_number() && j[1].is_number()) {
+  if (j.is_array() && j.size() == 2 && tb::IsFloatNumber(j[0]) && tb::IsFloatNumber(j[1])) {
     t.point = {j[0].get<float>(), j[1].get<float>()};
-    if (std::isfinite(t.point.x) && std::isfinite(t.point.y)) return t;
+    return t;
   }
   throw BadStep{what + ": expected an object name or a screen point [x, y]"};
 }
@@ -50,7 +60,8 @@ std::string NeedString(const json& obj, const char* key, const std::string& what
 }
 
 void OnlyKeys(const json& obj, std::initializer_list<const char*> keys, const std::string& what) {
-  for (const auto& [k, v] : obj.items()) {
+  for (const auto& item : obj.items()) {
+    const std::string& k = item.key();
     if (std::none_of(keys.begin(), keys.end(), [&](const char* a) { return k == a; })) {
       throw BadStep{what + ": unknown field \"" + k + "\""};
     }
@@ -67,6 +78,10 @@ Action ParseAction(const std::string& name, const json& v) {
     a.object = NeedString(v, "object", "call", false);
     if (v.contains("args")) {
       if (!v["args"].is_array()) throw BadStep{"call: \"args\" must be a list"};
+      if (tb::JsonDepth(v["args"]) > kMaxArgsDepth) {
+        throw BadStep{"call: \"args\" nested deeper than " + std::to_string(kMaxArgsDepth) +
+                      " levels"};
+      }
       a.args = v["args"];
     }
     return a;
@@ -145,13 +160,13 @@ const char* ActionName(const Action& a) {
 }  // namespace
 
 std::optional<Script> ParseScript(std::string_view text, std::string* error) {
-  json root;
-  try {
-    root = json::parse(text);
-  } catch (const json::parse_error& e) {
-    if (error) *error = "malformed JSON at byte " + std::to_string(e.byte);
+  std::string why;
+  std::optional<json> parsed = tb::ParseJson(text, kMaxScriptDepth + 1, &why);
+  if (!parsed) {
+    if (error) *error = why;
     return std::nullopt;
   }
+  const json root = std::move(*parsed);
   if (!root.is_array()) {
     if (error) *error = "expected a JSON array of steps";
     return std::nullopt;
@@ -163,7 +178,7 @@ std::optional<Script> ParseScript(std::string_view text, std::string* error) {
       s.number = static_cast<int>(i) + 1;
       script.steps.push_back(std::move(s));
     } catch (const BadStep& e) {
-      if (error) *error = "step " + std::to_string(i + 1) + ": " + e.text;
+      if (error) *error = tb::OneLine("step " + std::to_string(i + 1) + ": " + e.text);
       return std::nullopt;
     }
   }
@@ -173,15 +188,14 @@ std::optional<Script> ParseScript(std::string_view text, std::string* error) {
 }
 
 std::optional<Script> LoadScript(const std::string& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = path + ": cannot read the script";
+  std::string err;
+  std::optional<std::string> text = tb::ReadInputFile(path, &err);
+  if (!text) {
+    if (error) *error = tb::OneLine(path) + ": " + err;
     return std::nullopt;
   }
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  std::string err;
-  auto script = ParseScript(text, &err);
-  if (!script && error) *error = path + ": " + err;
+  auto script = ParseScript(*text, &err);
+  if (!script && error) *error = tb::OneLine(path) + ": " + err;
   return script;
 }
 

@@ -45,6 +45,28 @@ std::unique_ptr<Session> Session::Open(const Options& options, Script script, co
                                        std::string* error) {
   std::unique_ptr<Session> s(new Session(options, options.seed.value_or(0)));
 
+  // Nothing is written before every output has been checked against every input.
+  std::string ads = options.ads;
+  if (std::error_code ec; ads.empty() && !setup.default_ads.empty() &&
+                          std::filesystem::is_regular_file(setup.default_ads, ec)) {
+    ads = setup.default_ads;
+  }
+  s->inputs_ = InputsOf(options, ads);
+  if (options.trace != "-" && !options.trace.empty()) {
+    if (std::string why = s->inputs_.Refusal(options.trace); !why.empty()) {
+      *error = "--trace: " + why;
+      return nullptr;
+    }
+  }
+  for (const Step& step : script.steps) {
+    const auto* shot = std::get_if<ScreenshotAction>(&step.action);
+    if (!shot) continue;
+    if (std::string why = s->inputs_.Refusal(shot->path); !why.empty()) {
+      *error = "script " + options.script + ": " + Describe(step) + ": " + why;
+      return nullptr;
+    }
+  }
+
   std::ostream* trace_out = nullptr;
   bool trace_to_out = false;
   if (options.trace == "-") {
@@ -97,11 +119,6 @@ std::unique_ptr<Session> Session::Open(const Options& options, Script script, co
   s->WireHttp();
   tb::InstallEngine(world);
   tb::ads::SandboxSettings ad_settings;
-  std::string ads = options.ads;
-  if (std::error_code ec; ads.empty() && !setup.default_ads.empty() &&
-                          std::filesystem::is_regular_file(setup.default_ads, ec)) {
-    ads = setup.default_ads;
-  }
   if (!ads.empty()) {
     auto loaded = tb::ads::SandboxSettings::Load(ads, error);
     if (!loaded) {
@@ -116,6 +133,21 @@ std::unique_ptr<Session> Session::Open(const Options& options, Script script, co
                                               UnderShotsFolder(options.shots, setup.screenshot),
                                               setup.press);
   return s;
+}
+
+RunInputs Session::InputsOf(const Options& options, const std::string& ads) {
+  RunInputs inputs;
+  if (!options.prefs.empty()) {
+    inputs.Add(options.prefs, "the --prefs store");
+    // The store's companions hold its latest writes until they are folded in.
+    for (const char* companion : {"-wal", "-shm", "-journal"}) {
+      inputs.Add(options.prefs + companion, "a companion file of the --prefs store");
+    }
+  }
+  inputs.Add(options.script, "the --script");
+  inputs.Add(ads, options.ads.empty() ? "the window ad settings" : "the --ads settings");
+  inputs.AddTree(options.content, "a content file");
+  return inputs;
 }
 
 void Session::WireTrace(std::ostream* out) {
@@ -139,7 +171,7 @@ void Session::WireLog(std::ostream* err) {
   log.SetStderr(false);
   if (err) {
     log.AddSink([err](tb::LogLevel level, std::string_view text) {
-      *err << '[' << tb::ToString(level) << "] " << text << '\n';
+      *err << '[' << tb::ToString(level) << "] " << tb::OneLine(text) << '\n';
     });
   }
   log.AddSink([this](tb::LogLevel level, std::string_view text) {

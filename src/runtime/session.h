@@ -16,6 +16,7 @@
 #include "engine/registry.h"
 #include "engine/system_services.h"
 #include "engine/world.h"
+#include "runtime/run_inputs.h"
 #include "runtime/script.h"
 #include "runtime/script_runner.h"
 #include "services/ads/main_thread_executor.h"
@@ -45,8 +46,9 @@ class Session {
   };
 
   // Loads the content and opens the trace and the prefs store. On failure (bad content, a
-  // scene that is not in the scene list, a trace file that cannot be written) answers null
-  // and sets `error` to one line.
+  // scene that is not in the scene list, a trace file that cannot be written, a trace or
+  // screenshot path that is one of the run's inputs) answers null and sets `error` to one
+  // line; nothing has been written then.
   static std::unique_ptr<Session> Open(const Options& options, Script script, const Setup& setup,
                                        std::string* error);
   ~Session();
@@ -69,9 +71,12 @@ class Session {
   const Options& options() const { return options_; }
   const tb::Content& content() const { return *content_; }
   bool script_finished() const { return runner_->finished(); }
+  // The files this run reads: what it writes is checked against them first.
+  const RunInputs& inputs() const { return inputs_; }
 
  private:
   Session(const Options& options, std::uint32_t seed);
+  static RunInputs InputsOf(const Options& options, const std::string& ads);
   void WireTrace(std::ostream* out);
   void WireLog(std::ostream* err);
   void WirePrefs();
@@ -82,6 +87,7 @@ class Session {
   void EndFrame(bool sync_point);
 
   Options options_;
+  RunInputs inputs_;
   std::ofstream trace_file_;  // outlives the world, which may still write lines
   tb::ComponentRegistry registry_;
   std::unique_ptr<tb::Content> content_;

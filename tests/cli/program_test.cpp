@@ -175,7 +175,9 @@ TEST_F(ToyboxProgram, UnknownComponentTypeExitsTwoWithOneLineNamingFileAndType) 
 
 TEST_F(ToyboxProgram, BadInputExitsTwo) {
   EXPECT_EQ(Run({"--frames", "x"}), kExitBadInput);
-  EXPECT_NE(err_.str().find("usage: toybox"), std::string::npos);
+  const std::string usage_hint = err_.str();
+  EXPECT_NE(usage_hint.find("--help"), std::string::npos) << usage_hint;
+  EXPECT_EQ(std::count(usage_hint.begin(), usage_hint.end(), '\n'), 1) << usage_hint;
 
   EXPECT_EQ(Run({"--headless", "--frames", "1", "--scene", "Nowhere", "--prefs="}), kExitBadInput);
   EXPECT_NE(err_.str().find("Nowhere"), std::string::npos) << err_.str();

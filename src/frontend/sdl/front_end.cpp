@@ -79,6 +79,9 @@ int RunWindowed(runtime::Session& session, fe::AdPresenter& ads) {
   wo.logical_width = world.screen().width;
   wo.logical_height = world.screen().height;
   if (const char* dir = std::getenv("TOYBOX_CAPTURE_DIR"); dir && *dir) wo.capture_dir = dir;
+  wo.capture_refusal = [&session](const std::string& path) {
+    return session.inputs().Refusal(path);
+  };
   std::string error;
   std::unique_ptr<fe::Window> window = fe::Window::Open(wo, &error);
   if (!window) {

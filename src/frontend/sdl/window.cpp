@@ -305,6 +305,12 @@ void Window::Upload() {
   }
 }
 
+std::string Window::CapturePath() {
+  return (std::filesystem::path(options_.capture_dir) /
+          ("toybox-" + std::to_string(++captures_) + ".png"))
+      .string();
+}
+
 void Window::Present(World& world) {
   if (gpu_) {
     renderer_.Draw(world, *gpu_);
@@ -335,9 +341,13 @@ void Window::Present(World& world) {
 }
 
 void Window::WriteCapture(World& world) {
-  const std::string path = (std::filesystem::path(options_.capture_dir) /
-                            ("toybox-" + std::to_string(++captures_) + ".png"))
-                               .string();
+  std::string path = CapturePath();
+  // A capture never lands on a file the run reads: that name is passed over.
+  for (std::string why;
+       options_.capture_refusal && !(why = options_.capture_refusal(path)).empty();
+       path = CapturePath()) {
+    world.log().Warning("SCREENSHOT: " + why + "; writing the next capture name instead");
+  }
   std::string err;
   if (Capture(path, &err)) {
     world.log().Info("SCREENSHOT: wrote " + path);

@@ -16,6 +16,7 @@
 // as a desktop player expects, and a held pointer is let go.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,9 @@ struct WindowOptions {
   int width = 0;
   int height = 0;
   std::string capture_dir = "screenshots";  // where F12 writes
+  // Why a capture may not be written at a path (it is one of the run's inputs), or empty
+  // when it may. Null: every path may be written.
+  std::function<std::string(const std::string& path)> capture_refusal;
   // Which renderer draws; TOYBOX_RENDERER ("gpu", "software") overrides kAuto.
   enum class Renderer { kAuto, kGpu, kSoftware } renderer = Renderer::kAuto;
 };
@@ -109,6 +113,9 @@ class Window {
   bool reorder_ = false;  // the texture holds RGBA bytes (the frame's red and blue swapped)
   std::vector<std::uint32_t> staged_;  // what the texture was last given, row by row
   bool texture_filled_ = false;        // staged_ is in the texture
+  // The next capture's file: toybox-N.png in the capture folder.
+  std::string CapturePath();
+
   bool capture_requested_ = false;
   int captures_ = 0;
 };

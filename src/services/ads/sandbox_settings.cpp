@@ -1,14 +1,19 @@
 #include "services/ads/sandbox_settings.h"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
+
+#include "engine/input_file.h"
+#include "engine/json_parse.h"
+#include "engine/log.h"
 
 namespace tb::ads {
 namespace {
 
 using nlohmann::json;
+
+// The settings are a few levels deep (units.NAME.fill); more is never meant.
+constexpr int kMaxSettingsDepth = 8;
 
 struct Bad {
   std::string what;
@@ -57,22 +62,22 @@ const UnitSettings& SandboxSettings::Unit(const std::string& unit) const {
 }
 
 std::optional<SandboxSettings> SandboxSettings::Load(const std::string& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = "cannot read \"" + path + "\"";
+  std::optional<std::string> text = ReadInputFile(path, error);
+  if (!text) {
+    *error = OneLine(path) + ": " + *error;
     return std::nullopt;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  auto s = Parse(text.str(), error);
-  if (!s) *error = path + ": " + *error;
+  auto s = Parse(*text, error);
+  if (!s) *error = OneLine(path) + ": " + *error;
   return s;
 }
 
 std::optional<SandboxSettings> SandboxSettings::Parse(const std::string& text, std::string* error) {
   SandboxSettings s;
   try {
-    const json j = json::parse(text);
+    std::optional<json> parsed = ParseJson(text, kMaxSettingsDepth, error);
+    if (!parsed) return std::nullopt;
+    const json& j = *parsed;
     OnlyKeys(j,
              {"seed", "reachability", "adapters", "init_latency", "fallback_init_latency",
               "fallback_init_fails", "default_unit", "units", "full_screen_seconds", "auto_close",
@@ -149,7 +154,7 @@ std::optional<SandboxSettings> SandboxSettings::Parse(const std::string& text, s
         s.consent_update_error = Text(c["update_error"], "consent.update_error");
     }
   } catch (const Bad& b) {
-    *error = b.what;
+    *error = OneLine(b.what);
     return std::nullopt;
   } catch (const nlohmann::json::exception& e) {
     *error = std::string("not valid JSON: ") + e.what();

@@ -3,18 +3,22 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
-
-#include "services/http/image_decoder.h"
 
 namespace tb {
 namespace {
 
 // The only schemes a request or any of its redirects may use.
 constexpr const char* kAllowedProtocols = "http,https";
+
+// How long a Poll with a wait (SetPollWait) waits for a picture being decoded; a tile
+// picture within the limits decodes in a few milliseconds.
+constexpr std::chrono::milliseconds kDecodeWait{2000};
 
 #ifdef TOYBOX_VERSION
 constexpr const char* kUserAgent = "toybox/" TOYBOX_VERSION;
@@ -93,7 +97,7 @@ RequestId CurlHttpClient::Start(HttpRequestKind kind, std::string url, Callback 
   const RequestId id = next_id_++;
   const auto refuse = [&](std::string why) {
     finished_.push_back({id, next_sequence_++, std::move(url), NetworkErrorResult(std::move(why)),
-                         std::move(done)});
+                         std::move(done), nullptr});
     return id;
   };
   if (std::string why = RefusalOf(url); !why.empty()) return refuse(std::move(why));
@@ -176,6 +180,13 @@ void CurlHttpClient::Poll() {
   // ones, wait for the next Poll, so a callback chain cannot keep one Poll busy.
   const std::uint64_t end = next_sequence_;
   while (!finished_.empty() && finished_.front().sequence < end) {
+    if (const auto& decoding = finished_.front().decoding) {
+      // Frames that take no real time (headless) would outrun the worker, and when a picture
+      // shows would depend on the machine's load: such runs take it as soon as it is ready.
+      const bool ready = poll_wait_ms_ > 0 ? decoding->WaitReady(kDecodeWait) : decoding->Ready();
+      if (!ready) break;  // the rest wait for this picture
+      TakePicture(finished_.front());
+    }
     Finished finished = std::move(finished_.front());
     finished_.pop_front();
     Trace(finished.url, finished.result.outcome);
@@ -193,8 +204,10 @@ void CurlHttpClient::Collect() {
     // `message` is only valid until the handle is removed.
     const CURLcode code = message->data.result;
     auto node = transfers_.extract(transfer->id);
-    finished_.push_back({transfer->id, next_sequence_++, transfer->url, ResultOf(*transfer, code),
-                         std::move(transfer->done)});
+    std::shared_ptr<ImageDecodeQueue::Pending> decoding;
+    HttpResult result = ResultOf(*transfer, code, &decoding);
+    finished_.push_back({transfer->id, next_sequence_++, transfer->url, std::move(result),
+                         std::move(transfer->done), std::move(decoding)});
     Release(*transfer);
   }
 }
@@ -212,12 +225,13 @@ void CurlHttpClient::DropAll(const std::string& why) {
     HttpResult result = NetworkErrorResult(why);
     result.status = status;
     finished_.push_back(
-        {id, next_sequence_++, transfer.url, std::move(result), std::move(transfer.done)});
+        {id, next_sequence_++, transfer.url, std::move(result), std::move(transfer.done), nullptr});
     Release(transfer);
   }
 }
 
-HttpResult CurlHttpClient::ResultOf(Transfer& transfer, int curl_code) {
+HttpResult CurlHttpClient::ResultOf(Transfer& transfer, int curl_code,
+                                    std::shared_ptr<ImageDecodeQueue::Pending>* decoding) {
   long status = 0;
   curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
   const auto code = static_cast<CURLcode>(curl_code);
@@ -242,15 +256,21 @@ HttpResult CurlHttpClient::ResultOf(Transfer& transfer, int curl_code) {
   }
   // An error page in place of a picture keeps its status and brings no picture.
   if (!result.Done()) return result;
-  std::string why;
-  auto image = DecodeImage(transfer.body, limits_.max_image_width, limits_.max_image_height, &why);
-  if (!image) {
-    HttpResult failed = NetworkErrorResult(std::move(why));
-    failed.status = status;
-    return failed;
-  }
-  result.image = std::move(*image);
+  *decoding = decoder_.Decode(std::move(transfer.body), limits_);
   return result;
+}
+
+void CurlHttpClient::TakePicture(Finished& finished) {
+  std::string why;
+  std::optional<HttpImage> image = finished.decoding->Take(&why);
+  finished.decoding.reset();
+  if (!image) {
+    const long status = finished.result.status;
+    finished.result = NetworkErrorResult(std::move(why));
+    finished.result.status = status;
+    return;
+  }
+  finished.result.image = std::move(*image);
 }
 
 void CurlHttpClient::Release(Transfer& transfer) {

@@ -7,9 +7,12 @@
 //
 // Safety limits (HttpLimits): connect and whole-request timeouts, a low-speed guard, body
 // caps enforced while the body arrives (the transfer stops as soon as it goes over), picture
-// dimensions checked from the header before decoding, http and https only, also for
-// redirects, and a bounded number of redirects. TLS certificates are verified (libcurl's
-// default). Proxy settings from the environment are honoured, as libcurl does by default.
+// dimensions and pixel count checked from the header before decoding, http and https only, also for
+// redirects, and a bounded number of redirects. Pictures decode on a worker thread
+// (ImageDecodeQueue); a reply whose picture is still decoding holds back the callbacks of
+// requests that finished after it, so callbacks keep the order in which requests finished. TLS
+// certificates are verified (libcurl's default). Proxy settings from the environment are honoured,
+// as libcurl does by default.
 //
 // Reachability: with a predicate set (the device's "internet reachable"), requests sent
 // while it answers false complete as "network error" without touching the network, and
@@ -25,6 +28,7 @@
 #include <unordered_map>
 
 #include "services/http/http_client.h"
+#include "services/http/image_decode_queue.h"
 
 namespace tb {
 
@@ -47,7 +51,9 @@ class CurlHttpClient final : public HttpClient {
   void SetReachable(std::function<bool()> reachable) { reachable_ = std::move(reachable); }
   // How long Poll() may wait for socket activity while transfers run, in milliseconds;
   // 0 (the default) never waits. For runs whose frames take no real time (headless), so
-  // that replies arrive within a few frames as they would at a real frame rate.
+  // that replies arrive within a few frames as they would at a real frame rate; such a
+  // Poll also waits for a picture being decoded, so that it is handed over in the frame
+  // whatever the machine's load.
   void SetPollWait(int milliseconds) { poll_wait_ms_ = milliseconds; }
 
  private:
@@ -60,6 +66,7 @@ class CurlHttpClient final : public HttpClient {
     std::string url;
     HttpResult result;
     Callback done;
+    std::shared_ptr<ImageDecodeQueue::Pending> decoding;  // set while the picture decodes
   };
 
   RequestId Start(HttpRequestKind kind, std::string url, Callback done);
@@ -67,7 +74,11 @@ class CurlHttpClient final : public HttpClient {
   bool Reachable() const { return !reachable_ || reachable_(); }
   // Ends every running transfer as a network error (the connection went away).
   void DropAll(const std::string& why);
-  HttpResult ResultOf(Transfer& transfer, int curl_code);
+  // The reply of a finished transfer; a picture to decode is handed to `decoding`.
+  HttpResult ResultOf(Transfer& transfer, int curl_code,
+                      std::shared_ptr<ImageDecodeQueue::Pending>* decoding);
+  // Fills in the result of a reply whose picture has decoded.
+  static void TakePicture(Finished& finished);
   void Release(Transfer& transfer);
   // libcurl's write callback: keeps the body, or stops the transfer once it is over its cap.
   static std::size_t KeepBody(char* data, std::size_t size, std::size_t count, void* transfer);
@@ -81,6 +92,7 @@ class CurlHttpClient final : public HttpClient {
   bool polling_ = false;
   std::function<bool()> reachable_;
   int poll_wait_ms_ = 0;
+  ImageDecodeQueue decoder_;  // last: its worker stops before the rest goes
 };
 
 }  // namespace tb

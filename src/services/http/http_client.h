@@ -62,11 +62,14 @@ struct HttpLimits {
   long request_timeout_ms = 30'000;               // milliseconds for the whole request
   std::size_t max_text_bytes = 64 * 1024;         // bytes of a text reply body
   std::size_t max_image_bytes = 8 * 1024 * 1024;  // bytes of an image reply body (encoded)
-  int max_image_width = 4096;                     // pixels of a decoded picture, across
-  int max_image_height = 4096;                    // pixels of a decoded picture, down
-  long max_redirects = 3;                         // redirects followed; one more is an error
-  long low_speed_bytes_per_second = 256;          // bytes per second below which a transfer...
-  long low_speed_seconds = 10;                    // ...is dropped after this many seconds
+  // A tile picture is 256 x 256; these leave room for sharper or wider art while keeping a
+  // decoded picture to 4 MB, and are checked from the header before anything is decoded.
+  int max_image_width = 2048;                  // pixels of a decoded picture, across
+  int max_image_height = 2048;                 // pixels of a decoded picture, down
+  std::size_t max_image_pixels = 1024 * 1024;  // width x height of a decoded picture
+  long max_redirects = 3;                      // redirects followed; one more is an error
+  long low_speed_bytes_per_second = 256;       // bytes per second below which a transfer...
+  long low_speed_seconds = 10;                 // ...is dropped after this many seconds
 };
 
 class HttpClient {

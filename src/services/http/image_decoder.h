@@ -1,6 +1,7 @@
 // Turns a downloaded picture into RGBA pixels, refusing oversized ones before decoding.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,10 +10,15 @@
 
 namespace tb {
 
-// Decodes any format stb_image knows (PNG, JPEG, GIF's first frame, BMP, ...). The header's
-// dimensions are checked first, so a small file that claims a huge picture costs nothing.
-// On failure returns nothing and, if `error` is given, says why.
+// Decodes PNG, JPEG, GIF (its first frame) and BMP; other formats are refused unread. The
+// header's dimensions are checked first, so a small file that claims a huge picture costs
+// nothing, and JPEG tables the decoder would overrun are refused.
+// `max_pixels` bounds width x height (0: only the sides are bounded). On failure returns
+// nothing and, if `error` is given, says why. Safe to call from any thread.
 std::optional<HttpImage> DecodeImage(std::string_view bytes, int max_width, int max_height,
+                                     std::string* error = nullptr, std::size_t max_pixels = 0);
+// The same with the picture limits of an HTTP client.
+std::optional<HttpImage> DecodeImage(std::string_view bytes, const HttpLimits& limits,
                                      std::string* error = nullptr);
 
 }  // namespace tb

@@ -94,10 +94,15 @@ TEST_F(CurlHttpClientLimitsTest, RefusesPicturesThatAreBrokenOrTooBig) {
     HttpLimits limits;
     const char* outcome;
   } cases[] = {
-      {"/image/4096x1", {}, "done"},
-      {"/image/1x4096", {}, "done"},
-      {"/image/4097x1", {}, "network error"},
-      {"/image/1x4097", {}, "network error"},
+      // Sides up to 2048 pixels, and a budget of 1024 x 1024 pixels in all.
+      {"/image/2048x1", {}, "done"},
+      {"/image/1x2048", {}, "done"},
+      {"/image/2049x1", {}, "network error"},
+      {"/image/1x2049", {}, "network error"},
+      {"/image/2048x512", {}, "done"},
+      {"/image/1024x1024", {}, "done"},
+      {"/image/1025x1024", {}, "network error"},
+      {"/claims/4096x4096", {}, "network error"},  // refused from its header
       {"/image/64x64", exact_body, "done"},
       {"/image/64x64", small_body, "network error"},
       {"/not-image", {}, "network error"},

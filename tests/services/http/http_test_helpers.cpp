@@ -58,6 +58,24 @@ std::string MakePng(int width, int height) {
   return png;
 }
 
+std::string PngClaiming(int width, int height) {
+  // A one-pixel PNG whose header is rewritten: bytes 16-23 hold the size, 29-32 the
+  // header's CRC-32 (over its type and data, bytes 12-28).
+  std::string png = MakePng(1, 1);
+  const auto put32 = [&png](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) png[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (24 - 8 * i));
+  };
+  put32(16, static_cast<std::uint32_t>(width));
+  put32(20, static_cast<std::uint32_t>(height));
+  std::uint32_t crc = 0xffffffffu;
+  for (std::size_t i = 12; i < 29; ++i) {
+    crc ^= static_cast<std::uint8_t>(png[i]);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  put32(29, crc ^ 0xffffffffu);
+  return png;
+}
+
 void Gate::Open() {
   {
     std::lock_guard lock(mutex_);

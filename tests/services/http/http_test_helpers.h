@@ -27,6 +27,8 @@ void PollFrames(HttpClient& client, int frames);
 // A PNG of width x height pixels whose pixel (x, y) is PixelAt(x, y).
 std::string MakePng(int width, int height);
 std::uint32_t PixelAt(int x, int y);  // 0xRRGGBBAA
+// A small, well-formed PNG whose header claims width x height pixels (a picture bomb).
+std::string PngClaiming(int width, int height);
 
 // Holds server handlers until the test opens it.
 class Gate {

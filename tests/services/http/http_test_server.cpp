@@ -59,6 +59,12 @@ HttpTestServer::HttpTestServer() {
         MakePng(static_cast<int>(Number(request, 1)), static_cast<int>(Number(request, 2))),
         "image/png");
   });
+  // A picture bomb: a few bytes whose header claims width x height pixels.
+  http.Get(R"(/claims/(\d+)x(\d+))", [](const httplib::Request& request, httplib::Response& reply) {
+    reply.set_content(
+        PngClaiming(static_cast<int>(Number(request, 1)), static_cast<int>(Number(request, 2))),
+        "image/png");
+  });
   http.Get("/not-image", [](const httplib::Request&, httplib::Response& reply) {
     reply.set_content("<html><body>Not found, but 200 anyway</body></html>", "image/png");
   });
