@@ -325,7 +325,8 @@ void SqlitePrefsStore::KeepInMemoryFromNow(std::string_view key, const std::stri
 }
 
 void SqlitePrefsStore::Sync() {
-  if (!syncer_) return;
+  // After a failed write the file is left alone (its close still syncs what it committed).
+  if (!syncer_ || mode_ != Mode::kFile) return;
   writes_since_sync_ = 0;
   if (std::string failure = syncer_->TakeFailure(); !failure.empty())
     Say("cannot sync " + path_ + " (" + failure + "); what was saved may not survive a power loss");
