@@ -9,6 +9,7 @@
 #include "ads/placement/enable_ad.h"
 #include "ads/placement/loading_ads.h"
 #include "ads/placement/remove_ad.h"
+#include "ads/placement/scene_banners.h"
 #include "ads/placement/show_ad.h"
 #include "ads/scene_arrival_command.h"
 #include "app/fake_loading.h"
@@ -79,6 +80,7 @@ void RegisterGame(tb::ComponentRegistry& registry) {
   enableAd::Register(registry);
   removeAd::Register(registry);
   showAD::Register(registry);
+  SceneBanners::Register(registry);
   // Sound.
   SoundManager::Register(registry);
   SoundHandler::Register(registry);

@@ -640,7 +640,25 @@ def level_complete_canvas():
                  button("CompleteHomeButton", "Toys", (0.5, 0.5), (-115, -210), (210, 110),
                         (0.55, 0.4, 1, 1), "mainMenu", font=40),
                  button("CompleteBackButton", "Modes", (0.5, 0.5), (115, -210), (210, 110),
-                        (0.35, 0.7, 1, 1), "back", font=40)])
+                        (0.35, 0.7, 1, 1), "back", font=40),
+                 # A rewarded ad the player may choose: the golden friend joins the cheer
+                 # once the reward is due, and stays until the screen goes.
+                 obj("RewardOffer", [rect((0.5, 0.5), (0, -325), (560, 90)),
+                                     comp("Image", sprite=SPRITE_BUTTON,
+                                          color=[1.0, 0.78, 0.2, 1]),
+                                     comp("Button", onClick=[{"object": "rewardOffer",
+                                                              "component": "showAD",
+                                                              "command": "showReward",
+                                                              "args": []}]),
+                                     comp("showAD", reward="goldenBuddy")],
+                     [label("Label", "Watch an ad for a golden friend", 30, box=(540, 86))],
+                     oid="rewardOffer"),
+                 obj("GoldenBuddy", [rect((0.5, 0.5), (235, 305), (120, 120)),
+                                     comp("Image", sprite=SPRITE_STAR, color=[1, 0.78, 0.1, 1],
+                                          raycastTarget=False),
+                                     # The reward is heard as it arrives.
+                                     comp("AudioSource", clip="sfx_reward", playOnAwake=True)],
+                     oid="goldenBuddy", active=False)])
     dim = obj("Dim", [stretch(), comp("Image", color=[0.1, 0.05, 0.2, 0.45])])
     # A short rising arpeggio as the screen comes up.
     return obj("LevelComplete", [comp("Canvas", sortingOrder=5),

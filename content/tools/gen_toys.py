@@ -131,9 +131,15 @@ def tween(tid, kind, to=None, duration=1.0, ease="outQuad", loops=1, loop_type="
     return t
 
 
+# The two small banners sit along the top and the bottom edge, 100 pixels deep across the
+# middle 640: buttons and tools keep out of those strips.
+BANNER_DEPTH = 100
+
+
 def home_button(component, obj_ref):
-    # Every toy's way back leads to mode selection: the label says so.
-    return labelled_button("HomeButton", (-280, 590), (130, 70), "Toys",
+    # Every toy's way back leads to mode selection: the label says so. Just below the top
+    # banner.
+    return labelled_button("HomeButton", (-280, 640 - BANNER_DEPTH - 20 - 35), (130, 70), "Toys",
                            [bind(obj_ref, component, "HomeButton")], (0.96, 0.45, 0.62, 1),
                            font=30)
 
@@ -149,6 +155,15 @@ def ad_overlay():
         ], active=False),
         obj("AdObject", [{"type": "callingAdsFun"}], active=False),
     ])
+
+
+def small_banners():
+    """The two small banners while the scene is up: shown on arrival through showAD's banner
+    command, hidden again when the scene goes."""
+    return obj("SmallBanners", [
+        {"type": "showAD"},
+        {"type": "SceneBanners", "fields": {
+            "onArrival": [bind("SmallBanners", "showAD", "showBanner")]}}])
 
 
 def background(sprite):
@@ -345,6 +360,7 @@ def fruit_scene():
             obj("BombSound", [{"type": "AudioSource", "fields": {"clip": "toys_boom"}}]),
         ]),
         ad_overlay(),
+        small_banners(),
     ]}
 
 
@@ -374,6 +390,7 @@ def bulb_scene():
         obj("Collecting", [{"type": "FruitCollecting", "fields": {
             "Nextbtn": "NextButton", "box": "CollectionBox"}}]),
         ad_overlay(),
+        small_banners(),
     ]}
 
 
@@ -417,6 +434,7 @@ def balloon_scene():
         obj("Balloons", [], balloons),
         obj("Canvas", [{"type": "Canvas"}], [pump, home_button("balloonController", "Pump")]),
         ad_overlay(),
+        small_banners(),
     ]}
 
 
@@ -437,7 +455,7 @@ def light_scene():
     spin = {"type": "Tween", "fields": {"tweens": [
         tween("Rotate1", "rotate", (0, 0, 360), 0.8, ease="linear", loops=-1, relative=True)]}}
     tools = [
-        obj("Soap", [rect((-220, -330), (120, 120)), image("tool_soap"),
+        obj("Soap", [rect((-220, -270), (120, 120)), image("tool_soap"),
                      {"type": "CanvasGroup"}, drag_tool("soap", Position=1, MovetoStart=1),
                      *held_sound("toys_bubbles")], [
             obj("Bubbles", [rect((0, 40), (10, 10)),
@@ -445,14 +463,14 @@ def light_scene():
                             particles(rate=18, looping=True, speed=90, size=30, life=1.2,
                                       shape=2, gravity=-10, end_size=1.4,
                                       color=(1, 1, 1, 0.95), sprite="fx_bubble")])]),
-        obj("brush", [rect((0, -330), (120, 120)), image("tool_brush"),
+        obj("brush", [rect((0, -270), (120, 120)), image("tool_brush"),
                       {"type": "CanvasGroup"}, drag_tool("brush", Position=1, MovetoStart=0),
                       *held_sound("toys_brush")], [
             obj("Strokes", [rect((0, -50), (40, 40)),
                             image("fx_spark", (1, 0.6, 0.9, 1), raycast=False),
                             particles(rate=30, looping=True, speed=60, size=18,
                                       color=(1, 0.6, 0.9, 1))], active=False)]),
-        obj("Blower", [rect((220, -330), (120, 120)), image("tool_blower"),
+        obj("Blower", [rect((220, -270), (120, 120)), image("tool_blower"),
                        {"type": "CanvasGroup"}, drag_tool("blower", Position=1, MovetoStart=0),
                        *held_sound("toys_blow")], [
             obj("Fan", [rect((0, 0), (100, 100)), image("fx_fan", raycast=False), spin],
@@ -461,7 +479,7 @@ def light_scene():
                          {"type": "BoxCollider2D", "enabled": False,
                           "fields": {"size": [120, 160], "isTrigger": True}}]),
         ]),
-        obj("Bowl", [rect((0, -520), (200, 200)), image("toy_bowl", raycast=False)], [
+        obj("Bowl", [rect((0, -640 + BANNER_DEPTH + 100 + 10), (200, 200)), image("toy_bowl", raycast=False)], [
             obj("Mixer", [rect((0, 0), (90, 90)), image("tool_mixer"),
                           {"type": "CanvasGroup"}, drag_tool("mixer"),
                           *held_sound("toys_mix")])]),
@@ -472,6 +490,7 @@ def light_scene():
             home_button("LightToy", "LightToyLogic")]),
         obj("LightToyLogic", [{"type": "LightToy"}]),
         ad_overlay(),
+        small_banners(),
     ]}
 
 

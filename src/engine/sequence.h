@@ -13,10 +13,11 @@
 // or destroyed (the coroutine frame is freed, its locals destroyed).
 #pragma once
 
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <utility>
+
+#include "engine/compat.h"
 
 namespace tb {
 
@@ -29,18 +30,18 @@ class Sequence {
   struct promise_type {
     Scheduler* scheduler = nullptr;
     WaitKind wait = WaitKind::None;
-    double until = 0.0;           // time the wait ends (game or real)
+    double until = 0.0;             // time the wait ends (game or real)
     std::uint64_t after_frame = 0;  // the wait ends in a later frame than this
 
     Sequence get_return_object() {
-      return Sequence(std::coroutine_handle<promise_type>::from_promise(*this));
+      return Sequence(compat::coroutine_handle<promise_type>::from_promise(*this));
     }
-    std::suspend_always initial_suspend() noexcept { return {}; }
-    std::suspend_always final_suspend() noexcept { return {}; }
+    compat::suspend_always initial_suspend() noexcept { return {}; }
+    compat::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception() { std::terminate(); }
   };
-  using Handle = std::coroutine_handle<promise_type>;
+  using Handle = compat::coroutine_handle<promise_type>;
 
   Sequence() = default;
   explicit Sequence(Handle h) : handle_(h) {}
@@ -73,8 +74,14 @@ struct WaitAwaiter {
   void await_resume() const noexcept {}
 };
 
-inline WaitAwaiter seconds(double s) { return {WaitKind::GameTime, s}; }
-inline WaitAwaiter realtime(double s) { return {WaitKind::RealTime, s}; }
-inline WaitAwaiter next_frame() { return {WaitKind::Frame, 0.0}; }
+inline WaitAwaiter seconds(double s) {
+  return {WaitKind::GameTime, s};
+}
+inline WaitAwaiter realtime(double s) {
+  return {WaitKind::RealTime, s};
+}
+inline WaitAwaiter next_frame() {
+  return {WaitKind::Frame, 0.0};
+}
 
 }  // namespace tb

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/compat.h"
 #include "engine/log.h"
 
 namespace toybox {
@@ -39,7 +40,7 @@ std::optional<float> ParseDecimal(std::string_view text) {
   // from_chars takes no '+'.
   if (text.front() == '+') text.remove_prefix(1);
   float value = 0.0f;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  const auto [end, error] = tb::compat::FromChars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
     return std::nullopt;
   }

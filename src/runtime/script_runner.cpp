@@ -28,6 +28,17 @@ ScriptRunner::ScriptRunner(Script script, tb::World& world, tb::HeadlessSystem& 
   if (press) route_.SetHook([this, press](glm::vec2 p) { return press(world_, p); });
 }
 
+void ScriptRunner::Append(Script more, double now) {
+  for (Step& step : more.steps) {
+    step.at += now;
+    // After every step due no later, so steps of one "at" keep their order.
+    auto at = std::upper_bound(script_.steps.begin() + static_cast<std::ptrdiff_t>(next_),
+                               script_.steps.end(), step.at,
+                               [](double t, const Step& s) { return t < s.at; });
+    script_.steps.insert(at, std::move(step));
+  }
+}
+
 bool ScriptRunner::BeforeFrame(double frame_time, std::string* error) {
   tb::Input& input = world_.input();
   for (auto it = gestures_.begin(); it != gestures_.end();) {

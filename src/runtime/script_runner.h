@@ -39,6 +39,10 @@ class ScriptRunner {
   // Runs what is due at the start of a frame whose real time will be `frame_time`.
   bool BeforeFrame(double frame_time, std::string* error);
 
+  // Adds steps to a running script, their "at" counted from `now` (real time since start-up):
+  // how a page's console or a test drives a live run.
+  void Append(Script more, double now);
+
   // Every step has run and no gesture is in progress.
   bool finished() const { return next_ >= script_.steps.size() && gestures_.empty(); }
 

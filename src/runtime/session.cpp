@@ -8,9 +8,7 @@
 #include "engine/input.h"
 #include "engine/log.h"
 #include "services/ads/ad_services.h"
-#include "services/analytics/sqlite_analytics_sink.h"
 #include "services/http/http_port.h"
-#include "services/prefs/sqlite_prefs_store.h"
 
 namespace toybox::runtime {
 
@@ -115,8 +113,8 @@ std::unique_ptr<Session> Session::Open(const Options& options, Script script, co
   s->system_.online = !options.offline;
   s->system_.SetTrace(&world.trace());
   world.SetSystem(&s->system_);
-  s->WirePrefs();
-  s->WireHttp();
+  s->WirePrefs(setup.services);
+  s->WireHttp(setup.services);
   tb::InstallEngine(world);
   tb::ads::SandboxSettings ad_settings;
   if (!ads.empty()) {
@@ -128,7 +126,7 @@ std::unique_ptr<Session> Session::Open(const Options& options, Script script, co
     }
     ad_settings = std::move(*loaded);
   }
-  s->WireAds(std::move(ad_settings));
+  s->WireAds(std::move(ad_settings), setup.services);
   s->runner_ = std::make_unique<ScriptRunner>(std::move(script), world, s->system_,
                                               UnderShotsFolder(options.shots, setup.screenshot),
                                               setup.press);
@@ -181,13 +179,12 @@ void Session::WireLog(std::ostream* err) {
   });
 }
 
-void Session::WirePrefs() {
-  if (options_.prefs.empty()) {
-    store_ = std::make_unique<tb::MemoryPrefsStore>();
-  } else {
-    store_ = std::make_unique<tb::SqlitePrefsStore>(
-        options_.prefs, [this](const std::string& line) { world_.log().Warning(line); });
-  }
+void Session::WirePrefs(const Services& services) {
+  store_ = services.open_prefs
+               ? services.open_prefs(
+                     options_, [this](const std::string& line) { world_.log().Warning(line); })
+               : nullptr;
+  if (!store_) store_ = std::make_unique<tb::MemoryPrefsStore>();
   prefs_ = std::make_unique<tb::Prefs>(*store_);
   prefs_->SetObserver(
       [this](std::string_view op, std::string_view key, const tb::PrefValue* value) {
@@ -200,28 +197,23 @@ void Session::WirePrefs() {
   world_.SetPrefs(prefs_.get());
 }
 
-void Session::WireHttp() {
-  http_ = std::make_unique<tb::CurlHttpClient>();
+void Session::WireHttp(const Services& services) {
   // --offline and the script's offline steps switch the device's reachability.
-  http_->SetReachable([this] { return system_.InternetReachable(); });
-  // Headless frames take almost no real time: give replies a millisecond of each frame.
-  if (options_.headless) http_->SetPollWait(1);
+  http_ = services.open_http(options_, [this] { return system_.InternetReachable(); });
   http_->SetTraceHook([this](std::string_view address, std::string_view outcome) {
     world_.trace().Emit("http", {{"address", address}, {"outcome", outcome}});
   });
   tb::HttpPort::Install(world_, *http_, options_.remote_base);
 }
 
-void Session::WireAds(tb::ads::SandboxSettings settings) {
+void Session::WireAds(tb::ads::SandboxSettings settings, const Services& platform) {
   ad_sandbox_ = std::make_unique<tb::ads::AdSandbox>(std::move(settings), options_.seed.value_or(0),
                                                      [this] { return system_.online; });
   ad_executor_.Install(world_);
   ad_sandbox_->Install(world_);
-  if (!options_.prefs.empty()) {
-    const auto path = std::filesystem::path(options_.prefs).parent_path() / "analytics.sqlite";
-    analytics_ = std::make_unique<tb::analytics::SqliteAnalyticsSink>(
-        path.string(), tb::analytics::SqliteAnalyticsSink::NewSessionId(),
-        [this](const std::string& line) { world_.log().Warning(line); });
+  if (platform.open_analytics) {
+    analytics_ = platform.open_analytics(
+        options_, [this](const std::string& line) { world_.log().Warning(line); });
   }
   tb::ads::AdServices& services = tb::ads::Services(world_);
   services.primary = &ad_sandbox_->primary();

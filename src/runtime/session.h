@@ -19,10 +19,11 @@
 #include "runtime/run_inputs.h"
 #include "runtime/script.h"
 #include "runtime/script_runner.h"
+#include "runtime/services.h"
 #include "services/ads/main_thread_executor.h"
 #include "services/ads/sandbox_ad_networks.h"
 #include "services/analytics/analytics_service.h"
-#include "services/http/curl_http_client.h"
+#include "services/http/http_client.h"
 
 namespace toybox::runtime {
 
@@ -43,6 +44,8 @@ class Session {
     // Write the trace to `out` when no --trace was given (a windowless run of a
     // non-headless invocation).
     bool trace_to_out_by_default = false;
+    // Where preferences, analytics and HTTP go.
+    Services services = DefaultServices();
   };
 
   // Loads the content and opens the trace and the prefs store. On failure (bad content, a
@@ -66,6 +69,9 @@ class Session {
   // destroyed.
   void OnPause();
 
+  // Steps that run from now on, their "at" counted from this moment (ScriptRunner::Append).
+  void Queue(Script more) { runner_->Append(std::move(more), time_); }
+
   tb::World& world() { return world_; }
   tb::HeadlessSystem& system() { return system_; }
   const Options& options() const { return options_; }
@@ -79,11 +85,11 @@ class Session {
   static RunInputs InputsOf(const Options& options, const std::string& ads);
   void WireTrace(std::ostream* out);
   void WireLog(std::ostream* err);
-  void WirePrefs();
-  void WireHttp();
-  // The ad sandbox, its main-thread executor and the analytics table (beside the prefs file;
-  // none for in-memory runs, whose events still reach the trace).
-  void WireAds(tb::ads::SandboxSettings settings);
+  void WirePrefs(const Services& services);
+  void WireHttp(const Services& services);
+  // The ad sandbox, its main-thread executor and the analytics sink (none for in-memory
+  // runs, whose events still reach the trace).
+  void WireAds(tb::ads::SandboxSettings settings, const Services& platform);
   void EndFrame(bool sync_point);
 
   Options options_;
@@ -92,7 +98,7 @@ class Session {
   tb::ComponentRegistry registry_;
   std::unique_ptr<tb::Content> content_;
   tb::HeadlessSystem system_;
-  std::unique_ptr<tb::CurlHttpClient> http_;  // outlives the world, whose requests it holds
+  std::unique_ptr<tb::HttpClient> http_;  // outlives the world, whose requests it holds
   // Ad services outlive the world, whose frame systems and components use them.
   tb::ads::MainThreadExecutor ad_executor_;
   std::unique_ptr<tb::ads::AdSandbox> ad_sandbox_;

@@ -68,7 +68,7 @@ class AdWorld {
 
   // Creation, start-up and an initialization answer with these adapters (name, ready).
   AdmobAdsManager& StartUp(std::vector<std::pair<std::string, bool>> adapters = {
-                               {"GoogleMobileAdsMediation", true}}) {
+                               {"SandboxMobileAdsMediation", true}}) {
     AdmobAdsManager& service = MakeService();
     t.Frames(1);
     primary.CompleteInitialization(std::move(adapters));

@@ -40,7 +40,7 @@ TEST_F(AdLayerTest, TestModeUsesTheTestRecordEverywhere) {
   ASSERT_EQ(fallback.inits.size(), 1u);
   EXPECT_EQ(fallback.inits[0].game_id, "test/NimbusId");
   EXPECT_TRUE(fallback.inits[0].test_mode);
-  primary.CompleteInitialization({{"GoogleMobileAds", true}});
+  primary.CompleteInitialization({{"SandboxMobileAds", true}});
   EXPECT_EQ(primary.BannerUnits().front(), "test/SmallBanner_1_Medium_Ecpm");
 }
 
@@ -52,9 +52,9 @@ TEST_F(AdLayerTest, AdapterMapDecidesTheStartupLoads) {
     int startup_passes;  // how many matching adapters opened the gate
   };
   const std::vector<Case> cases = {
-      {"no ready adapter", {{"GoogleMobileAds", false}, {"ExampleClassAdapter", false}}, {0}, 0},
+      {"no ready adapter", {{"SandboxMobileAds", false}, {"ExampleClassAdapter", false}}, {0}, 0},
       {"ready but not matching", {{"SomeOtherNetwork", true}}, {0, 1}, 0},
-      {"one MobileAds adapter", {{"GoogleMobileAdsMediation", true}}, {0, 1, 77, 53}, 1},
+      {"one MobileAds adapter", {{"SandboxMobileAdsMediation", true}}, {0, 1, 77, 53}, 1},
       {"ExampleClass adapter", {{"ExampleClassAdapter", true}}, {0, 1, 77, 53}, 1},
       // Both names in one: two passes, the second finds everything loading.
       {"both names", {{"ExampleClass.MobileAds", true}}, {0, 1, 77, 53}, 2},

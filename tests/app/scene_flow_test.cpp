@@ -135,11 +135,17 @@ TEST(SceneFlow, StartUpToModeSelectionAndBack) {
 
   // The ad layer came up with the splash and stayed; the ad overlay kept from the splash
   // pays the interstitial owed on the way back (loaded as it opens, shown as it closes).
+  // Mode selection shows the two small banners while it is up and hides them as it goes.
   const auto calls = LinesOf(t.world, "adcall");
-  ASSERT_EQ(calls.size(), 4u);
-  EXPECT_EQ(calls[2]["op"], "LoadInterstitialAd");
-  EXPECT_EQ(calls[3]["op"], "ShowInterstitialAd");
-  EXPECT_NEAR(calls[3]["t"].get<double>() - calls[2]["t"].get<double>(), 3.0, 0.05);
+  ASSERT_EQ(calls.size(), 8u);
+  std::vector<std::string> banner_ops;
+  for (std::size_t i = 2; i < 6; ++i) banner_ops.push_back(calls[i]["op"]);
+  EXPECT_EQ(banner_ops, (std::vector<std::string>{"Show_SmallBanner1", "Show_SmallBanner2",
+                                                  "Hide_SmallBanner1Event",
+                                                  "Hide_SmallBanner2Event"}));
+  EXPECT_EQ(calls[6]["op"], "LoadInterstitialAd");
+  EXPECT_EQ(calls[7]["op"], "ShowInterstitialAd");
+  EXPECT_NEAR(calls[7]["t"].get<double>() - calls[6]["t"].get<double>(), 3.0, 0.05);
   EXPECT_EQ(calls[0]["op"], "ShowMediumBanner");
   EXPECT_EQ(calls[0]["args"], nlohmann::ordered_json::array({6}));
   EXPECT_DOUBLE_EQ(calls[0]["t"].get<double>(), loading);

@@ -18,6 +18,9 @@
 namespace toybox::cli {
 namespace {
 
+using runtime::kDefaultStep;
+using runtime::Session;
+
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
@@ -87,10 +90,14 @@ TEST_F(ToyboxProgram, MenuFlowFromAFreshStore) {
   EXPECT_NEAR(scenes[3]["t"].get<double>() - loading_at, 6.67, 0.05);
 
   const auto adcalls = Trace("trace.jsonl", "adcall");
-  // Then the ad overlay kept from the splash pays the owed interstitial back at the menu.
-  ASSERT_EQ(adcalls.size(), 4u);
-  EXPECT_EQ(adcalls[2]["op"], "LoadInterstitialAd");
-  EXPECT_EQ(adcalls[3]["op"], "ShowInterstitialAd");
+  // Mode selection shows the two small banners while it is up and hides them as it goes;
+  // then the ad overlay kept from the splash pays the owed interstitial back at the menu.
+  ASSERT_EQ(adcalls.size(), 8u);
+  std::vector<std::string> ops;
+  for (std::size_t i = 2; i < adcalls.size(); ++i) ops.push_back(adcalls[i]["op"]);
+  EXPECT_EQ(ops, (std::vector<std::string>{"Show_SmallBanner1", "Show_SmallBanner2",
+                                           "Hide_SmallBanner1Event", "Hide_SmallBanner2Event",
+                                           "LoadInterstitialAd", "ShowInterstitialAd"}));
   EXPECT_EQ(adcalls[0]["op"], "ShowMediumBanner");
   EXPECT_EQ(adcalls[0]["args"], json::array({6}));  // the centre
   EXPECT_EQ(adcalls[0]["t"], loading_at);
@@ -131,10 +138,10 @@ TEST_F(ToyboxProgram, WindowRunsWithoutAdsPlayTheContentsWindowSettings) {
   Program program;
   program.register_types = RegisterGame;
   // Stands in for the window: two seconds on the fixed step.
-  program.front_end.run_windowed = [](runtime::Session& session) {
+  program.front_end.run_windowed = [](Session& session) {
     std::string error;
     for (int i = 0; i < 120; ++i)
-      if (!session.Frame(runtime::kDefaultStep, &error)) return kExitBadInput;
+      if (!session.Frame(kDefaultStep, &error)) return kExitBadInput;
     return kExitOk;
   };
   auto consent_forms = [&](std::vector<std::string> args) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/compat.h"
 #include "frontend/render/blend.h"
 
 namespace tb::frontend {
@@ -464,8 +465,8 @@ int StoreOpaque(std::uint32_t* __restrict out, float* __restrict depth,
     const float d = depth[i];
     const std::uint32_t m = (0u - static_cast<std::uint32_t>(!(z >= d))) | always;
     out[i] = (colours[i] & m) | (out[i] & ~m);
-    depth[i] = std::bit_cast<float>((std::bit_cast<std::uint32_t>(z) & m) |
-                                    (std::bit_cast<std::uint32_t>(d) & ~m));
+    depth[i] = compat::BitCast<float>((compat::BitCast<std::uint32_t>(z) & m) |
+                                      (compat::BitCast<std::uint32_t>(d) & ~m));
     written += static_cast<int>(m & 1u);
   }
   return written;

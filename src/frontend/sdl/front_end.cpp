@@ -8,9 +8,10 @@
 #include <string>
 
 #include "engine/world.h"
+#include "frontend/audio/audio_mixer.h"
 #include "frontend/render/ad_presenter.h"
 #include "frontend/render/scene_renderer.h"
-#include "frontend/sdl/audio_mixer.h"
+#include "frontend/sdl/sdl_audio_output.h"
 #include "frontend/sdl/sdl_system.h"
 #include "frontend/sdl/window.h"
 #include "runtime/options.h"
@@ -98,7 +99,8 @@ int RunWindowed(runtime::Session& session, fe::AdPresenter& ads) {
   world.SetSystem(&system);
 
   fe::AudioMixer mixer;
-  mixer.Open(world.log());
+  fe::SdlAudioOutput speaker;
+  speaker.Open(mixer, world.log());
 
   // The sandbox's ads over the game, as headless screenshots show them, and the presses
   // that land on them kept from the game.

@@ -51,11 +51,15 @@ void MainThreadExecutor::RunDue(std::uint64_t frame) {
   {
     std::lock_guard lock(mutex_);
     std::size_t kept = 0;
-    for (auto& e : queue_) {
+    for (std::size_t i = 0; i < queue_.size(); ++i) {
+      Entry& e = queue_[i];
       if (e.posted_in < frame) {
         due.push_back(std::move(e.step));
       } else {
-        queue_[kept++] = std::move(e);
+        // Never onto itself: a std::function moved onto itself may be left empty (libc++
+        // does), and the step would be lost.
+        if (kept != i) queue_[kept] = std::move(e);
+        ++kept;
       }
     }
     queue_.resize(kept);

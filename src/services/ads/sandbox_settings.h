@@ -4,7 +4,7 @@
 //   {
 //     "seed": 7,                      // sandbox dice; default: the run's --seed
 //     "reachability": "wifi",         // "wifi", "carrier" or "none"
-//     "adapters": [{"name": "GoogleMobileAdsMediation", "ready": true}],
+//     "adapters": [{"name": "SandboxMobileAdsMediation", "ready": true}],
 //     "init_latency": 0.5,            // seconds until the primary network reports adapters
 //     "fallback_init_latency": 0.5,   // seconds until the fallback network reports
 //     "fallback_init_fails": false,
@@ -41,7 +41,7 @@ struct UnitSettings {
 struct SandboxSettings {
   std::optional<std::uint32_t> seed;
   Reachability reachability = Reachability::ViaLocalAreaNetwork;
-  std::vector<std::pair<std::string, bool>> adapters = {{"GoogleMobileAdsMediation", true}};
+  std::vector<std::pair<std::string, bool>> adapters = {{"SandboxMobileAdsMediation", true}};
   double init_latency = 0.5;
   double fallback_init_latency = 0.5;
   bool fallback_init_fails = false;

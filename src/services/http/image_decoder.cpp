@@ -1,12 +1,19 @@
 #include "services/http/image_decoder.h"
 
 #include <stb/stb_image.h>
+// The browser build has no zlib (emscripten would download it): there the picture data is
+// inflated with stb's own inflater, into a buffer of the most it may hold.
+#if __has_include(<zlib.h>)
 #include <zlib.h>
+#define TOYBOX_HAS_ZLIB 1
+#endif
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace tb {
 namespace {
@@ -98,9 +105,10 @@ bool PngChunksSound(std::string_view bytes, int width, int height) {
   if (!bytes.starts_with("\x89PNG\r\n\x1a\n")) return true;  // not a PNG
   // Rows of at most 8 bytes a pixel (16-bit RGBA) and a filter byte each; interlacing adds
   // at most a filter byte for each row of each of its seven passes.
-  const std::size_t most = static_cast<std::size_t>(height) *
-                               (static_cast<std::size_t>(width) * 8 + 1) +
-                           7 * (static_cast<std::size_t>(height) + 1);
+  const std::size_t most =
+      static_cast<std::size_t>(height) * (static_cast<std::size_t>(width) * 8 + 1) +
+      7 * (static_cast<std::size_t>(height) + 1);
+#ifdef TOYBOX_HAS_ZLIB
   z_stream inflater{};
   if (inflateInit(&inflater) != Z_OK) return false;
   struct End {
@@ -131,6 +139,26 @@ bool PngChunksSound(std::string_view bytes, int width, int height) {
     if (type == "IEND") break;
     i += 12 + length;
   }
+#else
+  std::string data;
+  for (std::size_t i = 8; i + 8 <= bytes.size();) {
+    const std::size_t length = be32(i);
+    const std::string_view type = bytes.substr(i + 4, 4);
+    if (length > bytes.size() - i - 8) return false;  // claims more than the file holds
+    if (type == "IDAT") data.append(bytes.substr(i + 8, length));
+    if (type == "IEND") break;
+    i += 12 + length;
+  }
+  if (data.empty() || most >= static_cast<std::size_t>(INT_MAX) ||
+      data.size() > static_cast<std::size_t>(INT_MAX)) {
+    return data.empty();
+  }
+  // Fails when the data would inflate past the buffer (or is corrupt, which the decoder
+  // would refuse anyway).
+  std::vector<char> out(most + 1);
+  return stbi_zlib_decode_buffer(out.data(), static_cast<int>(out.size()), data.data(),
+                                 static_cast<int>(data.size())) >= 0;
+#endif
   return true;
 }
 

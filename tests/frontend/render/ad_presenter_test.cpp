@@ -144,7 +144,16 @@ TEST(AdPresenter, SandboxAdsOverTheGamesScenes) {
   EXPECT_EQ(banners[0].size, ads::AdSize::MediumRectangle());
   draw("ads-loading-medium-banner");
   t.Seconds(6);
-  EXPECT_TRUE(ads::Screen(t.world).banners.empty());
+  // Mode selection: the medium banner has gone, the two small banners run along the top and
+  // the bottom edge.
+  ASSERT_EQ(t.world.active_scene_name(), "ModeSelection");
+  std::vector<BannerPosition> positions;
+  for (const auto& b : ads::Screen(t.world).banners) {
+    EXPECT_EQ(b.size, ads::AdSize::Banner());
+    positions.push_back(b.position);
+  }
+  EXPECT_EQ(positions, (std::vector<BannerPosition>{BannerPosition::Top, BannerPosition::Bottom}));
+  draw("ads-mode-selection-banners");
 }
 
 }  // namespace

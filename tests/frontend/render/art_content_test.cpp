@@ -12,7 +12,7 @@
 
 #include "engine/picture_file.h"
 
-namespace {
+namespace art_content {
 
 namespace fs = std::filesystem;
 
@@ -70,4 +70,4 @@ TEST(ArtContent, CommittedTexturesMatchTheArt) {
   fs::remove_all(out);
 }
 
-}  // namespace
+}  // namespace art_content

@@ -112,8 +112,8 @@ TEST_F(GpuCompare, EverySceneLooksTheSame) {
   }
 }
 
-// Things moving: bubbles popping under a finger, a slime pressed in, a balloon burst, and the
-// sandbox's ads over a scene.
+// Things moving: bubbles popping under a finger, a slime pressed in, a balloon burst, the soap's
+// bubbles on the light scene's canvas, and the sandbox's ads over a scene.
 TEST_F(GpuCompare, MovingStatesLookTheSame) {
   struct Case {
     std::string name;
@@ -128,6 +128,7 @@ TEST_F(GpuCompare, MovingStatesLookTheSame) {
       {"squished-slime", "SlimeAsmr", -1, {360, 640}, {380, 660}, 12, false},
       {"balloon", "BaloonScene", -1, {360, 700}, {362, 702}, 90, false},
       {"fruit-slice", "FruitCollecting", -1, {100, 600}, {620, 640}, 15, false},
+      {"soap-bubbles", "LightSceneOn", -1, {140, 970}, {150, 940}, 40, false},
       {"ads", "MainMenu", -1, {0, 0}, {0, 0}, 0, true},
   };
   AdPresenter ads;

@@ -17,7 +17,7 @@
 #include "frontend/render/scene_renderer.h"
 #include "modes/popit/popit_world.h"
 
-namespace tb::frontend {
+namespace tb::frontend::screens_read {
 namespace {
 
 using toybox::testing::PopitWorld;
@@ -206,4 +206,4 @@ TEST(ScreensRead, TutorialHintsNeverCoverWhatTheyPointAt) {
 }
 
 }  // namespace
-}  // namespace tb::frontend
+}  // namespace tb::frontend::screens_read

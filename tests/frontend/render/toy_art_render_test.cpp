@@ -22,10 +22,10 @@
 #include "modes/toys/toy_parts.h"
 #include "support/test_world.h"
 
-namespace tb::frontend {
+namespace tb::frontend::toy_art {
 namespace {
 
-struct Box {
+struct ArtBox {
   int x0, y0, x1, y1;  // screen pixels, x1 and y1 exclusive
 };
 
@@ -51,7 +51,7 @@ bool Differs(std::uint32_t a, std::uint32_t b, int threshold) {
 }
 
 // Pixels of `box` (clipped to the frame) that differ between two pictures, and all of them.
-std::pair<int, int> Changed(const Framebuffer& a, const Framebuffer& b, Box box,
+std::pair<int, int> Changed(const Framebuffer& a, const Framebuffer& b, ArtBox box,
                             int threshold = 40) {
   box.x0 = std::max(box.x0, 0);
   box.y0 = std::max(box.y0, 0);
@@ -69,7 +69,7 @@ std::pair<int, int> Changed(const Framebuffer& a, const Framebuffer& b, Box box,
 }
 
 // An object's user-interface rectangle on screen.
-Box ScreenBox(GameObject& o) {
+ArtBox ScreenBox(GameObject& o) {
   const auto* rt = o.GetComponent<RectTransform>();
   EXPECT_NE(rt, nullptr) << o.name();
   if (!rt) return {0, 0, 0, 0};
@@ -98,7 +98,7 @@ GameObject* OnScreen(testing::TestWorld& t) {
 
 // A finger's tap on an object's middle.
 void Tap(testing::TestWorld& t, const char* name) {
-  const Box b = ScreenBox(Named(t, name));
+  const ArtBox b = ScreenBox(Named(t, name));
   const glm::vec2 at{(b.x0 + b.x1) * 0.5f, (b.y0 + b.y1) * 0.5f};
   t.world.input().PushDown(at);
   t.Frames(1);
@@ -152,7 +152,7 @@ const Burst kBursts[] = {
     {"LightSceneOn",
      [](testing::TestWorld& t) -> GameObject* {
        GameObject& bulb = Named(t, "b2");
-       const Box b = ScreenBox(bulb);
+       const ArtBox b = ScreenBox(bulb);
        t.world.input().PushDown({(b.x0 + b.x1) * 0.5f, (b.y0 + b.y1) * 0.5f});
        t.Seconds(0.6);
        return toybox::toys::Child(&bulb, 1);
@@ -242,7 +242,7 @@ TEST(ToyArt, SoapHeldShowsItsBubbles) {
   t.LoadContent("LightSceneOn");
   t.Seconds(0.3);
   GameObject& soap = Named(t, "Soap");
-  const Box bar = ScreenBox(soap);
+  const ArtBox bar = ScreenBox(soap);
   const glm::vec2 centre{(bar.x0 + bar.x1) * 0.5f, (bar.y0 + bar.y1) * 0.5f};
   t.world.input().PushDown(centre);
   t.Seconds(0.8);
@@ -255,8 +255,8 @@ TEST(ToyArt, SoapHeldShowsItsBubbles) {
   EXPECT_TRUE(ps->is_playing());
   ps->Stop(true);
   const Framebuffer bare = Shot(t, renderer);
-  const Box now = ScreenBox(soap);
-  const Box above{now.x0 - 120, now.y0 - 220, now.x1 + 120, now.y1};
+  const ArtBox now = ScreenBox(soap);
+  const ArtBox above{now.x0 - 120, now.y0 - 220, now.x1 + 120, now.y1};
   const auto [lit, all] = Changed(held, bare, above);
   EXPECT_GT(lit, 600) << "no bubbles above the held soap";
   (void)all;
@@ -294,7 +294,7 @@ TEST_P(StandoutTest, ObjectIsNotTheBackground) {
   }
   SceneRenderer renderer;
   const Framebuffer shown = Shot(t, renderer);
-  const Box box = ScreenBox(*o);
+  const ArtBox box = ScreenBox(*o);
   o->SetActive(false);
   const Framebuffer hidden = Shot(t, renderer);
   const auto [changed, all] = Changed(shown, hidden, box);
@@ -330,7 +330,7 @@ TEST(ToyArt, EveryToyHasItsOwnIconOnModeSelection) {
       if (c->object().name() == "Icon") icon = &c->object();
     }
     ASSERT_NE(icon, nullptr) << card;
-    const Box b = ScreenBox(*icon);
+    const ArtBox b = ScreenBox(*icon);
     std::vector<std::uint32_t> crop;
     for (int y = b.y0; y < b.y1; ++y) {
       for (int x = b.x0; x < b.x1; ++x)
@@ -344,4 +344,4 @@ TEST(ToyArt, EveryToyHasItsOwnIconOnModeSelection) {
 }
 
 }  // namespace
-}  // namespace tb::frontend
+}  // namespace tb::frontend::toy_art

@@ -12,6 +12,7 @@
 #include "engine/object.h"
 #include "engine/physics.h"
 #include "engine/render.h"
+#include "ads/placement/show_ad.h"
 #include "modes/slime/mesh_deformer.h"
 #include "modes/slime/slime_end.h"
 #include "modes/slime/slime_play_sound.h"
@@ -45,11 +46,11 @@ struct SlimeScene {
   slimeEnd* controller = nullptr;
 };
 
-TEST(SlimeScene, ThreeSmoothVariantsOfDistinctColourWithAButtonEach) {
+TEST(SlimeScene, FourSmoothVariantsOfDistinctColourWithAButtonEach) {
   SlimeScene s;
   ASSERT_NE(s.controller, nullptr);
-  ASSERT_GE(s.controller->allSlimes.size(), 3u);
-  EXPECT_EQ(s.Shown(), (std::vector<bool>{true, false, false}));
+  ASSERT_EQ(s.controller->allSlimes.size(), 4u);
+  EXPECT_EQ(s.Shown(), (std::vector<bool>{true, false, false, false}));
   std::set<std::vector<float>> colours;
   for (std::size_t id = 0; id < s.controller->allSlimes.size(); ++id) {
     tb::GameObject* slime = s.controller->allSlimes[id].get();
@@ -68,9 +69,12 @@ TEST(SlimeScene, ThreeSmoothVariantsOfDistinctColourWithAButtonEach) {
     colours.insert({c.x, c.y, c.z});
   }
   EXPECT_EQ(colours.size(), s.controller->allSlimes.size());
+  // The fourth variant's button is the rewarded offer's reward: hidden until it is due.
+  EXPECT_EQ(s.t.world.Find("VariantSunset"), nullptr);
+  s.t.world.Find("WatchAdButton")->GetComponent<showAD>()->rewardDone();
   // The variant buttons, in order, each show their own slime only.
-  const char* buttons[] = {"VariantLime", "VariantBubblegum", "VariantGalaxy"};
-  for (std::size_t id = 0; id < 3; ++id) {
+  const char* buttons[] = {"VariantLime", "VariantBubblegum", "VariantGalaxy", "VariantSunset"};
+  for (std::size_t id = 0; id < 4; ++id) {
     Click(s.t.world, buttons[id]);
     std::vector<bool> expected(s.controller->allSlimes.size(), false);
     expected[id] = true;
@@ -85,9 +89,12 @@ TEST(SlimeScene, ChangeTexturesShowsOneVariantAndIgnoresAnIdOutsideTheList) {
     std::vector<bool> shown;
     bool logs;
   } cases[] = {
-      {1, {false, true, false}, false}, {1, {false, true, false}, false},  // same ID again
-      {2, {false, false, true}, false}, {3, {false, false, true}, true},   // past the end
-      {-1, {false, false, true}, true}, {0, {true, false, false}, false},
+      {1, {false, true, false, false}, false},
+      {1, {false, true, false, false}, false},  // same ID again
+      {3, {false, false, false, true}, false},
+      {4, {false, false, false, true}, true},  // past the end
+      {-1, {false, false, false, true}, true},
+      {0, {true, false, false, false}, false},
   };
   for (const auto& c : cases) {
     const std::size_t logged = s.t.world.log().lines().size();

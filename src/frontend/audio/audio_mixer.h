@@ -1,17 +1,17 @@
-// Mixes what the world's audio sources play, in SDL's audio callback.
+// Mixes what the world's audio sources play, for whatever output the platform has (SDL's
+// audio callback, the browser's Web Audio).
 //
 // Each frame, on the main thread, Sync reads every playing voice of every active, unmuted
-// source (its clip, the source's volume and pitch, looping) and hands the list to the audio
-// thread under the device lock; the audio thread keeps each voice's play position and mixes
-// them, so overlapping one-shots simply add. Voices that ran out are reported back at the
+// source (its clip, the source's volume and pitch, looping) and hands the list to the output
+// under its lock; the output's callback keeps each voice's play position and mixes them, so
+// overlapping one-shots simply add. Voices that ran out are reported back at the
 // next Sync and removed from their source (AudioSource::VoiceEnded). Clips are synthesised
 // from their descriptions on first use and kept.
 //
-// Without an audio device (none present, or SDL_AUDIODRIVER=dummy) the mixer still runs its
-// bookkeeping, so sources end their voices as they would with sound; Open logs one line.
+// Without an output (no device, SDL_AUDIODRIVER=dummy, a browser that has not been touched
+// yet) the mixer still runs its bookkeeping, so sources end their voices as they would with
+// sound.
 #pragma once
-
-#include <SDL_audio.h>
 
 #include <cstdint>
 #include <map>
@@ -28,27 +28,38 @@ class World;
 
 namespace tb::frontend {
 
+// A platform's sound output. It pulls stereo frames with AudioMixer::Mix, maybe on a thread
+// of its own: Lock and Unlock then keep that pull out while the main thread changes voices.
+class AudioOutput {
+ public:
+  virtual ~AudioOutput() = default;
+  virtual int sample_rate() const = 0;
+  virtual void Lock() {}
+  virtual void Unlock() {}
+  // Stops (true) or resumes (false) the sound.
+  virtual void SetPaused(bool paused) = 0;
+};
+
 class AudioMixer {
  public:
   AudioMixer() = default;
-  ~AudioMixer();
   AudioMixer(const AudioMixer&) = delete;
   AudioMixer& operator=(const AudioMixer&) = delete;
 
-  // Opens the default output device; false (with a line in `log`) when there is none.
-  bool Open(Log& log);
-  void Close();
-  bool has_device() const { return device_ != 0; }
+  // Where the mix goes from now on; null: none (bookkeeping only). The output pulls with Mix
+  // and must be detached before it goes away.
+  void SetOutput(AudioOutput* output);
+  bool has_device() const { return output_ != nullptr; }
   int sample_rate() const { return sample_rate_; }
 
-  // Hands the world's voices to the audio thread and ends the voices that ran out.
-  // `real_dt` drives the bookkeeping when there is no device.
+  // Hands the world's voices to the output and ends the voices that ran out. `real_dt`
+  // drives the bookkeeping when there is no output.
   void Sync(World& world, double real_dt);
   // Stops (true) or resumes (false) the output, e.g. while the app is in the background.
   void SetPaused(bool paused);
 
-  // Mixes `frames` stereo frames into `out` (the audio thread's work; public for tests and
-  // benchmarks, which call it without a device).
+  // Mixes `frames` stereo frames into `out` (the output's work; tests and benchmarks call it
+  // without one).
   void Mix(float* out, int frames);
 
   struct VoiceKey {
@@ -73,14 +84,13 @@ class AudioMixer {
     double position = 0.0;  // in samples
     bool done = false;
   };
-  static void Callback(void* self, Uint8* stream, int len);
   std::shared_ptr<const std::vector<float>> ClipSamples(World& world, const std::string& clip);
 
-  SDL_AudioDeviceID device_ = 0;
+  AudioOutput* output_ = nullptr;
   int sample_rate_ = 48000;
   bool paused_ = false;
   std::map<std::string, std::shared_ptr<const std::vector<float>>> clips_;
-  // Shared with the audio thread; guarded by the device lock when there is a device.
+  // Shared with the output's callback; guarded by its lock.
   std::vector<Playing> playing_;
   std::vector<float> scratch_;
 };

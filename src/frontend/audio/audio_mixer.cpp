@@ -1,6 +1,4 @@
-#include "frontend/sdl/audio_mixer.h"
-
-#include <SDL.h>
+#include "frontend/audio/audio_mixer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,19 +25,19 @@ float SoftLimit(float x) {
   return x < 0 ? -y : y;
 }
 
-class DeviceLock {
+class OutputLock {
  public:
-  explicit DeviceLock(SDL_AudioDeviceID d) : d_(d) {
-    if (d_) SDL_LockAudioDevice(d_);
+  explicit OutputLock(AudioOutput* o) : o_(o) {
+    if (o_) o_->Lock();
   }
-  ~DeviceLock() {
-    if (d_) SDL_UnlockAudioDevice(d_);
+  ~OutputLock() {
+    if (o_) o_->Unlock();
   }
-  DeviceLock(const DeviceLock&) = delete;
-  DeviceLock& operator=(const DeviceLock&) = delete;
+  OutputLock(const OutputLock&) = delete;
+  OutputLock& operator=(const OutputLock&) = delete;
 
  private:
-  SDL_AudioDeviceID d_;
+  AudioOutput* o_;
 };
 
 }  // namespace
@@ -49,47 +47,29 @@ bool operator<(const AudioMixer::VoiceKey& a, const AudioMixer::VoiceKey& b) {
          std::tie(b.source.index, b.source.generation, b.clip, b.started, b.one_shot, b.ordinal);
 }
 
-AudioMixer::~AudioMixer() {
-  Close();
-}
-
-bool AudioMixer::Open(Log& log) {
-  if (device_) return true;
-  if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    log.Warning(std::string("AUDIO: no audio (") + SDL_GetError() + "); playing silently");
-    return false;
+void AudioMixer::SetOutput(AudioOutput* output) {
+  if (output && output->sample_rate() > 0 && output->sample_rate() != sample_rate_) {
+    // Clips were made for the old rate: make them again, keeping each voice's place in time.
+    const double ratio = static_cast<double>(output->sample_rate()) / sample_rate_;
+    OutputLock lock(output_);
+    sample_rate_ = output->sample_rate();
+    clips_.clear();
+    for (Playing& p : playing_) {
+      p.position *= ratio;
+      p.samples.reset();
+    }
   }
-  SDL_AudioSpec want{};
-  want.freq = 48000;
-  want.format = AUDIO_F32SYS;
-  want.channels = 2;
-  want.samples = 512;  // about 11 ms: pops land with the touch
-  want.callback = &AudioMixer::Callback;
-  want.userdata = this;
-  SDL_AudioSpec have{};
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-  if (!device_) {
-    log.Warning(std::string("AUDIO: no audio device (") + SDL_GetError() + "); playing silently");
-    return false;
-  }
-  sample_rate_ = have.freq;
-  SDL_PauseAudioDevice(device_, paused_ ? 1 : 0);
-  return true;
-}
-
-void AudioMixer::Close() {
-  if (!device_) return;
-  SDL_CloseAudioDevice(device_);
-  device_ = 0;
+  output_ = output;
+  if (output_) output_->SetPaused(paused_);
 }
 
 void AudioMixer::SetPaused(bool paused) {
   paused_ = paused;
-  if (device_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+  if (output_) output_->SetPaused(paused);
 }
 
 std::size_t AudioMixer::live_voices() const {
-  DeviceLock lock(device_);
+  OutputLock lock(output_);
   return playing_.size();
 }
 
@@ -131,9 +111,9 @@ void AudioMixer::Sync(World& world, double real_dt) {
 
   std::vector<VoiceKey> ended;
   {
-    DeviceLock lock(device_);
-    if (!device_ && !paused_) {
-      // No device: advance positions by the frame's time, so voices still end on time.
+    OutputLock lock(output_);
+    if (!output_ && !paused_) {
+      // No output: advance positions by the frame's time, so voices still end on time.
       const double frames = real_dt * sample_rate_;
       for (Playing& p : playing_) {
         if (!p.samples) {
@@ -180,7 +160,7 @@ void AudioMixer::Sync(World& world, double real_dt) {
   for (Playing& p : playing_) {
     if (!p.samples && !p.done) {
       auto samples = ClipSamples(world, p.key.clip);
-      DeviceLock lock(device_);
+      OutputLock lock(output_);
       p.samples = samples;
       if (!samples) p.done = true;  // an unknown clip ends at once
     }
@@ -202,11 +182,6 @@ void AudioMixer::Sync(World& world, double real_dt) {
       break;
     }
   }
-}
-
-void AudioMixer::Callback(void* self, Uint8* stream, int len) {
-  auto* m = static_cast<AudioMixer*>(self);
-  m->Mix(reinterpret_cast<float*>(stream), len / static_cast<int>(sizeof(float) * 2));
 }
 
 void AudioMixer::Mix(float* out, int frames) {

@@ -1,6 +1,6 @@
 // The mixer: overlapping one-shots add up, volume scales, pitch speeds a voice up, and
 // without an audio device voices still end on time and are taken off their source.
-#include "frontend/sdl/audio_mixer.h"
+#include "frontend/audio/audio_mixer.h"
 
 #include <gtest/gtest.h>
 

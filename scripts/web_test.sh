@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# The web build's browser test: Debian's chromium, headless, driven by puppeteer-core
+# (installed from npm into build/web-driver, never with a downloaded browser) on the page
+# built by scripts/web.sh --build. Screenshots go to out/web-shots/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh chromium
+driver=build/web-driver
+if [ ! -d "$driver/node_modules/puppeteer-core" ]; then
+  mkdir -p "$driver"
+  # The driver only: puppeteer-core never fetches a browser.
+  (cd "$driver" && npm install --no-audit --no-fund --silent puppeteer-core@22)
+fi
+[ -f out/web/toybox.wasm ] || bash scripts/web.sh --build
+exec node tests/web/page_test.mjs out/web "$driver" --shots out/web-shots

@@ -1,0 +1,167 @@
+// The browser build's program: reads the page's address for options, opens the session on
+// the packed content and plays it on the page's canvas, one frame per animation frame.
+//
+// Address parameters (all optional): seed=N, scene=NAME, trace=1 (the trace into
+// Module.toyboxPage.trace; trace=echo also prints it on the console), objects=1 (object
+// lines in the trace), frames=1 (a "frame" line per frame), prefs=PREFIX (localStorage
+// prefix, default "toybox"; prefs= keeps them in memory), offline=1, remote=BASE (where
+// relative web addresses point; default: this page's own folder, where the promo files are
+// shipped).
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "engine/world.h"
+#include "frontend/render/ad_presenter.h"
+#include "frontend/web/browser_page.h"
+#include "frontend/web/console_stream.h"
+#include "register_game.h"
+#include "runtime/front_end.h"
+#include "runtime/script.h"
+#include "runtime/session.h"
+
+namespace {
+
+namespace fe = tb::frontend;
+namespace rt = toybox::runtime;
+
+// Where the page packs things (index.html's data file).
+constexpr const char* kContentRoot = "/content";
+constexpr const char* kCanvas = "#canvas";
+
+// The address's parameters as a JSON object of texts, and the page's folder.
+// clang-format off
+EM_JS(char*, tb_page_params, (), {
+  var out = {};
+  new URLSearchParams(location.search).forEach(function(v, k) { out[k] = v; });
+  var base = location.href.split(/[?#]/)[0];
+  out["@base"] = base.substring(0, base.lastIndexOf("/") + 1);
+  var text = JSON.stringify(out);
+  var size = lengthBytesUTF8(text) + 1;
+  var p = _malloc(size);
+  stringToUTF8(text, p, size);
+  return p;
+});
+// clang-format on
+
+// clang-format off
+EM_JS(void, tb_page_failed, (const char* why), {
+  var text = UTF8ToString(why);
+  console.error(text);
+  if (Module.toyboxFailed) Module.toyboxFailed(text);
+});
+// clang-format on
+
+struct Page {
+  fe::ConsoleStream trace{fe::ConsoleBuffer::Sink::kTrace};
+  fe::ConsoleStream log{fe::ConsoleBuffer::Sink::kLog};
+  std::unique_ptr<rt::Session> session;
+  std::unique_ptr<fe::BrowserPage> page;
+};
+
+Page* g_page = nullptr;
+
+rt::Options OptionsFromAddress(const nlohmann::json& p) {
+  rt::Options o;
+  o.content = kContentRoot;
+  o.prefs = "toybox";
+  o.remote_base = p.value("@base", std::string());
+  auto text = [&p](const char* key) { return p.value(key, std::string()); };
+  if (p.contains("seed")) {
+    char* end = nullptr;
+    const unsigned long seed = std::strtoul(text("seed").c_str(), &end, 10);
+    if (end && *end == '\0') o.seed = static_cast<std::uint32_t>(seed);
+  }
+  o.scene = text("scene");
+  if (p.contains("prefs")) o.prefs = text("prefs");
+  if (p.contains("remote")) o.remote_base = text("remote");
+  o.offline = text("offline") == "1";
+  if (p.contains("trace")) o.trace = "-";
+  o.trace_objects = text("objects") == "1";
+  o.trace_frames = text("frames") == "1";
+  return o;
+}
+
+EM_BOOL OnFrame(double now_ms, void*) {
+  if (g_page && g_page->page) g_page->page->Frame(now_ms);
+  return EM_TRUE;
+}
+
+EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
+  if (g_page && g_page->page) g_page->page->SetHidden(e->hidden != 0);
+  return EM_FALSE;
+}
+
+}  // namespace
+
+// The page's calls into the game (index.html).
+extern "C" {
+
+// The AudioContext runs (after the first touch) at `rate`.
+EMSCRIPTEN_KEEPALIVE void toybox_audio_started(int rate) {
+  if (g_page && g_page->page) g_page->page->audio().Started(rate);
+}
+
+// Fills `out` with `frames` interleaved stereo frames of the game's sound.
+EMSCRIPTEN_KEEPALIVE void toybox_audio_pull(float* out, int frames) {
+  if (g_page && g_page->page) {
+    g_page->page->audio().Pull(out, frames);
+  } else {
+    for (int i = 0; i < 2 * frames; ++i) out[i] = 0.0f;
+  }
+}
+
+// Script steps (the script format) to run from now on; answers 0, or 1 with the reason on
+// the console when the text is not a script.
+EMSCRIPTEN_KEEPALIVE int toybox_queue(const char* steps) {
+  if (!g_page || !g_page->session) return 1;
+  std::string error;
+  auto script = rt::ParseScript(steps, &error);
+  if (!script) {
+    g_page->session->world().log().Error("script: " + error);
+    return 1;
+  }
+  g_page->session->Queue(std::move(*script));
+  return 0;
+}
+
+}  // extern "C"
+
+int main() {
+  g_page = new Page();  // lives as long as the page
+  char* raw = tb_page_params();
+  const nlohmann::json params = nlohmann::json::parse(raw, nullptr, false);
+  std::free(raw);
+  if (params.value("trace", std::string()) == "echo") {
+    EM_ASM({ (Module.toyboxPage || (Module.toyboxPage = {})).echoTrace = true; });
+  }
+  const rt::Options options =
+      OptionsFromAddress(params.is_object() ? params : nlohmann::json::object());
+
+  auto ads = std::make_shared<fe::AdPresenter>();
+  rt::Session::Setup setup;
+  setup.register_types = toybox::RegisterGame;
+  setup.press = [ads](tb::World& world, glm::vec2 p) { return ads->Press(world, p); };
+  // The ads a player sees and closes by hand, as in the window.
+  setup.default_ads = std::string(kContentRoot) + "/" + rt::kWindowAds;
+  setup.out = &g_page->trace;
+  setup.err = &g_page->log;
+  std::string error;
+  g_page->session = rt::Session::Open(options, rt::Script{}, setup, &error);
+  if (!g_page->session) {
+    tb_page_failed(error.c_str());
+    return 1;
+  }
+  g_page->session->Start();
+  g_page->page = fe::BrowserPage::Open(*g_page->session, ads, kCanvas, &error);
+  if (!g_page->page) {
+    tb_page_failed(error.c_str());
+    return 1;
+  }
+  emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, &OnVisibility);
+  emscripten_request_animation_frame_loop(&OnFrame, nullptr);
+  return 0;
+}

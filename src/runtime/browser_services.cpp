@@ -1,0 +1,33 @@
+// The browser build's services: localStorage for preferences (durable per write) and for a
+// bounded list of analytics events, Emscripten's fetch for HTTP.
+#include "runtime/services.h"
+#include "services/analytics/browser_analytics_sink.h"
+#include "services/http/fetch_http_client.h"
+#include "services/prefs/local_storage_prefs_store.h"
+
+namespace toybox::runtime {
+
+Services DefaultServices() {
+  Services s;
+  // options.prefs names the storage prefix; empty: memory only.
+  s.open_prefs = [](const Options& options,
+                    Services::Warn warn) -> std::unique_ptr<tb::PrefsStore> {
+    if (options.prefs.empty()) return std::make_unique<tb::MemoryPrefsStore>();
+    return std::make_unique<tb::LocalStoragePrefsStore>(options.prefs, std::move(warn));
+  };
+  s.open_analytics = [](const Options& options,
+                        Services::Warn warn) -> std::unique_ptr<tb::analytics::AnalyticsService> {
+    if (options.prefs.empty()) return nullptr;
+    return std::make_unique<tb::analytics::BrowserAnalyticsSink>(
+        options.prefs + ".analytics", tb::analytics::BrowserAnalyticsSink::NewSessionId(),
+        std::move(warn));
+  };
+  s.open_http = [](const Options&, std::function<bool()> reachable) {
+    auto http = std::make_unique<tb::FetchHttpClient>();
+    http->SetReachable(std::move(reachable));
+    return http;
+  };
+  return s;
+}
+
+}  // namespace toybox::runtime

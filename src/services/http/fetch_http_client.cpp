@@ -1,0 +1,185 @@
+#include "services/http/fetch_http_client.h"
+
+#include <emscripten/fetch.h>
+
+#include <cctype>
+#include <cstring>
+#include <string_view>
+
+#include "services/http/image_decoder.h"
+
+namespace tb {
+namespace {
+
+// "" when the address may be fetched, else why not.
+std::string Refusal(std::string_view url) {
+  const auto colon = url.find(':');
+  if (colon == std::string_view::npos || colon == 0) return "address without a scheme";
+  std::string scheme(url.substr(0, colon));
+  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (scheme != "http" && scheme != "https") {
+    return "scheme \"" + scheme + "\" is not allowed: only http and https";
+  }
+  if (url.substr(colon + 1, 2) != "//") return "address without a host";
+  return "";
+}
+
+}  // namespace
+
+FetchHttpClient::FetchHttpClient(HttpLimits limits) : limits_(limits) {}
+
+FetchHttpClient::~FetchHttpClient() {
+  for (auto& [id, t] : transfers_) {
+    if (t->fetch) emscripten_fetch_close(t->fetch);  // aborts it; no callback follows
+  }
+}
+
+RequestId FetchHttpClient::GetText(std::string url, Callback done) {
+  return Start(HttpRequestKind::kText, std::move(url), std::move(done));
+}
+
+RequestId FetchHttpClient::GetImage(std::string url, Callback done) {
+  return Start(HttpRequestKind::kImage, std::move(url), std::move(done));
+}
+
+RequestId FetchHttpClient::Start(HttpRequestKind kind, std::string url, Callback done) {
+  const RequestId id = next_id_++;
+  auto t = std::make_unique<Transfer>();
+  t->id = id;
+  t->kind = kind;
+  t->url = std::move(url);
+  t->done = std::move(done);
+  Transfer& transfer = *t;
+  transfers_.emplace(id, std::move(t));
+
+  if (std::string why = Refusal(transfer.url); !why.empty()) {
+    Finish(transfer, NetworkErrorResult(why));
+    return id;
+  }
+  if (!Reachable()) {
+    Finish(transfer, NetworkErrorResult("the internet is not reachable"));
+    return id;
+  }
+  emscripten_fetch_attr_t attr;
+  emscripten_fetch_attr_init(&attr);
+  std::strcpy(attr.requestMethod, "GET");
+  attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
+  attr.timeoutMSecs = static_cast<unsigned long>(limits_.request_timeout_ms);
+  attr.onsuccess = &FetchHttpClient::OnSuccess;
+  attr.onerror = &FetchHttpClient::OnError;
+  attr.onprogress = &FetchHttpClient::OnProgress;
+  attr.userData = this;
+  transfer.fetch = emscripten_fetch(&attr, transfer.url.c_str());
+  return id;
+}
+
+FetchHttpClient::Transfer* FetchHttpClient::Find(emscripten_fetch_t* fetch) {
+  for (auto& [id, t] : transfers_) {
+    if (t->fetch == fetch) return t.get();
+  }
+  return nullptr;
+}
+
+void FetchHttpClient::OnSuccess(emscripten_fetch_t* fetch) {
+  static_cast<FetchHttpClient*>(fetch->userData)->Settle(fetch, true);
+}
+
+void FetchHttpClient::OnError(emscripten_fetch_t* fetch) {
+  static_cast<FetchHttpClient*>(fetch->userData)->Settle(fetch, false);
+}
+
+void FetchHttpClient::OnProgress(emscripten_fetch_t* fetch) {
+  auto* client = static_cast<FetchHttpClient*>(fetch->userData);
+  Transfer* t = client->Find(fetch);
+  if (!t) return;
+  const std::size_t cap = t->kind == HttpRequestKind::kText ? client->limits_.max_text_bytes
+                                                            : client->limits_.max_image_bytes;
+  // A reply that says, or turns out, to be over the cap goes no further.
+  const auto seen = static_cast<std::size_t>(fetch->dataOffset + fetch->numBytes);
+  if (seen > cap || static_cast<std::size_t>(fetch->totalBytes) > cap) {
+    t->fetch = nullptr;
+    emscripten_fetch_close(fetch);
+    client->Finish(*t, NetworkErrorResult("the reply is over its size limit"));
+  }
+}
+
+void FetchHttpClient::Settle(emscripten_fetch_t* fetch, bool success) {
+  Transfer* found = Find(fetch);
+  if (!found) {
+    emscripten_fetch_close(fetch);
+    return;
+  }
+  Transfer& t = *found;
+  t.fetch = nullptr;
+  HttpResult result;
+  const long status = fetch->status;
+  const std::size_t cap =
+      t.kind == HttpRequestKind::kText ? limits_.max_text_bytes : limits_.max_image_bytes;
+  if (status == 0) {
+    // No reply at all: refused, reset, timed out or kept from us by the cross-origin rules.
+    result = NetworkErrorResult(
+        success ? "no reply" : "the request failed (" + std::string(fetch->statusText) + ")");
+  } else if (static_cast<std::size_t>(fetch->numBytes) > cap) {
+    result = NetworkErrorResult("the reply is over its size limit");
+  } else {
+    const std::string_view body(fetch->data, static_cast<std::size_t>(fetch->numBytes));
+    result.status = status;
+    result.outcome = OutcomeForStatus(status);
+    if (t.kind == HttpRequestKind::kText) {
+      result.body = std::string(body);
+    } else if (result.Done()) {
+      std::string why;
+      auto image = DecodeImage(body, limits_, &why);
+      if (image) {
+        result.image = std::move(*image);
+      } else {
+        result = NetworkErrorResult(why);
+      }
+    }
+  }
+  emscripten_fetch_close(fetch);
+  Finish(t, std::move(result));
+}
+
+void FetchHttpClient::Finish(Transfer& t, HttpResult result) {
+  if (t.finished) return;
+  t.finished = true;
+  t.result = std::move(result);
+  finished_.push_back(t.id);
+}
+
+void FetchHttpClient::Poll() {
+  // Transfers under way when the internet goes away end as the desktop client's do.
+  if (!Reachable()) {
+    for (auto& [id, t] : transfers_) {
+      if (t->finished || !t->fetch) continue;
+      emscripten_fetch_close(t->fetch);
+      t->fetch = nullptr;
+      Finish(*t, NetworkErrorResult("the internet is not reachable"));
+    }
+  }
+  // Only what finished before this Poll: requests sent from a callback wait for the next.
+  std::deque<RequestId> ready;
+  ready.swap(finished_);
+  for (RequestId id : ready) {
+    auto it = transfers_.find(id);
+    if (it == transfers_.end()) continue;  // cancelled meanwhile
+    std::unique_ptr<Transfer> t = std::move(it->second);
+    transfers_.erase(it);
+    Trace(t->url, t->result.outcome);
+    if (t->done) t->done(std::move(t->result));
+  }
+}
+
+void FetchHttpClient::Cancel(RequestId id) {
+  auto it = transfers_.find(id);
+  if (it == transfers_.end()) return;
+  if (Transfer& t = *it->second; t.fetch) emscripten_fetch_close(t.fetch);
+  transfers_.erase(it);
+}
+
+std::size_t FetchHttpClient::InFlight() const {
+  return transfers_.size();
+}
+
+}  // namespace tb

@@ -1,0 +1,261 @@
+// The web build in a real browser: Debian's chromium, headless, driven over its DevTools
+// protocol (puppeteer-core from a local folder, always the system chromium), on the page
+// served from loopback. It emulates a portrait phone with touch, answers the consent form,
+// closes the app-open ad, taps Play, opens pop-it, drags a piece into its place with touch
+// events, completes the level (the rest of the demo's level queued through the page), loads
+// the page again and checks that the saved level is the new one. Along the way it checks the trace,
+// takes screenshots (blank or repeated pictures fail), and reports the page's figures: page
+// start to first frame, and the work inside a frame's callback while popping.
+//
+// Usage: node page_test.mjs OUT_WEB_DIR DRIVER_DIR [--shots DIR]. Exit 77 (skipped) without
+// chromium or the driver.
+import {spawn} from "node:child_process";
+import crypto from "node:crypto";
+import fs from "node:fs";
+import path from "node:path";
+import {pathToFileURL} from "node:url";
+
+const [webDir, driverDir] = process.argv.slice(2);
+const shotsAt = process.argv.indexOf("--shots");
+const shots = shotsAt > 0 ? process.argv[shotsAt + 1] : path.join(webDir, "..", "web-shots");
+const chromium = process.env.TOYBOX_CHROMIUM || "/usr/bin/chromium";
+const driverEntry = path.join(driverDir || "", "node_modules/puppeteer-core/lib/esm/puppeteer/puppeteer-core.js");
+if (!fs.existsSync(chromium) || !fs.existsSync(driverEntry)) {
+  console.log(`page: skipped (${fs.existsSync(chromium) ? "no driver in " + driverDir : "no " + chromium})`);
+  process.exit(77);
+}
+const {default: puppeteer} = await import(pathToFileURL(path.resolve(driverEntry)).href);
+const STEP_TIMEOUT = 30000;
+const VIEW = {width: 390, height: 844};
+const LOGICAL = {width: 720, height: 1280};
+const AGREE = [360, 767];  // the sandbox's consent and close controls (ad_presenter.cpp)
+const CLOSE = [660, 60];
+
+class Failure extends Error {}
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// The page's own server, on a free loopback port.
+function serve() {
+  return new Promise((resolve, reject) => {
+    const server = spawn("python3", [path.join(import.meta.dirname, "../../scripts/web_server.py"),
+                                     webDir, "--port", "0"],
+                         {env: {...process.env, TOYBOX_WEB_QUIET: "1"}, stdio: ["ignore", "pipe", "inherit"]});
+    server.stdout.on("data", (d) => {
+      const m = /serving (http:\/\/\S+)/.exec(String(d));
+      if (m) resolve({server, url: m[1]});
+    });
+    server.on("exit", (code) => reject(new Failure(`the page server exited (${code})`)));
+  });
+}
+
+// Logical pixels to the page's CSS pixels: the picture is letterboxed in the viewport.
+function toPage([x, y]) {
+  const scale = Math.min(VIEW.width / LOGICAL.width, VIEW.height / LOGICAL.height);
+  const ox = (VIEW.width - LOGICAL.width * scale) / 2, oy = (VIEW.height - LOGICAL.height * scale) / 2;
+  return [ox + x * scale, oy + y * scale];
+}
+
+class Game {
+  constructor(page) {
+    this.page = page;
+    this.lines = [];
+    this.rects = new Map();
+    this.shots = [];
+  }
+  async poll() {
+    const more = await this.page.evaluate((from) => toybox.trace().slice(from), this.lines.length);
+    for (const text of more) {
+      const line = JSON.parse(text);
+      this.lines.push(line);
+      if (line.kind === "object") {
+        if (line.active && line.rect) this.rects.set(line.object, line.rect);
+        else if (!line.active) this.rects.delete(line.object);
+      }
+    }
+  }
+  async waitFor(what, test, from = 0, timeout = STEP_TIMEOUT) {
+    const deadline = Date.now() + timeout;
+    for (;;) {
+      await this.poll();
+      for (let i = from; i < this.lines.length; i++) if (test(this.lines[i])) return i + 1;
+      if (Date.now() > deadline) {
+        const tail = this.lines.slice(-5).map((l) => JSON.stringify(l)).join("\n");
+        throw new Failure(`no ${what} within ${timeout / 1000} s; the trace ends:\n${tail}`);
+      }
+      await sleep(50);
+    }
+  }
+  waitScene(name, from = 0) {
+    return this.waitFor(`scene "${name}"`, (l) => l.kind === "scene" && l.name === name, from);
+  }
+  centre(name) {
+    const r = this.rects.get(name);
+    if (!r) throw new Failure(`no rect for ${name}`);
+    return [r[0] + r[2] / 2, r[1] + r[3] / 2];
+  }
+  async tap(point) {
+    const [x, y] = toPage(point);
+    await this.page.touchscreen.tap(x, y);
+  }
+  async drag(from, to, steps = 20) {
+    const [ax, ay] = toPage(from), [bx, by] = toPage(to);
+    await this.page.touchscreen.touchStart(ax, ay);
+    for (let i = 1; i <= steps; i++) {
+      await this.page.touchscreen.touchMove(ax + (bx - ax) * i / steps, ay + (by - ay) * i / steps);
+      await sleep(30);
+    }
+    await this.page.touchscreen.touchEnd();
+  }
+  async queue(steps) {
+    const ok = await this.page.evaluate((s) => toybox.queue(s), JSON.stringify(steps));
+    if (!ok) throw new Failure("the page refused the queued steps");
+  }
+  async screenshot(name) {
+    const file = path.join(shots, `${name}.png`);
+    await this.page.screenshot({path: file});
+    this.shots.push(file);
+    console.log(`page: ${name}: ${file}`);
+  }
+}
+
+const adStep = (step, format) => (l) => l.kind === "ad" && l.step === step && (!format || l.format === format);
+
+async function closeFullScreenAd(game, format, from) {
+  const deadline = Date.now() + STEP_TIMEOUT;
+  while (Date.now() < deadline) {
+    await game.tap(CLOSE);
+    try {
+      return await game.waitFor(`the ${format} ad closed`, adStep("closed", format), from, 500);
+    } catch (e) {
+      if (!(e instanceof Failure)) throw e;
+    }
+  }
+  throw new Failure(`the ${format} ad did not close`);
+}
+
+// From a fresh page to pop-it's board, as a player gets there.
+async function toPopIt(game) {
+  await game.waitScene("Splash");
+  const form = await game.waitFor("the consent form", adStep("form_show"));
+  await game.screenshot("consent-form");
+  await game.tap(AGREE);
+  await game.waitFor("the consent answer", adStep("answered"), form);
+  const menu = await game.waitScene("MainMenu");
+  const opened = await game.waitFor("the app-open ad", adStep("opened", "app_open"), menu);
+  await game.screenshot("app-open-ad");
+  await closeFullScreenAd(game, "app_open", opened);
+  await game.screenshot("main-menu");
+  await game.tap(game.centre("PlayButton"));
+  const modes = await game.waitScene("ModeSelection", menu);
+  await game.screenshot("mode-selection");
+  await game.tap(game.centre("PopItButton"));
+  return game.waitScene("Gameplay", modes);
+}
+
+function percentile(values, p) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.ceil(p * sorted.length) - 1)];
+}
+
+async function run() {
+  fs.rmSync(shots, {recursive: true, force: true});
+  fs.mkdirSync(shots, {recursive: true});
+  const {server, url} = await serve();
+  const browser = await puppeteer.launch({
+    executablePath: chromium,
+    headless: true,
+    args: ["--disable-background-networking", "--disable-component-update", "--disable-sync",
+           "--no-first-run", "--enable-unsafe-swiftshader", "--use-angle=swiftshader",
+           ...(process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : [])],
+  });
+  try {
+    const page = await browser.newPage();
+    const errors = [];
+    page.on("pageerror", (e) => { errors.push(e.message); console.log(`page: error: ${e.message} ${e.stack}`); });
+    page.on("console", (m) => { if (process.env.TOYBOX_PAGE_CONSOLE) console.log(`console: ${m.text()}`); if (m.type() === "error" && !/favicon/.test(m.location().url || "")) errors.push(m.text()); });
+    await page.setViewport({...VIEW, deviceScaleFactor: 2, isMobile: true, hasTouch: true});
+    const address = `${url}index.html?trace=1&objects=1&seed=7`;
+    await page.goto(address);
+    await page.waitForFunction(() => window.toybox && toybox.firstFrameAt() !== undefined, {timeout: STEP_TIMEOUT});
+    const firstFrame = await page.evaluate(() => toybox.firstFrameAt());
+    const game = new Game(page);
+    const gameplay = await toPopIt(game);
+    await game.screenshot("popit");
+
+    // A puzzle piece into its place by touch: the game says so with a vibration.
+    await game.poll();
+    if (!game.rects.get("Piece1") || !game.rects.get("Place1")) throw new Failure("pop-it shows no Piece1 and Place1");
+    const before = game.lines.length;
+    await game.drag(game.centre("Piece1"), game.centre("Place1"));
+    await game.waitFor("Piece1 placed (a vibration)", (l) => l.kind === "vibrate", before);
+    await game.screenshot("piece-placed");
+
+    // The rest of the level as the demo plays it (content/demo/popit.json), from its second
+    // piece on, counted from now; the frames while its bubbles pop are the busiest.
+    const demo = JSON.parse(fs.readFileSync(path.join(import.meta.dirname, "../../content/demo/popit.json"), "utf8"));
+    const rest = demo.filter((s) => s.at > 1.9);
+    const start = rest[0].at;
+    const level = game.lines.filter((l) => l.kind === "prefs" && l.key === "Level").pop();
+    const popStart = rest.find((s) => s.down).at - start;
+    const popEnd = rest.find((s) => s.up).at - start;
+    const queued = Date.now();
+    const mark = game.lines.length;
+    await game.queue(rest.map((s) => ({...s, at: s.at - start})));
+    await sleep(popStart * 1000);
+    await game.waitFor("bubbles popping", (l) => l.kind === "sound", mark);
+    const framesBefore = await page.evaluate(() => toybox.frameMs().length);
+    await sleep(Math.max(0, popEnd * 1000 - (Date.now() - queued)));
+    const popping = (await page.evaluate(() => toybox.frameMs())).slice(framesBefore);
+    if (popping.length < 10) throw new Failure(`only ${popping.length} frames while popping`);
+    await game.screenshot("popped");
+    const saved = await game.waitFor("the next level saved",
+                                     (l) => l.kind === "prefs" && l.key === "Level" && l.op === "set", gameplay);
+    const newLevel = game.lines[saved - 1].value;
+    if (level && newLevel !== level.value + 1) throw new Failure(`the level went from ${level.value} to ${newLevel}`);
+    const stored = await page.evaluate(() => localStorage.getItem("toybox/Level"));
+    if (stored !== `i:${newLevel}`) throw new Failure(`localStorage holds ${stored} for the level, not ${newLevel}`);
+
+    // The page loaded again (straight into pop-it, to keep the test short) keeps it: the next
+    // level after the saved one is one more.
+    await page.goto(`${address}&scene=Gameplay`);
+    await page.waitForFunction(() => window.toybox && toybox.firstFrameAt() !== undefined, {timeout: STEP_TIMEOUT});
+    const again = new Game(page);
+    await again.waitScene("Gameplay");
+    await sleep(500);
+    await again.screenshot("popit-after-reload");
+    const from = again.lines.length;
+    await again.queue([{at: 0, call: {component: "GameManager", command: "nextLevel"}}]);
+    const next = await again.waitFor("the level after the saved one",
+                                     (l) => l.kind === "prefs" && l.key === "Level" && l.op === "set", from);
+    if (again.lines[next - 1].value !== newLevel + 1) {
+      throw new Failure(`after the reload the next level is ${again.lines[next - 1].value}, not ${newLevel + 1}`);
+    }
+    const events = await page.evaluate(() => toybox.analytics());
+    if (!Array.isArray(events) || !events.length) throw new Failure("no analytics events in the page's storage");
+
+    const digests = new Map();
+    for (const file of [...game.shots, ...again.shots]) {
+      const data = fs.readFileSync(file);
+      if (data.length < 4000) throw new Failure(`${file} looks blank`);
+      const digest = crypto.createHash("sha256").update(data).digest("hex");
+      if (digests.has(digest)) throw new Failure(`${file} shows the same picture as ${digests.get(digest)}`);
+      digests.set(digest, file);
+    }
+    if (errors.length) throw new Failure(`the page reported errors: ${errors.join(" | ")}`);
+    console.log(`page: first frame ${firstFrame.toFixed(0)} ms after the page started`);
+    console.log(`page: popping, ${popping.length} frames: work per frame p50 ${percentile(popping, 0.5).toFixed(2)} ms, ` +
+                `p99 ${percentile(popping, 0.99).toFixed(2)} ms, max ${Math.max(...popping).toFixed(2)} ms`);
+    console.log(`page: ${events.length} analytics events kept; level ${newLevel} survived the reload`);
+  } finally {
+    await browser.close();
+    server.kill();
+  }
+}
+
+try {
+  await run();
+  console.log("page: passed");
+} catch (e) {
+  console.error(`page: FAILED: ${e.message}`);
+  process.exit(1);
+}
