@@ -1,8 +1,13 @@
 // A Gameplay frame on the largest board (100 bubbles): idle, and with a finger sliding
 // across the bubbles, one bubble a frame, each popping (sound, confetti copy, punch tween).
+// Both report the mean and the 99th percentile of the frames they timed ("mean_us",
+// "p99_us"): the idle frame is the yardstick the popping frames stand beside.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
+#include <ctime>
 #include <vector>
 
 #include "engine/camera.h"
@@ -38,8 +43,8 @@ struct PopitBench {
     tb::testing::StartOnSharedContent(world, "Gameplay");
     world.Step(kStep);
     toybox::GameManager::instance(world)->setColor(0);  // straight to the pop-it view
-    world.Step(kStep);
-    world.Step(kStep);
+    // Two seconds for the board to come to rest: the frames measured are those of play.
+    for (int i = 0; i < 120; ++i) world.Step(kStep);
     bubbles = toybox::FidgetManager::instance(world);
     tb::Camera* cam = tb::Camera::Main(world);
     for (const auto& b : bubbles->fidgetBubble) {
@@ -60,9 +65,46 @@ struct PopitBench {
   }
 };
 
+// Frame times of a run, for the mean and the tail: wall time ("mean_us", "p99_us") and the
+// thread's processor time ("cpu_mean_us", "cpu_p99_us"), which a busy machine disturbs less.
+class FrameTimes {
+ public:
+  void Step(tb::World& world) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = ThreadMicros();
+    world.Step(kStep);
+    cpu_.push_back(ThreadMicros() - c0);
+    wall_.push_back(
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+  }
+  void Report(benchmark::State& state) {
+    Put(state, wall_, "mean_us", "p99_us");
+    Put(state, cpu_, "cpu_mean_us", "cpu_p99_us");
+  }
+
+ private:
+  static double ThreadMicros() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
+  }
+  static void Put(benchmark::State& state, std::vector<double>& times, const char* mean,
+                  const char* p99) {
+    if (times.empty()) return;
+    double sum = 0;
+    for (double t : times) sum += t;
+    std::sort(times.begin(), times.end());
+    state.counters[mean] = sum / static_cast<double>(times.size());
+    state.counters[p99] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
+  }
+  std::vector<double> wall_, cpu_;
+};
+
 void BM_GameplayFrameIdle(benchmark::State& state) {
   PopitBench b;
-  for (auto _ : state) b.world.Step(kStep);
+  FrameTimes times;
+  for (auto _ : state) times.Step(b.world);
+  times.Report(state);
 }
 BENCHMARK(BM_GameplayFrameIdle);
 
@@ -75,6 +117,7 @@ void BM_GameplayFrameSlidingAcross100Bubbles(benchmark::State& state) {
   b.Rearm();
   b.world.input().PushDown(b.points[0]);
   b.world.Step(kStep);
+  FrameTimes times;
   std::size_t next = 1;
   for (auto _ : state) {
     if (next == b.points.size()) {
@@ -84,8 +127,9 @@ void BM_GameplayFrameSlidingAcross100Bubbles(benchmark::State& state) {
       state.ResumeTiming();
     }
     b.world.input().PushMove(b.points[next++]);
-    b.world.Step(kStep);
+    times.Step(b.world);
   }
+  times.Report(state);
   state.counters["pops"] = static_cast<double>(b.system.vibrations);
 }
 BENCHMARK(BM_GameplayFrameSlidingAcross100Bubbles);

@@ -13,6 +13,9 @@ void fakeLoading::Created() {
   if (tb::Image* bar = fillBar.get()) bar->SetFillAmount(0.0f);
   onTime = false;
   Handler::SetMusicVolume(world(), kMenuMusicVolume);
+  // Read the scene the bar leads to while it fills, so the frame that opens it only builds.
+  const std::string target = world().prefs().GetString(kSceneNameKey);
+  world().ReadSceneAhead(world().HasScene(target) ? target : std::string(scene::kMainMenu));
 }
 
 void fakeLoading::Update() {

@@ -8,6 +8,8 @@ namespace toybox {
 void SplashScreen::Enabled() {
   // Only the drawn bar restarts; `filling` carries on, so the next frame shows it again.
   if (tb::Image* bar = loadingImage.get()) bar->SetFillAmount(0.0f);
+  // The bar fills for seconds: time enough to read the next scene in the background.
+  world().ReadSceneAhead(sceneName);
 }
 
 void SplashScreen::Update() {

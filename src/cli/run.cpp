@@ -77,7 +77,7 @@ int Main(std::span<const std::string> args, const Program& program, std::ostream
   std::string error;
   auto session = Session::Open(options, std::move(script), setup, &error);
   if (!session) return Refuse(err, error);
-  session->Start();
+  if (!session->Start(&error)) return Refuse(err, error);
   if (windowed) return program.front_end.run_windowed(*session);
   return RunHeadless(*session, err);
 }

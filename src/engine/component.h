@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,9 @@ class Component {
   World& world() const { return *world_; }
   ComponentId id() const { return id_; }
   const ComponentType* type() const { return type_; }
+
+  // Creation number: components made later have higher ones.
+  std::uint64_t creation_order() const { return order_; }
 
   bool enabled() const { return enabled_; }
   void SetEnabled(bool on);
@@ -97,6 +101,7 @@ class Component {
   const ComponentType* type_ = nullptr;
   ComponentId id_;
   std::size_t list_index_ = 0;  // place in the world's creation-order list
+  std::uint64_t order_ = 0;     // creation number, orders the start and update passes
   bool enabled_ = true;         // the enable flag
   bool created_ = false;        // Created() has run
   bool started_ = false;        // Start() has run

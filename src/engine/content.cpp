@@ -1,6 +1,7 @@
 #include "engine/content.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -338,6 +339,7 @@ std::unique_ptr<Content> Content::Load(const std::filesystem::path& root,
                                        const ComponentRegistry& registry, std::string* error) {
   auto content = std::make_unique<Content>();
   content->root_ = root;
+  content->registry_ = &registry;
   try {
     // Assets first: scene fields that name assets are checked against them.
     {
@@ -345,10 +347,6 @@ std::unique_ptr<Content> Content::Load(const std::filesystem::path& root,
       content->assets_ = AssetLibrary::LoadRoot(root, &registry, &err);
       if (!content->assets_) throw ContentError{err};
     }
-    const AssetLibrary* lib = content->assets_.get();
-    auto has_asset = [lib](std::string_view kind, std::string_view name) {
-      return lib->Has(kind, name);
-    };
     const std::string build_file = (root / "build.json").string();
     bool ok = false;
     const std::string text = ReadFile(root / "build.json", &ok);
@@ -367,6 +365,7 @@ std::unique_ptr<Content> Content::Load(const std::filesystem::path& root,
       }
       content->names_.push_back(n.get<std::string>());
     }
+    content->scenes_ = std::vector<SceneSlot>(content->names_.size());
     if (j.contains("buttonClick")) {
       const json& c = j["buttonClick"];
       if (!c.is_object() || !c.contains("clip") || !c["clip"].is_string() ||
@@ -375,45 +374,19 @@ std::unique_ptr<Content> Content::Load(const std::filesystem::path& root,
                            ": buttonClick: expected {\"clip\": name, \"volume\": number}"};
       }
       const std::string clip = c["clip"].get<std::string>();
-      if (!has_asset(asset_kind::kClip, clip)) {
+      if (!content->assets_->Has(asset_kind::kClip, clip)) {
         throw ContentError{build_file + ": buttonClick: no clip \"" + clip + "\" in the assets"};
       }
       content->button_click_ = {clip, std::clamp(c.value("volume", 1.0f), 0.0f, 1.0f)};
     }
-    // Templates: every file of the folder, by file name; first their names, so templates
-    // and scenes may name each other.
-    std::set<std::string, std::less<>> template_names;
-    std::vector<std::filesystem::path> template_files;
+    // Templates: every file of the folder, by file name. Only the names now, so templates
+    // and scenes may name each other; the files are read when first needed.
     const auto tdir = root / "templates";
     if (std::filesystem::is_directory(tdir)) {
       for (const auto& e : std::filesystem::directory_iterator(tdir)) {
         if (e.path().extension() != ".json") continue;
-        template_names.insert(e.path().stem().string());
-        template_files.push_back(e.path());
+        content->templates_[e.path().stem().string()].path = e.path();
       }
-    }
-    std::sort(template_files.begin(), template_files.end());
-    auto has_template = [&template_names](std::string_view n) {
-      return template_names.count(n) > 0;
-    };
-    for (const auto& p : template_files) {
-      const std::string file = p.lexically_relative(root.parent_path()).string();
-      const std::string body = ReadFile(p, &ok);
-      if (!ok) throw ContentError{file + ": cannot read"};
-      std::string err;
-      auto desc = ParseSceneFile(body, file, registry, has_template, has_asset, &err);
-      if (!desc) throw ContentError{err};
-      content->templates_.emplace(p.stem().string(), std::move(*desc));
-    }
-    for (const auto& name : content->names_) {
-      const auto path = root / "scenes" / (name + ".json");
-      const std::string file = path.lexically_relative(root.parent_path()).string();
-      const std::string body = ReadFile(path, &ok);
-      if (!ok) throw ContentError{file + ": cannot read the scene file"};
-      std::string err;
-      auto desc = ParseSceneFile(body, file, registry, has_template, has_asset, &err);
-      if (!desc) throw ContentError{err};
-      content->scenes_.push_back(std::move(*desc));
     }
   } catch (const ContentError& e) {
     if (error) *error = OneLine(e.text);
@@ -425,11 +398,121 @@ std::unique_ptr<Content> Content::Load(const std::filesystem::path& root,
   return content;
 }
 
-const SceneDesc* Content::Scene(std::string_view name) const {
-  for (std::size_t i = 0; i < names_.size(); ++i) {
-    if (names_[i] == name) return &scenes_[i];
+Content::~Content() {
+  // Reads ahead use this object: let them finish first.
+  for (auto& slot : scenes_) {
+    if (slot.ahead.valid()) slot.ahead.wait();
   }
+}
+
+Content::Parsed Content::ParseFile(const std::filesystem::path& path, bool is_template) {
+  Parsed out;
+  const std::string file = path.lexically_relative(root_.parent_path()).string();
+  bool ok = false;
+  const std::string body = ReadFile(path, &ok);
+  if (!ok) {
+    out.error = OneLine(file + (is_template ? ": cannot read" : ": cannot read the scene file"));
+    return out;
+  }
+  const AssetLibrary* lib = assets_.get();
+  auto has_asset = [lib](std::string_view kind, std::string_view name) {
+    return lib->Has(kind, name);
+  };
+  std::set<std::string, std::less<>> named;
+  auto has_template = [this, &named](std::string_view n) {
+    if (templates_.find(n) == templates_.end()) return false;
+    named.emplace(n);
+    return true;
+  };
+  out.desc = ParseSceneFile(body, file, *registry_, has_template, has_asset, &out.error);
+  if (!out.desc) return out;
+  // A file is only as good as the templates it copies: read them now too, so that building
+  // it never stops to read one, and a broken one is reported with the file that needs it.
+  for (const auto& name : named) {
+    const Parsed* t = TemplateParse(name);
+    if (t && !t->desc) {
+      out.desc.reset();
+      out.error = t->error;
+      break;
+    }
+  }
+  return out;
+}
+
+const Content::Parsed* Content::TemplateParse(std::string_view name) {
+  auto it = templates_.find(name);
+  if (it == templates_.end()) return nullptr;
+  TemplateSlot& slot = it->second;
+  // One read at a time, held to its end, so a second asker waits for the answer instead of
+  // reading the file again.
+  std::lock_guard lock(templates_mutex_);
+  if (slot.parsed) return &*slot.parsed;
+  // Templates that copy each other: the outer read is under way on this thread and will
+  // give the answer; the inner one does not wait for it.
+  thread_local std::set<const TemplateSlot*> reading;
+  if (!reading.insert(&slot).second) return nullptr;
+  Parsed parsed = ParseFile(slot.path, true);
+  reading.erase(&slot);
+  slot.parsed = std::move(parsed);
+  return &*slot.parsed;
+}
+
+Content::SceneSlot& Content::Ready(std::size_t position) {
+  SceneSlot& slot = scenes_[position];
+  if (slot.parsed) return slot;
+  if (slot.ahead.valid()) {
+    slot.parsed = slot.ahead.get();
+  } else {
+    slot.parsed = ParseFile(root_ / "scenes" / (names_[position] + ".json"), false);
+  }
+  return slot;
+}
+
+bool Content::Prepare(int position, std::string* error) {
+  if (position < 0 || static_cast<std::size_t>(position) >= scenes_.size()) {
+    if (error) *error = "no scene at position " + std::to_string(position) + " of the scene list";
+    return false;
+  }
+  const Parsed& p = *Ready(static_cast<std::size_t>(position)).parsed;
+  if (!p.desc && error) *error = p.error;
+  return p.desc.has_value();
+}
+
+void Content::ReadAhead(int position) {
+  if (position < 0 || static_cast<std::size_t>(position) >= scenes_.size()) return;
+  SceneSlot& slot = scenes_[static_cast<std::size_t>(position)];
+  if (slot.parsed || slot.ahead.valid()) return;
+  const std::filesystem::path path =
+      root_ / "scenes" / (names_[static_cast<std::size_t>(position)] + ".json");
+  slot.ahead = std::async(std::launch::async, [this, path] { return ParseFile(path, false); });
+}
+
+bool Content::ReadingAhead(int position) const {
+  if (position < 0 || static_cast<std::size_t>(position) >= scenes_.size()) return false;
+  const SceneSlot& slot = scenes_[static_cast<std::size_t>(position)];
+  return slot.ahead.valid() &&
+         slot.ahead.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+}
+
+const SceneDesc* Content::Scene(std::string_view name, std::string* error) {
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    if (names_[i] != name) continue;
+    const Parsed& p = *Ready(i).parsed;
+    if (!p.desc && error) *error = p.error;
+    return p.desc ? &*p.desc : nullptr;
+  }
+  if (error) *error = "no scene \"" + std::string(name) + "\" in the scene list";
   return nullptr;
+}
+
+const SceneDesc* Content::Template(std::string_view name, std::string* error) {
+  const Parsed* p = TemplateParse(name);
+  if (!p) {
+    if (error) *error = "no template \"" + std::string(name) + "\"";
+    return nullptr;
+  }
+  if (!p->desc && error) *error = p->error;
+  return p->desc ? &*p->desc : nullptr;
 }
 
 void Content::UseAssets(World& world) const {
@@ -439,17 +522,27 @@ void Content::UseAssets(World& world) const {
 
 void Content::Instantiate(World& world, int position) {
   if (position < 0 || static_cast<std::size_t>(position) >= scenes_.size()) return;
+  const Parsed& p = *Ready(static_cast<std::size_t>(position)).parsed;
+  if (!p.desc) {
+    world.ReportContentError(p.error);
+    return;
+  }
   UseAssets(world);
   SetButtonClickSound(world, button_click_);
-  BuildObjects(world, scenes_[static_cast<std::size_t>(position)], nullptr);
+  BuildObjects(world, *p.desc, nullptr);
 }
 
 GameObject* Content::InstantiateTemplate(World& world, std::string_view name, GameObject* parent,
                                          const std::function<void(GameObject&)>& place) {
-  auto it = templates_.find(name);
-  if (it == templates_.end() || it->second.objects.empty()) return nullptr;
+  const Parsed* p = TemplateParse(name);
+  if (!p) return nullptr;
+  if (!p->desc) {
+    world.ReportContentError(p->error);
+    return nullptr;
+  }
+  if (p->desc->objects.empty()) return nullptr;
   UseAssets(world);
-  auto roots = BuildObjects(world, it->second, parent, place);
+  auto roots = BuildObjects(world, *p->desc, parent, place);
   return roots.empty() ? nullptr : roots.front();
 }
 

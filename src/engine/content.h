@@ -20,9 +20,11 @@
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <glm/vec3.hpp>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -80,30 +82,64 @@ std::optional<SceneDesc> ParseSceneFile(
 std::vector<GameObject*> BuildObjects(World& world, const SceneDesc& desc, GameObject* parent,
                                       const std::function<void(GameObject&)>& place = {});
 
+// A content root. Load reads the asset library, the scene list and the names of the
+// templates; each scene and template file is read and checked once, when it is first
+// needed: a scene when it is prepared for loading (or read ahead, on a worker thread, while a
+// loading screen fills its bar), a template with the first scene that names it in a field, or
+// else when it is first copied. A broken file is reported then, in the same one line.
 class Content : public SceneSource {
  public:
-  // Reads the scene list, every listed scene and every template, and checks them all.
   static std::unique_ptr<Content> Load(const std::filesystem::path& root,
                                        const ComponentRegistry& registry, std::string* error);
+  ~Content() override;
 
   const std::vector<std::string>& SceneNames() const override { return names_; }
+  bool Prepare(int position, std::string* error) override;
+  void ReadAhead(int position) override;
+  // Whether a read ahead of the scene is still under way (tools and benchmarks).
+  bool ReadingAhead(int position) const;
   void Instantiate(World& world, int position) override;
   GameObject* InstantiateTemplate(World& world, std::string_view name, GameObject* parent,
                                   const std::function<void(GameObject&)>& place) override;
 
-  const SceneDesc* Scene(std::string_view name) const;
+  // The scene, read and checked now if need be; null when it is not in the list or is broken
+  // (`error` says why).
+  const SceneDesc* Scene(std::string_view name, std::string* error = nullptr);
+  // The template, likewise; null when there is no such template or it is broken.
+  const SceneDesc* Template(std::string_view name, std::string* error = nullptr);
   // The asset library; building a scene or template hands it to the world's Assets.
   const std::shared_ptr<const AssetLibrary>& assets() const { return assets_; }
   const std::filesystem::path& root() const { return root_; }
 
  private:
+  struct Parsed {
+    std::optional<SceneDesc> desc;
+    std::string error;
+  };
+  struct SceneSlot {
+    std::optional<Parsed> parsed;  // once read
+    std::future<Parsed> ahead;     // a read under way on a worker
+  };
+  struct TemplateSlot {
+    std::filesystem::path path;
+    std::optional<Parsed> parsed;
+  };
+
+  // Reads and checks one file (any thread); templates it names are read too.
+  Parsed ParseFile(const std::filesystem::path& path, bool is_template);
+  // The template's parse, reading it first if need be (any thread).
+  const Parsed* TemplateParse(std::string_view name);
+  SceneSlot& Ready(std::size_t position);
   void UseAssets(World& world) const;
+
   std::filesystem::path root_;
+  const ComponentRegistry* registry_ = nullptr;
   std::shared_ptr<const AssetLibrary> assets_;
   std::vector<std::string> names_;
   ButtonClickSound button_click_;
-  std::vector<SceneDesc> scenes_;
-  std::map<std::string, SceneDesc, std::less<>> templates_;
+  std::map<std::string, TemplateSlot, std::less<>> templates_;  // names fixed at Load
+  std::recursive_mutex templates_mutex_;  // guards the templates' parses (workers read them too)
+  std::vector<SceneSlot> scenes_;         // last: its reads ahead use everything above
 };
 
 }  // namespace tb

@@ -21,7 +21,8 @@ struct LiveList {
     std::vector<T*> out;
     out.reserve(ids.size());
     for (ComponentId id : ids) {
-      if (auto* c = dynamic_cast<T*>(world.GetComponent(id)); c && c->IsActiveAndEnabled())
+      // Only a T adds its own id, and a destroyed one leaves first: the cast is sound.
+      if (auto* c = static_cast<T*>(world.GetComponent(id)); c && c->IsActiveAndEnabled())
         out.push_back(c);
     }
     return out;

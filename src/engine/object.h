@@ -27,13 +27,13 @@ class GameObject {
   const std::string& name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
   const std::string& tag() const { return tag_; }
-  void SetTag(std::string tag) { tag_ = std::move(tag); }
+  void SetTag(std::string tag);
   bool CompareTag(std::string_view tag) const { return tag_ == tag; }
   int layer() const { return layer_; }
   void SetLayer(int layer) { layer_ = layer; }
 
   bool active_self() const { return active_self_; }
-  bool active_in_hierarchy() const;
+  bool active_in_hierarchy() const { return active_in_hierarchy_; }
   void SetActive(bool on);
 
   GameObject* parent() const;
@@ -59,6 +59,8 @@ class GameObject {
   T* AddComponent(Args&&... args);
 
   bool destroy_pending() const { return destroy_pending_; }
+  // Creation number: objects made later have higher ones.
+  std::uint64_t creation_order() const { return order_; }
   bool keep_across_scenes() const { return keep_; }
 
  private:
@@ -71,7 +73,10 @@ class GameObject {
   bool active_self_ = true;
   bool keep_ = false;
   bool destroy_pending_ = false;
-  std::uint64_t order_ = 0;      // creation order, for finds and passes
+  // Its own flag and every ancestor's, kept up to date by the world as flags and parents
+  // change (World::RefreshActive).
+  bool active_in_hierarchy_ = true;
+  std::uint64_t order_ = 0;     // creation order, for finds and passes
   std::size_t list_index_ = 0;  // place in the world's creation-order list
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;

@@ -340,11 +340,14 @@ void BoxCollider::WorldBox(glm::vec3& centre, std::array<glm::vec3, 3>& axes,
 }
 
 Bounds BoxCollider::WorldBounds() const {
-  glm::vec3 c, h;
-  std::array<glm::vec3, 3> u;
-  WorldBox(c, u, h);
-  const glm::vec3 ext = glm::abs(u[0]) * h.x + glm::abs(u[1]) * h.y + glm::abs(u[2]) * h.z;
-  return {c - ext, c + ext};
+  const BoundsCache::Key key{center.x, center.y, center.z, size.x, size.y, size.z, 0.0f};
+  return bounds_.Get(transform(), key, nullptr, [this] {
+    glm::vec3 c, h;
+    std::array<glm::vec3, 3> u;
+    WorldBox(c, u, h);
+    const glm::vec3 ext = glm::abs(u[0]) * h.x + glm::abs(u[1]) * h.y + glm::abs(u[2]) * h.z;
+    return Bounds{c - ext, c + ext};
+  });
 }
 
 std::optional<RaycastHit> BoxCollider::Raycast(const Ray& ray, float max_distance) {
@@ -381,9 +384,12 @@ float SphereCollider::world_radius() const {
 }
 
 Bounds SphereCollider::WorldBounds() const {
-  const glm::vec3 c = world_center();
-  const glm::vec3 r(world_radius());
-  return {c - r, c + r};
+  const BoundsCache::Key key{center.x, center.y, center.z, radius, 0.0f, 0.0f, 0.0f};
+  return bounds_.Get(transform(), key, nullptr, [this] {
+    const glm::vec3 c = world_center();
+    const glm::vec3 r(world_radius());
+    return Bounds{c - r, c + r};
+  });
 }
 
 std::optional<RaycastHit> SphereCollider::Raycast(const Ray& ray, float max_distance) {
@@ -416,6 +422,10 @@ const Mesh* MeshCollider::collision_mesh() const {
 
 Bounds MeshCollider::WorldBounds() const {
   const Mesh* m = collision_mesh();
+  return bounds_.Get(transform(), {}, m, [this, m] { return MeshBounds(m); });
+}
+
+Bounds MeshCollider::MeshBounds(const Mesh* m) const {
   if (!m || m->vertices.empty()) {
     const glm::vec3 p = transform().position();
     return {p, p};
@@ -549,12 +559,18 @@ bool BoxCollider2D::OverlapPoint(glm::vec2 point) const {
 }
 
 void BoxCollider2D::Bounds2D(glm::vec2& min, glm::vec2& max) const {
-  const auto c = Corners();
-  min = max = c[0];
-  for (const auto& p : c) {
-    min = glm::min(min, p);
-    max = glm::max(max, p);
-  }
+  const BoundsCache::Key key{offset.x, offset.y, size.x, size.y, 0.0f, 0.0f, 0.0f};
+  const Bounds& b = bounds_.Get(transform(), key, nullptr, [this] {
+    const auto c = Corners();
+    glm::vec2 lo = c[0], hi = c[0];
+    for (const auto& p : c) {
+      lo = glm::min(lo, p);
+      hi = glm::max(hi, p);
+    }
+    return Bounds{glm::vec3(lo, 0.0f), glm::vec3(hi, 0.0f)};
+  });
+  min = glm::vec2(b.min);
+  max = glm::vec2(b.max);
 }
 
 void BoxCollider2D::Register(ComponentRegistry& r) {
@@ -581,10 +597,14 @@ bool CircleCollider2D::OverlapPoint(glm::vec2 point) const {
 }
 
 void CircleCollider2D::Bounds2D(glm::vec2& min, glm::vec2& max) const {
-  const glm::vec2 c = space_center();
-  const glm::vec2 r(space_radius());
-  min = c - r;
-  max = c + r;
+  const BoundsCache::Key key{offset.x, offset.y, radius, 0.0f, 0.0f, 0.0f, 0.0f};
+  const Bounds& b = bounds_.Get(transform(), key, nullptr, [this] {
+    const glm::vec2 c = space_center();
+    const glm::vec2 r(space_radius());
+    return Bounds{glm::vec3(c - r, 0.0f), glm::vec3(c + r, 0.0f)};
+  });
+  min = glm::vec2(b.min);
+  max = glm::vec2(b.max);
 }
 
 void CircleCollider2D::Register(ComponentRegistry& r) {

@@ -55,6 +55,38 @@ struct Bounds {
   bool Overlaps(const Bounds& o) const;
 };
 
+// A collider's bounds, kept until its transform (or an ancestor) moves or the shape's own
+// numbers change: the trigger pass asks for every collider's bounds every frame, and most
+// stand still.
+class BoundsCache {
+ public:
+  using Key = std::array<float, 7>;
+  BoundsCache() = default;
+  // A copy sits on another transform: it starts empty.
+  BoundsCache(const BoundsCache&) {}
+  BoundsCache& operator=(const BoundsCache&) {
+    version_ = 0;
+    return *this;
+  }
+  template <class F>
+  const Bounds& Get(const Transform& t, const Key& key, const void* source, F&& compute) {
+    const std::uint64_t v = t.version();  // brings the world pose up to date first
+    if (v != version_ || key != key_ || source != source_) {
+      value_ = compute();
+      version_ = v;
+      key_ = key;
+      source_ = source;
+    }
+    return value_;
+  }
+
+ private:
+  std::uint64_t version_ = 0;  // transform versions start at 1
+  Key key_{};
+  const void* source_ = nullptr;
+  Bounds value_;
+};
+
 struct RaycastHit {
   glm::vec3 point{0.0f};   // world space
   glm::vec3 normal{0.0f};  // unit, world space, facing the ray's origin side
@@ -81,6 +113,7 @@ class Collider : public Component {
  protected:
   void Enabled() override;
   void Disabled() override;
+  mutable BoundsCache bounds_;
 };
 
 class BoxCollider : public Collider {
@@ -125,6 +158,7 @@ class MeshCollider : public Collider {
   bool Overlappable() const override { return false; }
 
  private:
+  Bounds MeshBounds(const Mesh* m) const;
   mutable const Mesh* bounds_for_ = nullptr;  // local bounds cache, per mesh
   mutable glm::vec3 local_min_{0.0f}, local_max_{0.0f};
 };
@@ -149,6 +183,7 @@ class Collider2D : public Component {
  protected:
   void Enabled() override;
   void Disabled() override;
+  mutable BoundsCache bounds_;  // min and max in x and y; z unused
 };
 
 class BoxCollider2D : public Collider2D {

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/quaternion.hpp>
+
+#include "engine/object.h"
+#include "engine/world.h"
 
 namespace tb {
 
@@ -46,37 +48,57 @@ glm::mat4 Transform::LocalMatrix() const {
   return m;
 }
 
-glm::mat4 Transform::LocalToWorld() const {
-  glm::mat4 m = LocalMatrix();
-  for (const Transform* p = parent_; p; p = p->parent_) m = p->LocalMatrix() * m;
-  return m;
+void Transform::MarkStale() {
+  if (stale_) return;  // and so is everything under it
+  stale_ = true;
+  ++version_;
+  for (Transform* c : children_) c->MarkStale();
 }
 
-glm::mat4 Transform::WorldToLocal() const { return glm::inverse(LocalToWorld()); }
+void Transform::Rebuild() const {
+  if (parent_) {
+    world_ = parent_->LocalToWorld() * LocalMatrix();
+    world_rotation_ = parent_->world_rotation_ * local_rotation_;
+    world_scale_ = parent_->world_scale_ * local_scale_;
+  } else {
+    world_ = LocalMatrix();
+    world_rotation_ = local_rotation_;
+    world_scale_ = local_scale_;
+  }
+  stale_ = false;
+  inverse_stale_ = true;
+}
+
+const glm::mat4& Transform::WorldToLocal() const {
+  if (stale_) Rebuild();
+  if (inverse_stale_) {
+    inverse_ = glm::inverse(world_);
+    inverse_stale_ = false;
+  }
+  return inverse_;
+}
 
 glm::vec3 Transform::position() const {
   if (!parent_) return local_position_;
-  return glm::vec3(parent_->LocalToWorld() * glm::vec4(local_position_, 1.0f));
+  return glm::vec3(LocalToWorld()[3]);
 }
 
 void Transform::SetPosition(const glm::vec3& world) {
-  local_position_ = parent_ ? parent_->InverseTransformPoint(world) : world;
+  SetLocalPosition(parent_ ? parent_->InverseTransformPoint(world) : world);
 }
 
 glm::quat Transform::rotation() const {
-  glm::quat q = local_rotation_;
-  for (const Transform* p = parent_; p; p = p->parent_) q = p->local_rotation_ * q;
-  return q;
+  if (stale_) Rebuild();
+  return world_rotation_;
 }
 
 void Transform::SetRotation(const glm::quat& world) {
-  local_rotation_ = parent_ ? glm::inverse(parent_->rotation()) * world : world;
+  SetLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * world : world);
 }
 
 glm::vec3 Transform::lossy_scale() const {
-  glm::vec3 s = local_scale_;
-  for (const Transform* p = parent_; p; p = p->parent_) s *= p->local_scale_;
-  return s;
+  if (stale_) Rebuild();
+  return world_scale_;
 }
 
 glm::vec3 Transform::TransformPoint(const glm::vec3& local) const {
@@ -105,11 +127,15 @@ void Transform::SetParent(Transform* parent, bool world_position_stays) {
   }
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
+  MarkStale();
+  owner_.world().RefreshActive(owner_);
   if (world_position_stays) {
     SetPosition(pos);
     SetRotation(rot);
     const glm::vec3 ps = parent_ ? parent_->lossy_scale() : glm::vec3(1.0f);
-    for (int i = 0; i < 3; ++i) local_scale_[i] = ps[i] != 0.0f ? scale[i] / ps[i] : scale[i];
+    glm::vec3 local = scale;
+    for (int i = 0; i < 3; ++i) local[i] = ps[i] != 0.0f ? scale[i] / ps[i] : scale[i];
+    SetLocalScale(local);
   }
 }
 

@@ -1,16 +1,23 @@
 // Position, rotation and scale of an object relative to its parent.
 //
+// The world pose (matrix, rotation, lossy scale) is cached: a change to the local pose or the
+// parent marks this transform and everything under it stale, and the next query rebuilds it
+// from the parent's (itself rebuilt first when stale). A stale transform's children are
+// always stale too, so marking stops at the first one already marked. version() moves on
+// whenever the world pose may have changed, so caches built on it (collider bounds) can tell
+// when to rebuild.
+//
 // Conventions: x right, y up, z forward (away from the viewer). Euler angles are in degrees
 // and apply z first, then x, then y (so yaw is outermost), as scene editors of this kind of
 // game write them.
 #pragma once
 
 #include <cstddef>
-#include <vector>
-
+#include <cstdint>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
+#include <vector>
 
 namespace tb {
 
@@ -28,13 +35,25 @@ class Transform {
   GameObject& object() const { return owner_; }
 
   const glm::vec3& local_position() const { return local_position_; }
-  void SetLocalPosition(const glm::vec3& p) { local_position_ = p; }
+  void SetLocalPosition(const glm::vec3& p) {
+    const bool moved = !(p == local_position_);
+    local_position_ = p;  // even when equal: keeps the sign of a zero as given
+    if (moved) MarkStale();
+  }
   const glm::quat& local_rotation() const { return local_rotation_; }
-  void SetLocalRotation(const glm::quat& q) { local_rotation_ = q; }
+  void SetLocalRotation(const glm::quat& q) {
+    const bool moved = !(q == local_rotation_);
+    local_rotation_ = q;  // even when equal: keeps the sign of a zero as given
+    if (moved) MarkStale();
+  }
   const glm::vec3& local_scale() const { return local_scale_; }
-  void SetLocalScale(const glm::vec3& s) { local_scale_ = s; }
+  void SetLocalScale(const glm::vec3& s) {
+    const bool moved = !(s == local_scale_);
+    local_scale_ = s;  // even when equal: keeps the sign of a zero as given
+    if (moved) MarkStale();
+  }
   glm::vec3 local_euler_angles() const { return EulerFromQuat(local_rotation_); }
-  void SetLocalEulerAngles(const glm::vec3& degrees) { local_rotation_ = QuatFromEuler(degrees); }
+  void SetLocalEulerAngles(const glm::vec3& degrees) { SetLocalRotation(QuatFromEuler(degrees)); }
 
   glm::vec3 position() const;
   void SetPosition(const glm::vec3& world);
@@ -46,8 +65,11 @@ class Transform {
   glm::vec3 lossy_scale() const;
 
   glm::mat4 LocalMatrix() const;
-  glm::mat4 LocalToWorld() const;
-  glm::mat4 WorldToLocal() const;
+  const glm::mat4& LocalToWorld() const {
+    if (stale_) Rebuild();
+    return world_;
+  }
+  const glm::mat4& WorldToLocal() const;
   glm::vec3 TransformPoint(const glm::vec3& local) const;
   glm::vec3 InverseTransformPoint(const glm::vec3& world) const;
   glm::vec3 TransformDirection(const glm::vec3& local) const;
@@ -60,14 +82,33 @@ class Transform {
   void SetParent(Transform* parent, bool world_position_stays = true);
   int SiblingIndex() const;
 
+  // Moves on each time the world pose may have changed (this transform or an ancestor moved,
+  // or the parent changed); never 0. Reading it brings the cached pose up to date, so the
+  // next change is sure to move it on.
+  std::uint64_t version() const {
+    if (stale_) Rebuild();
+    return version_;
+  }
+
  private:
   friend class World;
+  void MarkStale();
+  void Rebuild() const;
+
   GameObject& owner_;
   glm::vec3 local_position_{0.0f};
   glm::quat local_rotation_{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 local_scale_{1.0f};
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
+  // The cached world pose, valid while !stale_.
+  mutable glm::mat4 world_{1.0f};
+  mutable glm::quat world_rotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  mutable glm::vec3 world_scale_{1.0f};
+  mutable glm::mat4 inverse_{1.0f};  // of world_, valid while !inverse_stale_
+  mutable bool stale_ = true;
+  mutable bool inverse_stale_ = true;
+  std::uint64_t version_ = 1;
 };
 
 }  // namespace tb

@@ -7,6 +7,7 @@
 #include "engine/assets.h"
 #include "engine/audio.h"
 #include "engine/camera.h"
+#include "engine/live_list.h"
 #include "engine/particles.h"
 #include "engine/registry.h"
 
@@ -134,7 +135,7 @@ std::optional<glm::vec2> RectTransform::ScreenPointToLocal(glm::vec2 screen) con
 }
 
 std::optional<glm::vec2> RectTransform::ScreenPointToLocal(glm::vec2 screen,
-                                                          const Camera* camera) const {
+                                                           const Camera* camera) const {
   if (!camera || object().GetComponentInParent<Canvas>()) return ScreenPointToLocal(screen);
   const Ray ray = camera->ScreenPointToRay(screen);
   const glm::mat4 inv = FlatWorldToLocal(transform());
@@ -295,11 +296,16 @@ void Collect(GameObject& o, bool particles, Out&& out) {
   }
 }
 
+// The live canvases (the pointer asks on every move: no walk over every object), by
+// sorting order, ties in creation order.
 std::vector<Canvas*> CanvasesInOrder(World& world) {
-  std::vector<Canvas*> canvases = world.FindObjectsOfType<Canvas>();
-  std::stable_sort(canvases.begin(), canvases.end(),
-                   [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-  std::erase_if(canvases, [](Canvas* c) { return !c->IsActiveAndEnabled(); });
+  std::vector<Canvas*> canvases = LiveList<Canvas>::Of(world).Resolve(world);
+  std::sort(canvases.begin(), canvases.end(), [](Canvas* a, Canvas* b) {
+    if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
+    if (a->object().creation_order() != b->object().creation_order())
+      return a->object().creation_order() < b->object().creation_order();
+    return a->creation_order() < b->creation_order();
+  });
   return canvases;
 }
 
@@ -313,6 +319,14 @@ bool BlocksRaycasts(const GameObject& o) {
 }
 
 }  // namespace
+
+void Canvas::Enabled() {
+  LiveList<Canvas>::Of(world()).Add(id());
+}
+
+void Canvas::Disabled() {
+  LiveList<Canvas>::Of(world()).Remove(id());
+}
 
 std::vector<Graphic*> GraphicsInDrawOrder(World& world) {
   std::vector<Graphic*> out;

@@ -8,12 +8,11 @@
 #pragma once
 
 #include <array>
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <glm/vec2.hpp>
-#include <glm/vec4.hpp>
 
 #include "engine/component.h"
 #include "engine/field_codec.h"
@@ -30,7 +29,9 @@ struct Rect {
   float x = 0, y = 0, width = 0, height = 0;  // x, y: the lower-left corner
   glm::vec2 min() const { return {x, y}; }
   glm::vec2 size() const { return {width, height}; }
-  bool Contains(glm::vec2 p) const { return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height; }
+  bool Contains(glm::vec2 p) const {
+    return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height;
+  }
 };
 
 class Canvas : public Component {
@@ -56,6 +57,8 @@ class Canvas : public Component {
 
  protected:
   void Created() override { Fit(); }
+  void Enabled() override;
+  void Disabled() override;
 };
 
 class RectTransform : public Component {
@@ -108,10 +111,10 @@ class Image : public Graphic {
 
   enum FillMethod : int { Horizontal = 0, Vertical = 1, Radial360 = 4 };
 
-  std::string sprite;        // sprite asset name; empty draws a plain rectangle
-  bool filled = false;       // draw only `fill_amount` of the sprite
+  std::string sprite;   // sprite asset name; empty draws a plain rectangle
+  bool filled = false;  // draw only `fill_amount` of the sprite
   int fillMethod = Horizontal;
-  int fillOrigin = 0;        // 0: from the left / bottom
+  int fillOrigin = 0;  // 0: from the left / bottom
   bool preserveAspect = false;
 
   float fill_amount() const { return fill_amount_; }
@@ -132,7 +135,7 @@ class RawImage : public Graphic {
   static constexpr const char* kTypeName = "RawImage";
   static void Register(ComponentRegistry& r);
 
-  std::string texture;                // texture asset name or a runtime texture key
+  std::string texture;  // texture asset name or a runtime texture key
   glm::vec4 uvRect{0.0f, 0.0f, 1.0f, 1.0f};
 };
 
@@ -144,7 +147,7 @@ class Text : public Graphic {
   enum Alignment : int { Left = 0, Center = 1, Right = 2 };
 
   std::string text;
-  int fontSize = 32;        // reference pixels
+  int fontSize = 32;  // reference pixels
   int alignment = Center;
   bool bold = false;
 };

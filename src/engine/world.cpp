@@ -76,6 +76,7 @@ GameObject& World::CreateObject(std::string name, GameObject* parent) {
   if (parent) o.transform_.SetParent(&parent->transform_, false);
   o.list_index_ = objects_.size();
   objects_.push_back(&o);
+  tagged_[o.tag_].Insert(o.order_, &o);
   return o;
 }
 
@@ -107,6 +108,7 @@ Component& World::Attach(GameObject& object, std::unique_ptr<Component> componen
   c.object_ = &object;
   c.world_ = this;
   c.created_ = c.started_ = c.live_ = c.destroying_ = false;
+  c.order_ = next_component_order_++;
   if (!c.type_ && registry_) c.type_ = registry_->Find(type);
   object.components_.push_back(std::move(component));
   c.list_index_ = components_.size();
@@ -124,15 +126,31 @@ void World::CreateAndEnable(Component& c) {
   if (c.enabled_ && !c.destroying_ && c.object_->active_in_hierarchy()) EnableComponent(c);
 }
 
+void World::Relist(Component& c) {
+  const bool callable = c.live_ && !c.destroying_;
+  if (callable && !c.started_) {
+    starts_.Insert(c.order_, &c);
+  } else {
+    starts_.Remove(c.order_);
+  }
+  if (callable && c.started_) {
+    updates_.Insert(c.order_, &c);
+  } else {
+    updates_.Remove(c.order_);
+  }
+}
+
 void World::EnableComponent(Component& c) {
   if (c.live_) return;
   c.live_ = true;
+  Relist(c);
   c.Enabled();
 }
 
 void World::DisableComponent(Component& c) {
   if (!c.live_) return;
   c.live_ = false;
+  Relist(c);
   c.Disabled();
 }
 
@@ -151,12 +169,22 @@ void World::SetActive(GameObject& object, bool on) {
   if (object.active_self_ == on) return;
   const bool parent_active = !object.parent() || object.parent()->active_in_hierarchy();
   object.active_self_ = on;
+  RefreshActive(object);
   if (building_ > 0 || !parent_active) return;
   if (on) {
     ActivateTree(object);
   } else {
     DeactivateTree(object);
   }
+}
+
+void World::RefreshActive(GameObject& object) {
+  const GameObject* up = object.parent();
+  const bool now = object.active_self_ && (!up || up->active_in_hierarchy_);
+  // Unchanged here means unchanged below: a child's answer depends only on this one's.
+  if (now == object.active_in_hierarchy_) return;
+  object.active_in_hierarchy_ = now;
+  for (Transform* t : object.transform_.children()) RefreshActive(t->object());
 }
 
 void World::ActivateTree(GameObject& object) {
@@ -258,6 +286,7 @@ void World::DestroyComponentNow(Component& c) {
   ++slot.generation;
   free_components_.push_back(c.id_.index);
   components_[c.list_index_] = nullptr;
+  ++component_holes_;
   dirty_ = true;
   auto it = std::find_if(o.components_.begin(), o.components_.end(),
                          [&](const auto& u) { return u.get() == &c; });
@@ -287,9 +316,12 @@ void World::DestroyNow(GameObject& object) {
     ++slot.generation;
     free_components_.push_back(c->id_.index);
     components_[c->list_index_] = nullptr;
+    ++component_holes_;
   }
   object.transform_.SetParent(nullptr, false);
+  if (auto it = tagged_.find(object.tag_); it != tagged_.end()) it->second.Remove(object.order_);
   objects_[object.list_index_] = nullptr;
+  ++object_holes_;
   dirty_ = true;
   ObjectSlot& slot = object_slots_[object.id_.index];
   ++slot.generation;
@@ -299,10 +331,20 @@ void World::DestroyNow(GameObject& object) {
 
 void World::Compact() {
   if (!dirty_ || passes_ > 0) return;
-  std::erase(objects_, nullptr);
-  std::erase(components_, nullptr);
-  for (std::size_t i = 0; i < objects_.size(); ++i) objects_[i]->list_index_ = i;
-  for (std::size_t i = 0; i < components_.size(); ++i) components_[i]->list_index_ = i;
+  // Holes are closed once they are a good part of a list, so that a copy made and destroyed
+  // every frame (confetti) does not cost a walk over every object.
+  auto CloseHoles = [](auto& list, std::size_t& holes) {
+    if (holes == 0 || holes * 4 < list.size() + 256) return;
+    std::erase(list, nullptr);
+    for (std::size_t i = 0; i < list.size(); ++i) list[i]->list_index_ = i;
+    holes = 0;
+  };
+  CloseHoles(objects_, object_holes_);
+  CloseHoles(components_, component_holes_);
+  for (auto it = tagged_.begin(); it != tagged_.end();) {
+    it->second.Compact();
+    it = it->second.empty() ? tagged_.erase(it) : std::next(it);
+  }
   dirty_ = false;
 }
 
@@ -315,7 +357,9 @@ GameObject* World::Instantiate(std::string_view template_name, const glm::vec3& 
       root.transform().SetRotation(rotation);
     });
   }
-  if (!o) log_.Error("ENGINE: no template named \"" + std::string(template_name) + "\"");
+  // A template that exists but is broken has been reported as a content error already.
+  if (!o && content_error_.empty())
+    log_.Error("ENGINE: no template named \"" + std::string(template_name) + "\"");
   return o;
 }
 
@@ -329,18 +373,33 @@ GameObject* World::Find(std::string_view name) const {
 }
 
 GameObject* World::FindWithTag(std::string_view tag) const {
-  for (GameObject* o : objects_) {
-    if (o && !o->destroy_pending_ && o->tag() == tag && o->active_in_hierarchy()) return o;
-  }
-  return nullptr;
+  auto it = tagged_.find(tag);
+  if (it == tagged_.end()) return nullptr;
+  return it->second.FindIf(
+      [](GameObject* o) { return !o->destroy_pending_ && o->active_in_hierarchy(); });
 }
 
 std::vector<GameObject*> World::FindAllWithTag(std::string_view tag) const {
   std::vector<GameObject*> out;
-  for (GameObject* o : objects_) {
-    if (o && !o->destroy_pending_ && o->tag() == tag && o->active_in_hierarchy()) out.push_back(o);
-  }
+  auto it = tagged_.find(tag);
+  if (it == tagged_.end()) return out;
+  it->second.FindIf([&out](GameObject* o) {
+    if (!o->destroy_pending_ && o->active_in_hierarchy()) out.push_back(o);
+    return false;
+  });
   return out;
+}
+
+void World::Retag(GameObject& object, std::string tag) {
+  if (tag == object.tag_) return;
+  if (auto it = tagged_.find(object.tag_); it != tagged_.end()) {
+    it->second.Remove(object.order_);
+    dirty_ = true;
+  }
+  object.tag_ = std::move(tag);
+  // A destroyed object has left the index for good; one waiting to go stays findable by
+  // nothing anyway.
+  if (Get(object.id_) == &object) tagged_[object.tag_].Insert(object.order_, &object);
 }
 
 std::vector<GameObject*> World::Roots() const {
@@ -365,26 +424,28 @@ void World::SetPaused(bool paused) {
   trace_.Emit("pause", {{"paused", paused}});
 }
 
+// Both passes see the components that existed when the pass began, in creation order, each
+// as it stands when the pass reaches it: one switched on later in the order is called this
+// pass, one switched on earlier waits for the next.
 void World::RunStarts() {
   ++passes_;
-  const std::size_t n = components_.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    Component* c = components_[i];
-    if (!c || c->started_ || !c->live_ || c->destroying_) continue;
+  starts_.Walk(next_component_order_, [this](Component* c) {
+    if (c->started_ || !c->live_ || c->destroying_) return;
     c->started_ = true;
+    Relist(*c);
     c->Start();
-  }
+  });
+  starts_.Compact();
   --passes_;
 }
 
 void World::RunUpdates() {
   ++passes_;
-  const std::size_t n = components_.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    Component* c = components_[i];
-    if (!c || !c->started_ || !c->live_ || c->destroying_) continue;
+  updates_.Walk(next_component_order_, [](Component* c) {
+    if (!c->started_ || !c->live_ || c->destroying_) return;
     c->Update();
-  }
+  });
+  updates_.Compact();
   --passes_;
 }
 
@@ -445,6 +506,10 @@ void World::LoadScene(int position) {
   pending_scene_ = position;
 }
 
+void World::ReadSceneAhead(std::string_view name) {
+  if (const int position = ScenePosition(name); position >= 0) scenes_->ReadAhead(position);
+}
+
 void World::UnloadScene() {
   for (GameObject* root : Roots()) {
     if (!root->keep_) DestroyNow(*root);
@@ -455,6 +520,10 @@ void World::UnloadScene() {
 void World::LoadSceneNow(int position) {
   assert(scenes_ && "LoadSceneNow needs a scene source: call SetSceneSource first");
   if (position < 0 || position >= scene_count()) return;
+  if (std::string error; !scenes_->Prepare(position, &error)) {
+    ReportContentError(error);
+    return;
+  }
   UnloadScene();
   scene_position_ = position;
   scene_name_ = scenes_->SceneNames()[static_cast<std::size_t>(position)];

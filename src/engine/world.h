@@ -27,6 +27,7 @@
 #include <cassert>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +42,7 @@
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/object.h"
+#include "engine/ordered_list.h"
 #include "engine/prefs.h"
 #include "engine/random.h"
 #include "engine/scheduler.h"
@@ -57,6 +59,12 @@ class SceneSource {
  public:
   virtual ~SceneSource() = default;
   virtual const std::vector<std::string>& SceneNames() const = 0;
+  // Makes the scene ready to build (reading and checking it now if that has not happened
+  // yet); false, with the reason in `error`, when it cannot be built.
+  virtual bool Prepare(int /*position*/, std::string* /*error*/) { return true; }
+  // A hint that the scene will be wanted soon: a source may start reading it in the
+  // background. Never changes what Prepare answers.
+  virtual void ReadAhead(int /*position*/) {}
   virtual void Instantiate(World& world, int position) = 0;
   // Copies the named template under `parent`; `place` may pose the copy's root before its
   // components are created. Null when there is no such template.
@@ -216,6 +224,13 @@ class World {
     }
     return out;
   }
+  // Engine-internal: works out again whether the object (and so its children) is active in
+  // hierarchy, after its own flag or its parent changed.
+  void RefreshActive(GameObject& object);
+  // Components the next passes will call (for tests and tools).
+  std::size_t start_pending_count() const { return starts_.size(); }
+  std::size_t update_count() const { return updates_.size(); }
+
   // Every live object in creation order (inactive too); for renderers and tools.
   const std::vector<GameObject*>& objects() const { return objects_; }
   std::vector<GameObject*> Roots() const;
@@ -232,8 +247,19 @@ class World {
   // asked" from a later one.
   std::uint64_t scene_loads() const { return scene_loads_; }
   int scene_count() const;
-  // Loads at once, outside any frame (start-up and tests).
+  // Loads at once, outside any frame (start-up and tests). A scene that cannot be built
+  // (its file is broken) leaves the world as it was and sets content_error().
   void LoadSceneNow(int position);
+  // Lets the scene source start reading a scene that will be loaded soon (a loading screen
+  // knows where it leads); unknown names are ignored here and reported by the load.
+  void ReadSceneAhead(std::string_view name);
+  // The first content failure met while running (a scene or template file that could not be
+  // read or checked), one line naming the file and the place; empty while all is well. The
+  // engine does not log it: the program reports it and stops, as for bad content at start-up.
+  const std::string& content_error() const { return content_error_; }
+  void ReportContentError(const std::string& error) {
+    if (content_error_.empty()) content_error_ = error;
+  }
 
   // --- Per-world class-wide state: one T per world, made on first use ---
   template <class T>
@@ -285,6 +311,10 @@ class World {
   void RunUpdates();
   void ActivateTree(GameObject& object);
   void DeactivateTree(GameObject& object);
+  friend class GameObject;  // SetTag goes through Retag
+  void Retag(GameObject& object, std::string tag);
+  // Puts the component into, or takes it out of, the start and update lists by its state.
+  void Relist(Component& c);
   void CreateAndEnable(Component& c);
   void EnableComponent(Component& c);
   void DisableComponent(Component& c);
@@ -317,11 +347,20 @@ class World {
   std::vector<std::uint32_t> free_components_;
   std::vector<GameObject*> objects_;    // creation order; null once destroyed
   std::vector<Component*> components_;  // creation order; null once destroyed
+  // Live components not yet started, and started ones, in creation order: the two passes
+  // walk these rather than every component, so inactive objects cost nothing per frame.
+  OrderedList<Component> starts_;
+  OrderedList<Component> updates_;
+  // Objects by tag, in creation order (inactive ones too: finds check activity).
+  std::map<std::string, OrderedList<GameObject>, std::less<>> tagged_;
   std::vector<ObjectId> pending_destroy_;
   std::vector<ComponentId> pending_component_destroy_;
   std::vector<SystemEntry> systems_;
   std::unordered_map<std::type_index, std::unique_ptr<HolderBase>> statics_;
   std::uint64_t next_order_ = 0;
+  std::uint64_t next_component_order_ = 0;
+  std::size_t object_holes_ = 0;     // nulls in objects_
+  std::size_t component_holes_ = 0;  // nulls in components_
   int building_ = 0;
   int passes_ = 0;  // > 0 while a pass walks the lists; compaction waits
   bool dirty_ = false;
@@ -331,6 +370,7 @@ class World {
   int scene_position_ = -1;
   std::uint64_t scene_loads_ = 0;
   std::optional<int> pending_scene_;
+  std::string content_error_;
 };
 
 // --- templates needing World ---

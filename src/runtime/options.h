@@ -30,17 +30,17 @@ struct Options {
   double step = kDefaultStep;           // fixed frame step, seconds (kMinStep to kMaxStep)
   // The world's random generator; unset: 0 headless (runs repeat), the clock in a window.
   std::optional<std::uint32_t> seed;
-  std::string script;                   // timed input (script.h); empty: none
-  std::string scene;                    // start scene; empty: position 0 of the scene list
-  std::string prefs;                    // prefs store file; empty: kept in memory
-  std::string ads;                      // ad sandbox settings (JSON); empty: defaults
-  bool offline = false;                 // internet unreachable from the start
-  std::string remote_base = kBaseUrl;   // base of the content's relative web addresses
-  std::string content;                  // content root
-  std::string shots = kDefaultShots;    // folder of a script's relative screenshot paths
-  std::string trace;                    // trace file, "-" for standard output; empty: none
-  bool trace_objects = false;           // also trace objects becoming (in)active
-  bool trace_frames = false;            // also a "frame" line at the end of every frame
+  std::string script;                  // timed input (script.h); empty: none
+  std::string scene;                   // start scene; empty: position 0 of the scene list
+  std::string prefs;                   // prefs store file; empty: kept in memory
+  std::string ads;                     // ad sandbox settings (JSON); empty: defaults
+  bool offline = false;                // internet unreachable from the start
+  std::string remote_base = kBaseUrl;  // base of the content's relative web addresses
+  std::string content;                 // content root
+  std::string shots = kDefaultShots;   // folder of a script's relative screenshot paths
+  std::string trace;                   // trace file, "-" for standard output; empty: none
+  bool trace_objects = false;          // also trace objects becoming (in)active
+  bool trace_frames = false;           // also a "frame" line at the end of every frame
   bool help = false;
 
   // Frames this run lasts at its step.

@@ -14,14 +14,19 @@ namespace toybox::runtime {
 
 namespace {
 
-// A script's relative screenshot paths land in the run's shots folder, never the working
-// folder; the folder (and any under it the path names) is made on first use.
+// Where a script's screenshot path lands: a relative one in the run's shots folder, never
+// the working folder.
+std::filesystem::path ShotPath(const std::string& folder, const std::string& path) {
+  std::filesystem::path p(path);
+  return p.is_relative() ? std::filesystem::path(folder) / p : p;
+}
+
+// The folder (and any under it the path names) is made on first use.
 ScreenshotHook UnderShotsFolder(const std::string& folder, ScreenshotHook hook) {
   if (!hook) return hook;
   return [folder, hook = std::move(hook)](tb::World& world, const std::string& path,
                                           std::string* why) {
-    std::filesystem::path p(path);
-    if (p.is_relative()) p = std::filesystem::path(folder) / p;
+    const std::filesystem::path p = ShotPath(folder, path);
     std::error_code ec;
     if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
     if (ec) {
@@ -59,7 +64,7 @@ std::unique_ptr<Session> Session::Open(const Options& options, Script script, co
   for (const Step& step : script.steps) {
     const auto* shot = std::get_if<ScreenshotAction>(&step.action);
     if (!shot) continue;
-    if (std::string why = s->inputs_.Refusal(shot->path); !why.empty()) {
+    if (std::string why = s->inputs_.Refusal(ShotPath(options.shots, shot->path)); !why.empty()) {
       *error = "script " + options.script + ": " + Describe(step) + ": " + why;
       return nullptr;
     }
@@ -223,8 +228,11 @@ void Session::WireAds(tb::ads::SandboxSettings settings, const Services& platfor
   services.executor = &ad_executor_;
 }
 
-void Session::Start() {
+bool Session::Start(std::string* error) {
   world_.LoadSceneNow(start_position_);
+  if (world_.content_error().empty()) return true;
+  if (error) *error = world_.content_error();
+  return false;
 }
 
 bool Session::Frame(double dt, std::string* error) {
@@ -243,6 +251,12 @@ bool Session::Frame(double dt, std::string* error) {
   const bool pause_began = world_.paused() && !paused_;
   paused_ = world_.paused();
   EndFrame(world_.scene_loads() != scene_loads || pause_began);
+  // Scene files are read when first needed: a broken one met now is bad content, as it
+  // would have been at start-up.
+  if (!world_.content_error().empty()) {
+    *error = world_.content_error();
+    return false;
+  }
   if (options_.trace_frames) {
     // Proof that a frame went by, and of the pointer it used: a tool driving a real window
     // paces its input by these lines, however slow the frames are.

@@ -57,7 +57,8 @@ class Session {
   ~Session();
 
   // Loads the start scene (a "scene" trace line at frame 0).
-  void Start();
+  // False, with the reason, when the first scene cannot be built (its file is broken).
+  bool Start(std::string* error = nullptr);
   // One frame of `dt` seconds: the script's steps due at the frame's real time, then the
   // world's step. False, with one line in `error`, when a step cannot run.
   // Ends with the frame's analytics events stored, the saved preferences synced when the

@@ -55,12 +55,13 @@ class HostileInput : public ::testing::Test {
     content_ = dir_ / "content";
     fs::copy(fs::path(TOYBOX_SOURCE_DIR) / "content", content_, fs::copy_options::recursive);
     // A store holding progress, made by a run of the game itself.
-    Write("script.json", R"([{"at": 0.1, "call": {"component": "mainMenu", "command": "playBtn"}}])");
+    Write("script.json",
+          R"([{"at": 0.1, "call": {"component": "mainMenu", "command": "playBtn"}}])");
     Write("ads.json", R"({"seed": 3})");
-    ASSERT_EQ(Run({"--headless", "--scene", "MainMenu", "--seconds", "0.5", "--prefs",
-                   Path("p.sqlite"), "--script", Path("script.json"), "--content",
-                   content_.string()}),
-              kExitOk)
+    ASSERT_EQ(
+        Run({"--headless", "--scene", "MainMenu", "--seconds", "0.5", "--prefs", Path("p.sqlite"),
+             "--script", Path("script.json"), "--content", content_.string()}),
+        kExitOk)
         << err_.str();
     ASSERT_TRUE(fs::exists(dir_ / "p.sqlite"));
   }
@@ -91,15 +92,14 @@ class HostileInput : public ::testing::Test {
     EXPECT_EQ(Run(args), kExitBadInput);
     const std::string err = err_.str();
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_TRUE(std::none_of(err.begin(), err.end() - 1,
-                             [](unsigned char c) { return c < 0x20 || c == 0x7f; }))
-        << err;
+    EXPECT_TRUE(std::none_of(err.begin(), err.end() - 1, [](unsigned char c) {
+      return c < 0x20 || c == 0x7f;
+    })) << err;
     EXPECT_NE(err.find(says), std::string::npos) << err;
     EXPECT_EQ(Inputs(), before) << "an input changed";
   }
   std::vector<std::string> Headless(std::vector<std::string> more) const {
-    std::vector<std::string> args = {"--headless", "--frames", "3", "--content",
-                                     content_.string()};
+    std::vector<std::string> args = {"--headless", "--frames", "3", "--content", content_.string()};
     args.insert(args.end(), more.begin(), more.end());
     return args;
   }
@@ -123,12 +123,14 @@ TEST_F(HostileInput, TheTraceNeverOverwritesAnInput) {
       {"the store by another spelling",
        {"--prefs", Path("p.sqlite"), "--trace", Path("./sub/../p.sqlite")},
        "--prefs"},
-      {"the store through a link", {"--prefs", Path("p.sqlite"), "--trace", Path("link.sqlite")},
+      {"the store through a link",
+       {"--prefs", Path("p.sqlite"), "--trace", Path("link.sqlite")},
        "--prefs"},
       {"the store's write-ahead log",
        {"--prefs", Path("p.sqlite"), "--trace", Path("p.sqlite-wal")},
        "--prefs"},
-      {"a store not made yet", {"--prefs", Path("new.sqlite"), "--trace", Path("new.sqlite")},
+      {"a store not made yet",
+       {"--prefs", Path("new.sqlite"), "--trace", Path("new.sqlite")},
        "--prefs"},
       {"the script", {"--script", Path("script.json"), "--trace", Path("script.json")}, "--script"},
       {"the script by a hard link",
@@ -151,8 +153,12 @@ TEST_F(HostileInput, TheTraceNeverOverwritesAnInput) {
 
 TEST_F(HostileInput, ScreenshotsNeverOverwriteAnInput) {
   Write("shoot.json", R"([{"at": 0, "screenshot": ")" + Path("p.sqlite") + R"("}])");
-  ExpectRefused(Headless({"--prefs", Path("p.sqlite"), "--script", Path("shoot.json")}),
-                "--prefs");
+  ExpectRefused(Headless({"--prefs", Path("p.sqlite"), "--script", Path("shoot.json")}), "--prefs");
+  // A relative path is under the shots folder.
+  Write("shoot-here.json", R"([{"at": 0, "screenshot": "shoot-here.json"}])");
+  ExpectRefused(
+      Headless({"--prefs", "", "--shots", dir_.string(), "--script", Path("shoot-here.json")}),
+      "--script");
 }
 
 TEST_F(HostileInput, BadNumbersNestingAndFoldersExitTwoWithOneLine) {
@@ -186,8 +192,7 @@ TEST_F(HostileInput, BadNumbersNestingAndFoldersExitTwoWithOneLine) {
     ExpectRefused(Headless(args), c.says);
   }
   // Each bound alone allows it, but not both at once: 864 million frames.
-  ExpectRefused({"--headless", "--seconds", "86400", "--step", "0.0001", "--prefs", ""},
-                "frames");
+  ExpectRefused({"--headless", "--seconds", "86400", "--step", "0.0001", "--prefs", ""}, "frames");
 }
 
 TEST_F(HostileInput, BrokenContentExitsTwoWithOneLine) {
@@ -203,15 +208,16 @@ TEST_F(HostileInput, BrokenContentExitsTwoWithOneLine) {
       {"objects nested 10,000 deep", NestedObjects(10'000), "nested"},
       {"objects nested 65 deep", NestedObjects(65), "64 levels"},
       {"a field value nested 200,000 deep", deep_value, "nested"},
-      {"a number beyond a float",
-       R"({"objects": [{"name": "Bar", "position": [1e39, 0, 0]}]})", "position"},
-      {"a key that drives the terminal",
-       R"({"objects": [{"name": "Bar", "\u001b[2J\n": 1}]})", "\\x1b[2J\\n"},
+      {"a number beyond a float", R"({"objects": [{"name": "Bar", "position": [1e39, 0, 0]}]})",
+       "position"},
+      {"a key that drives the terminal", R"({"objects": [{"name": "Bar", "\u001b[2J\n": 1}]})",
+       "\\x1b[2J\\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::ofstream(scene, std::ios::binary) << c.text;
-    ExpectRefused(Headless({"--prefs", Path("p.sqlite")}), c.says);
+    // Scene files are read when first needed: start on the broken one.
+    ExpectRefused(Headless({"--prefs", Path("p.sqlite"), "--scene", "loading"}), c.says);
   }
 }
 

@@ -169,15 +169,31 @@ TEST_F(ToyboxProgram, WindowRunsWithoutAdsPlayTheContentsWindowSettings) {
   EXPECT_NE(err_.str().find("window.json"), std::string::npos) << err_.str();
 }
 
+// A scene file is read when the scene is first needed: at start-up for the first scene,
+// later for the others, and a broken one stops the run there with the same one line.
 TEST_F(ToyboxProgram, UnknownComponentTypeExitsTwoWithOneLineNamingFileAndType) {
   fs::copy(fs::path(TOYBOX_SOURCE_DIR) / "content", dir_ / "content", fs::copy_options::recursive);
   Write("content/scenes/loading.json",
         R"({"objects": [{"name": "Bar", "components": [{"type": "NoSuchBar"}]}]})");
-  EXPECT_EQ(Run({"--headless", "--frames", "1", "--content", Path("content")}), kExitBadInput);
-  const std::string err = err_.str();
-  EXPECT_NE(err.find("scenes/loading.json"), std::string::npos) << err;
-  EXPECT_NE(err.find("\"NoSuchBar\""), std::string::npos) << err;
-  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  const std::vector<std::vector<std::string>> runs = {
+      // the broken scene is the first one
+      {"--headless", "--frames", "1", "--scene", "loading", "--content", Path("content")},
+      // the broken scene comes later: the slime scene's replay command loads it
+      {"--headless", "--seconds", "2", "--scene", "SlimeAsmr", "--prefs=", "--content",
+       Path("content"), "--script", Path("replay.json")},
+  };
+  Write("replay.json",
+        R"([{"at": 0.5, "call": {"component": "slimeEnd", "command": "ReplayButton"}}])");
+  for (const auto& args : runs) {
+    EXPECT_EQ(Run(args), kExitBadInput) << args[3];
+    const std::string err = err_.str();
+    EXPECT_NE(err.find("scenes/loading.json"), std::string::npos) << err;
+    EXPECT_NE(err.find("\"NoSuchBar\""), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  }
+  // A run that never needs the broken scene plays on.
+  EXPECT_EQ(Run({"--headless", "--frames", "1", "--prefs=", "--content", Path("content")}), kExitOk)
+      << err_.str();
 }
 
 TEST_F(ToyboxProgram, BadInputExitsTwo) {

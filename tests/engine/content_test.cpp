@@ -114,6 +114,113 @@ TEST(Content, BuildsObjectsWithResolvedReferencesBeforeCreation) {
   EXPECT_FLOAT_EQ((*rect)[1], 640 + 5 - 10);
 }
 
+// A content root in a temporary folder: build.json and the given files.
+class ContentRoot {
+ public:
+  explicit ContentRoot(const std::string& name)
+      : dir_(std::filesystem::temp_directory_path() /
+             ("toybox-content-" + name + "-" + std::to_string(::getpid())) / "content") {
+    std::filesystem::remove_all(dir_.parent_path());
+    std::filesystem::create_directories(dir_ / "scenes");
+    std::filesystem::create_directories(dir_ / "templates");
+  }
+  ~ContentRoot() { std::filesystem::remove_all(dir_.parent_path()); }
+  void Write(const std::string& file, const std::string& text) const {
+    std::ofstream(dir_ / file) << text;
+  }
+  const std::filesystem::path& dir() const { return dir_; }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+constexpr const char* kBrokenScene =
+    R"({"objects": [{"name": "Bad", "components": [{"type": "Nope"}]}]})";
+constexpr const char* kBrokenSceneError =
+    R"(content/scenes/B.json: object "Bad": component "Nope": unknown component type "Nope")";
+
+// Scene files are read when first needed; a broken one is said then, in the same one line,
+// and the world stays on the scene it had.
+TEST(Content, ASceneFileIsReadWhenFirstNeededAndABrokenOneLeavesTheWorldAsItWas) {
+  ContentRoot root("lazy");
+  root.Write("build.json", R"({"scenes": ["A", "B"]})");
+  root.Write("scenes/A.json", R"({"objects": [{"name": "Here"}]})");
+  root.Write("scenes/B.json", kBrokenScene);
+  for (const bool ahead : {false, true}) {
+    TestWorld t;
+    std::string err;
+    auto content = tb::Content::Load(root.dir(), t.registry, &err);
+    ASSERT_TRUE(content) << err;  // B is not read yet
+    t.world.SetSceneSource(content.get());
+    if (ahead) t.world.ReadSceneAhead("B");
+    t.world.LoadSceneNow(0);
+    ASSERT_NE(t.world.Find("Here"), nullptr);
+    EXPECT_TRUE(t.world.content_error().empty());
+    t.world.LoadScene("B");
+    t.Frames(1);
+    EXPECT_EQ(t.world.content_error(), kBrokenSceneError) << "read ahead: " << ahead;
+    EXPECT_EQ(t.world.active_scene_name(), "A");
+    EXPECT_NE(t.world.Find("Here"), nullptr);
+    EXPECT_EQ(content->Scene("B", &err), nullptr);
+    EXPECT_EQ(err, kBrokenSceneError);
+  }
+}
+
+TEST(Content, AReadAheadSceneBuildsAsOneReadAtTheLoad) {
+  ContentRoot root("ahead");
+  root.Write("build.json", R"({"scenes": ["A", "B"]})");
+  root.Write("scenes/A.json", R"({"objects": [{"name": "Here"}]})");
+  root.Write("scenes/B.json",
+             R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+                   {"name": "Bar", "tag": "Bar", "components": [{"type": "RectTransform"},
+                   {"type": "Image", "fields": {"fillAmount": 0.25}}]}]}]})");
+  std::vector<std::string> shapes;
+  for (const bool ahead : {false, true}) {
+    TestWorld t;
+    std::string err;
+    auto content = tb::Content::Load(root.dir(), t.registry, &err);
+    ASSERT_TRUE(content) << err;
+    t.world.SetSceneSource(content.get());
+    t.world.LoadSceneNow(0);
+    if (ahead) t.world.ReadSceneAhead("B");
+    t.world.ReadSceneAhead("NoSuchScene");  // ignored
+    t.world.LoadScene("B");
+    t.Frames(1);
+    EXPECT_TRUE(t.world.content_error().empty()) << t.world.content_error();
+    tb::GameObject* bar = t.world.FindWithTag("Bar");
+    ASSERT_NE(bar, nullptr);
+    shapes.push_back(bar->parent()->name() + "/" + bar->name() + " " +
+                     std::to_string(bar->GetComponent<tb::Image>()->fill_amount()));
+  }
+  EXPECT_EQ(shapes[0], "Canvas/Bar 0.250000");
+  EXPECT_EQ(shapes[1], shapes[0]);
+}
+
+TEST(Content, ABrokenTemplateIsSaidWhenFirstCopied) {
+  ContentRoot root("template");
+  root.Write("build.json", R"({"scenes": ["A"]})");
+  root.Write("scenes/A.json", R"({"objects": [{"name": "Here"}]})");
+  root.Write("templates/T.json", R"({"objects": [{"name": "T", "colour": 1}]})");
+  TestWorld t;
+  std::string err;
+  auto content = tb::Content::Load(root.dir(), t.registry, &err);
+  ASSERT_TRUE(content) << err;
+  t.world.SetSceneSource(content.get());
+  t.world.LoadSceneNow(0);
+  EXPECT_EQ(t.world.Instantiate("T", {}, {}), nullptr);
+  EXPECT_EQ(t.world.content_error(),
+            R"(content/templates/T.json: object "T": unknown key "colour")");
+  for (const auto& line : t.world.log().lines()) {
+    EXPECT_EQ(line.find("no template named"), std::string::npos) << line;
+  }
+  // A template that is not there at all is only a log line, as before.
+  TestWorld u;
+  u.world.SetSceneSource(content.get());
+  u.world.LoadSceneNow(0);
+  EXPECT_EQ(u.world.Instantiate("Missing", {}, {}), nullptr);
+  EXPECT_TRUE(u.world.content_error().empty());
+}
+
 // build.json may name the click every button gives; a clip the assets lack, or a malformed
 // entry, is bad content, said in one line.
 TEST(Content, TheButtonClickMustNameAClipOfTheAssets) {
@@ -154,6 +261,13 @@ TEST(Content, RepositoryContentLoads) {
   auto content = tb::Content::Load(std::string(TOYBOX_SOURCE_DIR) + "/content", t.registry, &err);
   ASSERT_TRUE(content) << err;
   EXPECT_FALSE(content->SceneNames().empty());
+  // Files are read when first needed: read every one now.
+  for (const auto& name : content->SceneNames()) {
+    EXPECT_NE(content->Scene(name, &err), nullptr) << err;
+  }
+  for (const auto& e : std::filesystem::directory_iterator(content->root() / "templates")) {
+    EXPECT_NE(content->Template(e.path().stem().string(), &err), nullptr) << err;
+  }
 }
 
 // An audio source names its clip as plain text (scripts change it while playing), so the

@@ -1,7 +1,8 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/test_world.h"
 
@@ -55,38 +56,37 @@ TEST_P(LifecycleTable, CallsHappenInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Engine, LifecycleTable,
-    ::testing::Values(
-        LifecycleCase{"next_frame_updates_only",
-                      [](TestWorld& t, tb::GameObject&, Probe&) { t.Frames(1); },
-                      {"p.update"}},
-        LifecycleCase{"deactivate_disables_and_stops_updates",
-                      [](TestWorld& t, tb::GameObject& o, Probe&) {
-                        o.SetActive(false);
-                        t.Frames(2);
-                      },
-                      {"p.disabled"}},
-        LifecycleCase{"reactivate_enables_without_second_create_or_start",
-                      [](TestWorld& t, tb::GameObject& o, Probe&) {
-                        o.SetActive(false);
-                        o.SetActive(true);
-                        t.Frames(1);
-                      },
-                      {"p.disabled", "p.enabled", "p.update"}},
-        LifecycleCase{"component_flag",
-                      [](TestWorld& t, tb::GameObject&, Probe& p) {
-                        p.SetEnabled(false);
-                        t.Frames(1);
-                        p.SetEnabled(true);
-                      },
-                      {"p.disabled", "p.enabled"}},
-        LifecycleCase{"destroy_waits_for_frame_end",
-                      [](TestWorld& t, tb::GameObject& o, Probe& p) {
-                        t.world.Destroy(o);
-                        p.Note("requested");
-                        t.Frames(1);
-                        t.Frames(1);
-                      },
-                      {"p.requested", "p.update", "p.disabled", "p.destroyed"}}),
+    ::testing::Values(LifecycleCase{"next_frame_updates_only",
+                                    [](TestWorld& t, tb::GameObject&, Probe&) { t.Frames(1); },
+                                    {"p.update"}},
+                      LifecycleCase{"deactivate_disables_and_stops_updates",
+                                    [](TestWorld& t, tb::GameObject& o, Probe&) {
+                                      o.SetActive(false);
+                                      t.Frames(2);
+                                    },
+                                    {"p.disabled"}},
+                      LifecycleCase{"reactivate_enables_without_second_create_or_start",
+                                    [](TestWorld& t, tb::GameObject& o, Probe&) {
+                                      o.SetActive(false);
+                                      o.SetActive(true);
+                                      t.Frames(1);
+                                    },
+                                    {"p.disabled", "p.enabled", "p.update"}},
+                      LifecycleCase{"component_flag",
+                                    [](TestWorld& t, tb::GameObject&, Probe& p) {
+                                      p.SetEnabled(false);
+                                      t.Frames(1);
+                                      p.SetEnabled(true);
+                                    },
+                                    {"p.disabled", "p.enabled"}},
+                      LifecycleCase{"destroy_waits_for_frame_end",
+                                    [](TestWorld& t, tb::GameObject& o, Probe& p) {
+                                      t.world.Destroy(o);
+                                      p.Note("requested");
+                                      t.Frames(1);
+                                      t.Frames(1);
+                                    },
+                                    {"p.requested", "p.update", "p.disabled", "p.destroyed"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Lifecycle, InactiveObjectIsCreatedOnFirstActivationAndStartsNextFrame) {
@@ -146,6 +146,105 @@ TEST(Lifecycle, UpdatesRunInCreationOrder) {
   journal.clear();
   t.Frames(1);
   EXPECT_EQ(journal, (Journal{"a.update", "b.update", "c.update"}));
+}
+
+// Switches another component on or off from its own update.
+class Switcher : public tb::Component {
+ public:
+  Switcher(std::vector<std::string>* journal, bool on) : journal_(journal), on_(on) {}
+  tb::Component* target = nullptr;
+
+ protected:
+  void Update() override {
+    journal_->push_back(on_ ? "switch.on" : "switch.off");
+    target->SetEnabled(on_);
+  }
+
+ private:
+  std::vector<std::string>* journal_;
+  bool on_;
+};
+
+// The passes walk lists of live components; they must behave as a walk of every component
+// in creation order that looks at each one as it stands when reached.
+TEST(Lifecycle, SwitchingOnDuringThePassFollowsCreationOrder) {
+  TestWorld t;
+  Journal journal;
+  auto* early = t.world.CreateObject("early").AddComponent<Probe>(&journal, "early");
+  auto& mid = t.world.CreateObject("mid");
+  auto* on_early = mid.AddComponent<Switcher>(&journal, true);
+  auto* on_late = mid.AddComponent<Switcher>(&journal, true);
+  auto* late = t.world.CreateObject("late").AddComponent<Probe>(&journal, "late");
+  on_early->target = early;
+  on_late->target = late;
+  t.Frames(1);
+  early->SetEnabled(false);
+  late->SetEnabled(false);
+  journal.clear();
+  t.Frames(1);
+  // Both come on during the switchers' updates: late, after them in creation order, is
+  // updated this frame; early, already passed, from the next.
+  EXPECT_EQ(journal,
+            (Journal{"switch.on", "early.enabled", "switch.on", "late.enabled", "late.update"}));
+  journal.clear();
+  t.Frames(1);
+  EXPECT_EQ(journal, (Journal{"early.update", "switch.on", "switch.on", "late.update"}));
+}
+
+TEST(Lifecycle, SwitchingOffDuringThePassSkipsTheRestOfTheFrame) {
+  TestWorld t;
+  Journal journal;
+  auto* off = t.world.CreateObject("first").AddComponent<Switcher>(&journal, false);
+  auto* late = t.world.CreateObject("late").AddComponent<Probe>(&journal, "late");
+  off->target = late;
+  t.Frames(1);
+  EXPECT_EQ(journal,
+            (Journal{"late.created", "late.enabled", "late.start", "switch.off", "late.disabled"}));
+}
+
+TEST(Lifecycle, InactiveObjectsAreNotInThePasses) {
+  TestWorld t;
+  Journal journal;
+  auto& board = t.world.CreateObject("board");
+  for (int i = 0; i < 50; ++i) {
+    t.world.CreateObject("bubble", &board).AddComponent<Probe>(&journal, "b");
+  }
+  t.Frames(1);
+  const std::size_t with_board = t.world.update_count();
+  board.SetActive(false);
+  t.Frames(1);
+  EXPECT_EQ(t.world.update_count(), with_board - 50);
+  EXPECT_EQ(t.world.start_pending_count(), 0u);
+  board.SetActive(true);
+  journal.clear();
+  t.Frames(1);
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), "b.update"), 50);
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), "b.start"), 0);
+}
+
+TEST(Lifecycle, FindByTagFollowsRetagsActivityAndDestruction) {
+  TestWorld t;
+  auto& a = t.world.CreateObject("a");
+  auto& b = t.world.CreateObject("b");
+  auto& c = t.world.CreateObject("c");
+  auto& under = t.world.CreateObject("under", &a);
+  for (auto* o : {&a, &b, &c, &under}) o->SetTag("Bubble");
+  using List = std::vector<tb::GameObject*>;
+  EXPECT_EQ(t.world.FindAllWithTag("Bubble"), (List{&a, &b, &c, &under}));
+  a.SetActive(false);  // takes `under` with it
+  EXPECT_EQ(t.world.FindWithTag("Bubble"), &b);
+  b.SetTag("Popped");
+  EXPECT_EQ(t.world.FindAllWithTag("Bubble"), (List{&c}));
+  EXPECT_EQ(t.world.FindAllWithTag("Popped"), (List{&b}));
+  b.SetTag("Bubble");  // back in its place in creation order, not at the end
+  a.SetActive(true);
+  EXPECT_EQ(t.world.FindAllWithTag("Bubble"), (List{&a, &b, &c, &under}));
+  t.world.Destroy(b);
+  EXPECT_EQ(t.world.FindAllWithTag("Bubble"), (List{&a, &c, &under}));  // on its way out
+  t.Frames(1);
+  EXPECT_EQ(t.world.FindAllWithTag("Bubble"), (List{&a, &c, &under}));
+  EXPECT_EQ(t.world.FindWithTag("Popped"), nullptr);
+  EXPECT_EQ(t.world.FindWithTag("Nothing"), nullptr);
 }
 
 TEST(Lifecycle, FindsSeeOnlyActiveObjects) {

@@ -30,7 +30,10 @@ TEST(OpenAddress, OnlyPlainWebAndStoreAddressesAreOpened) {
       {"right-to-left isolate", "https://toybox.example/\xe2\x81\xa7x", false},
       {"Arabic letter mark", "https://toybox.example/\xd8\x9c", false},
       {"left-to-right mark", "https://toybox.example/\xe2\x80\x8e", false},
-      {"invalid UTF-8", "https://toy\xff" "box.example/", false},
+      {"invalid UTF-8",
+       "https://toy\xff"
+       "box.example/",
+       false},
       {"overlong slash", "https://toybox.example/\xc0\xaf", false},
       {"a surrogate", "https://toybox.example/\xed\xa0\x80", false},
       {"cut-off sequence", "https://toybox.example/\xe2\x80", false},

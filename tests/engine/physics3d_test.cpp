@@ -51,6 +51,27 @@ TEST(Triggers3D, EnterAndLeaveReachBothSidesWithTheOtherBodysTag) {
   EXPECT_EQ(zone_log->heard, (std::vector<std::string>{"enter:Mover", "exit:Mover"}));
 }
 
+// Bounds are kept between frames: moving only an ancestor, or changing only the shape's own
+// numbers, must still be seen.
+TEST(Triggers3D, OverlapsFollowAMovedAncestorAndAResizedShape) {
+  PhysicsScene3D s;
+  GameObject& holder = s.t.world.CreateObject("Holder");
+  s.mover.transform().SetParent(&holder.transform(), false);
+  s.t.Frames(2);
+  holder.transform().SetPosition({4.2f, 0.0f, 0.0f});
+  s.t.Frames(1);
+  EXPECT_EQ(s.log->heard, (std::vector<std::string>{"enter:Zone"}));
+  holder.transform().SetPosition({3.0f, 0.0f, 0.0f});  // box reaches 3.5, sphere starts at 4
+  s.t.Frames(1);
+  EXPECT_EQ(s.log->heard, (std::vector<std::string>{"enter:Zone", "exit:Zone"}));
+  s.box->size = {3.0f, 1.0f, 1.0f};  // now reaches 4.5
+  s.t.Frames(1);
+  s.zone.GetComponent<SphereCollider>()->radius = 0.25f;  // starts at 4.75: apart again
+  s.t.Frames(1);
+  EXPECT_EQ(s.log->heard,
+            (std::vector<std::string>{"enter:Zone", "exit:Zone", "enter:Zone", "exit:Zone"}));
+}
+
 TEST(Triggers3D, TwoSolidBodiesNeverPairAndARotatedBoxIsExact) {
   PhysicsScene3D s;
   s.zone.GetComponent<SphereCollider>()->isTrigger = false;

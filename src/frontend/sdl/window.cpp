@@ -343,8 +343,7 @@ void Window::Present(World& world) {
 void Window::WriteCapture(World& world) {
   std::string path = CapturePath();
   // A capture never lands on a file the run reads: that name is passed over.
-  for (std::string why;
-       options_.capture_refusal && !(why = options_.capture_refusal(path)).empty();
+  for (std::string why; options_.capture_refusal && !(why = options_.capture_refusal(path)).empty();
        path = CapturePath()) {
     world.log().Warning("SCREENSHOT: " + why + "; writing the next capture name instead");
   }

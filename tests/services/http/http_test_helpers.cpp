@@ -63,7 +63,8 @@ std::string PngClaiming(int width, int height) {
   // header's CRC-32 (over its type and data, bytes 12-28).
   std::string png = MakePng(1, 1);
   const auto put32 = [&png](std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) png[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (24 - 8 * i));
+    for (int i = 0; i < 4; ++i)
+      png[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (24 - 8 * i));
   };
   put32(16, static_cast<std::uint32_t>(width));
   put32(20, static_cast<std::uint32_t>(height));

@@ -1,13 +1,12 @@
 #include "services/http/image_decoder.h"
 
+#include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
 
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "services/http/http_test_helpers.h"
 #include "services/http/image_decode_queue.h"
