@@ -7,13 +7,14 @@
 // A scene at rest replays its still meshes (SoftwareTarget::SetRetain); SoftwareRedraw
 // draws every mesh afresh, as the frames where everything moves do.
 //
-// BM_WindowPlay plays a scripted 8 s (480 frames at 60 Hz) in the real window with each
-// renderer, the GPU one and the software one it replaces, in the same run: a finger
-// sweeping the largest pop-it board (10 x 10 bubbles) while they pop, and pressing into a
-// slime. Per window frame (a world step and a present, as the window's loop does) it
-// counts: main_cpu_ms (this thread's CPU), process_cpu_ms (every thread's, the GL driver's
-// rasteriser threads included), p99_ms (the frame time's 99th percentile; the reported time
-// is its mean) and draw_calls (GPU only). Run it under Xvfb for a window on Mesa:
+// BM_WindowPlay plays a scripted 8 s (480 frames at 60 Hz) in the real window (360 x 640
+// points, as the window's end-to-end test has it, and 720 x 1280) with each renderer, the GPU one
+// and the software one it replaces, in the same run: a finger sweeping the largest pop-it board (10
+// x 10 bubbles) while they pop, and pressing into a slime. Per window frame (a world step and a
+// present, as the window's loop does) it counts: main_cpu_ms (this thread's CPU; step_cpu_ms of it
+// the world's step, the rest drawing and presenting), process_cpu_ms (every thread's, the GL
+// driver's rasteriser threads included), p99_ms (the frame time's 99th percentile; the reported
+// time is its mean) and draw_calls (GPU only). Run it under Xvfb for a window on Mesa:
 //   xvfb-run -a ./toybox_bench --benchmark_filter=WindowPlay
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -172,6 +173,8 @@ void BM_WindowPlay(benchmark::State& state, const Shot& shot, Finger finger, boo
     tb::frontend::WindowOptions options;
     options.renderer = gpu ? tb::frontend::WindowOptions::Renderer::kGpu
                            : tb::frontend::WindowOptions::Renderer::kSoftware;
+    options.width = static_cast<int>(state.range(0));  // points; the picture fills it
+    options.height = options.width * 16 / 9;
     auto window = tb::frontend::Window::Open(options, &err);
     if (!s.ok || !window) {
       state.SkipWithError(s.ok ? err.c_str() : "scene did not load");
@@ -180,6 +183,7 @@ void BM_WindowPlay(benchmark::State& state, const Shot& shot, Finger finger, boo
       window->Present(s.world);
       std::vector<double> frames;
       double thread_cpu = 0, process_cpu = 0, calls = 0, uploads = 0, damaged = 0;
+      double step_cpu = 0;  // of thread_cpu, the world's own frame
       int i = 0;
       s.world.input().PushDown(finger(0));
       for (auto _ : state) {
@@ -188,6 +192,7 @@ void BM_WindowPlay(benchmark::State& state, const Shot& shot, Finger finger, boo
         const double process0 = Seconds(CLOCK_PROCESS_CPUTIME_ID);
         s.world.input().PushMove(finger(++i));
         s.world.Step(1.0f / 60.0f);
+        step_cpu += Seconds(CLOCK_THREAD_CPUTIME_ID) - thread0;
         window->PumpEvents(s.world);
         window->Present(s.world);
         const double wall = Seconds(CLOCK_MONOTONIC) - wall0;
@@ -207,6 +212,7 @@ void BM_WindowPlay(benchmark::State& state, const Shot& shot, Finger finger, boo
       std::sort(frames.begin(), frames.end());
       const std::size_t p99 = std::min(frames.size() - 1, frames.size() * 99 / 100);
       state.counters["main_cpu_ms"] = thread_cpu / n * 1e3;
+      state.counters["step_cpu_ms"] = step_cpu / n * 1e3;
       state.counters["process_cpu_ms"] = process_cpu / n * 1e3;
       state.counters["p99_ms"] = frames.empty() ? 0.0 : frames[p99] * 1e3;
       state.counters["draw_calls"] = calls / n;
@@ -248,12 +254,16 @@ const bool registered = [] {
                                  BM_WindowPlay, most_bubbles, SweepBoard, gpu)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
-        ->Iterations(480);
+        ->Iterations(480)
+        ->Arg(360)
+        ->Arg(720);
     benchmark::RegisterBenchmark(("BM_WindowPlay/SquishedSlime" + renderer).c_str(), BM_WindowPlay,
                                  Shot{"SlimeAsmr"}, SquishSlime, gpu)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
-        ->Iterations(480);
+        ->Iterations(480)
+        ->Arg(360)
+        ->Arg(720);
   }
   return true;
 }();

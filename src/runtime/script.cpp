@@ -163,6 +163,9 @@ std::optional<Script> ParseScript(std::string_view text, std::string* error) {
   std::string why;
   std::optional<json> parsed = tb::ParseJson(text, kMaxScriptDepth + 1, &why);
   if (!parsed) {
+    if (why.starts_with("nested deeper")) {
+      why += " (a command's \"args\" may nest " + std::to_string(kMaxArgsDepth) + ")";
+    }
     if (error) *error = why;
     return std::nullopt;
   }

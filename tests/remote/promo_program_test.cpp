@@ -217,3 +217,23 @@ TEST(PromoProgram, AHostileServerShowsNoTileAndTheRunGoesOn) {
 
 }  // namespace
 }  // namespace toybox
+
+namespace toybox {
+namespace {
+
+// The web build's page reads the promo files from another origin when pointed at the demo
+// server: every reply, a missing file's too, says any origin may read it.
+TEST(PromoServer, RepliesMayBeReadFromAPageOfAnotherOrigin) {
+  PromoServer server;
+  httplib::Client client(server.base().substr(0, server.base().size() - 1));
+  for (const char* path :
+       {"/promo/bubble-garden.txt", "/promo/bubble-garden.png", "/promo/none.txt"}) {
+    auto reply = client.Get(path);
+    ASSERT_TRUE(reply) << path;
+    EXPECT_EQ(reply->get_header_value("Access-Control-Allow-Origin"), "*") << path;
+    EXPECT_EQ(reply->get_header_value("Cross-Origin-Resource-Policy"), "cross-origin") << path;
+  }
+}
+
+}  // namespace
+}  // namespace toybox

@@ -5,6 +5,10 @@
 #include <string>
 #include <variant>
 
+#include "engine/input.h"
+#include "runtime/script_runner.h"
+#include "support/test_world.h"
+
 namespace toybox::runtime {
 namespace {
 
@@ -53,6 +57,35 @@ TEST(Script, BadStepsAreNamedByTheirPlace) {
     EXPECT_FALSE(ParseScript(c.text, &error)) << c.text;
     EXPECT_NE(error.find(c.error), std::string::npos) << c.text << " -> " << error;
   }
+}
+
+// Steps added to a running script (a page's console does this) count their "at" from the
+// moment they are added and take their place among the steps still to come.
+TEST(ScriptRunner, AppendedStepsRunFromNowInOrder) {
+  tb::testing::TestWorld t;
+  std::string error;
+  auto script = ParseScript(R"([{"at": 1, "key": "A"}])", &error);
+  ASSERT_TRUE(script) << error;
+  ScriptRunner runner(std::move(*script), t.world, t.system, {});
+  ASSERT_TRUE(runner.BeforeFrame(0.5, &error)) << error;
+  t.world.Step(tb::testing::TestWorld::kStep);  // the frame sees the keys pushed before it
+  auto more = ParseScript(R"([{"at": 1, "key": "C"}, {"at": 0, "key": "B"}])", &error);
+  ASSERT_TRUE(more) << error;
+  runner.Append(std::move(*more), 0.5);
+  const tb::Input& input = t.world.input();
+  ASSERT_TRUE(runner.BeforeFrame(0.5, &error)) << error;
+  t.world.Step(tb::testing::TestWorld::kStep);  // the frame sees the keys pushed before it
+  EXPECT_TRUE(input.KeyPressed("B"));
+  EXPECT_FALSE(input.KeyPressed("A"));
+  ASSERT_TRUE(runner.BeforeFrame(1.0, &error)) << error;
+  t.world.Step(tb::testing::TestWorld::kStep);  // the frame sees the keys pushed before it
+  EXPECT_TRUE(input.KeyPressed("A"));
+  EXPECT_FALSE(input.KeyPressed("C"));
+  EXPECT_FALSE(runner.finished());
+  ASSERT_TRUE(runner.BeforeFrame(1.5, &error)) << error;
+  t.world.Step(tb::testing::TestWorld::kStep);  // the frame sees the keys pushed before it
+  EXPECT_TRUE(input.KeyPressed("C"));
+  EXPECT_TRUE(runner.finished());
 }
 
 }  // namespace

@@ -242,16 +242,8 @@ bool GlesTarget::Init(ShaderDialect dialect, std::string* error) {
   // The frame: colour and a float depth like the software raster's.
   glGenFramebuffers(1, &fbo_);
   glGenTextures(1, &colour_tex_);
-  glBindTexture(GL_TEXTURE_2D, colour_tex_);
-  SetTextureDefaults();
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   glGenRenderbuffers(1, &depth_rb_);
-  glBindRenderbuffer(GL_RENDERBUFFER, depth_rb_);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT32F, width_, height_);
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_tex_, 0);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_rb_);
-  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+  if (!SetRenderSize(width_, height_)) {
     if (error)
       *error = "GPU: no offscreen framebuffer of " + std::to_string(width_) + " x " +
                std::to_string(height_);
@@ -264,6 +256,26 @@ bool GlesTarget::Init(ShaderDialect dialect, std::string* error) {
     return false;
   }
   return true;
+}
+
+bool GlesTarget::SetRenderSize(int w, int h) {
+  w = std::max(1, w);
+  h = std::max(1, h);
+  if (w == render_width_ && h == render_height_) return true;
+  render_width_ = w;
+  render_height_ = h;
+  glBindTexture(GL_TEXTURE_2D, colour_tex_);
+  SetTextureDefaults();
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glBindRenderbuffer(GL_RENDERBUFFER, depth_rb_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT32F, w, h);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_tex_, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_rb_);
+  const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  redraw_all_ = true;  // nothing of the old picture is kept
+  return ok;
 }
 
 GlesTarget::~GlesTarget() {
@@ -656,6 +668,25 @@ void GlesTarget::Triangles(std::span<const ClipVertex> vertices,
     std::uint32_t a = indices[t], b = indices[t + 1], c = indices[t + 2];
     if (a >= n || b >= n || c >= n) continue;
     if (flip) std::swap(b, c);
+    // What the GPU would throw away after shading its corners is not sent: triangles wholly
+    // beyond one side of the view, and (where culled) those facing away or without area.
+    const glm::vec4& pa = vertices[a].position;
+    const glm::vec4& pb = vertices[b].position;
+    const glm::vec4& pc = vertices[c].position;
+    if ((pa.x < -pa.w && pb.x < -pb.w && pc.x < -pc.w) ||
+        (pa.x > pa.w && pb.x > pb.w && pc.x > pc.w) ||
+        (pa.y < -pa.w && pb.y < -pb.w && pc.y < -pc.w) ||
+        (pa.y > pa.w && pb.y > pb.w && pc.y > pc.w) ||
+        (pa.z < -pa.w && pb.z < -pb.w && pc.z < -pc.w)) {
+      continue;
+    }
+    if (style.cull_back && pa.w > 1e-6f && pb.w > 1e-6f && pc.w > 1e-6f) {
+      const float ax = pa.x / pa.w, ay = pa.y / pa.w;
+      const float bx = pb.x / pb.w, by = pb.y / pb.w;
+      const float cx = pc.x / pc.w, cy = pc.y / pc.w;
+      // Screen y runs down: a front face has a negative area here.
+      if ((bx - ax) * (cy - ay) - (by - ay) * (cx - ax) >= 0.0f) continue;
+    }
     indices_.push_back(base + a);
     indices_.push_back(base + b);
     indices_.push_back(base + c);
@@ -668,7 +699,14 @@ void GlesTarget::Execute(const Command& c, State& cur, const PixelRect& damage) 
   // Every pixel drawn lies in the damage: the scissor is always on.
   auto scissor_to = [&](const PixelRect& r) {
     if (r == cur.scissor) return;
-    glScissor(r.x0, height_ - r.y1, r.x1 - r.x0, r.y1 - r.y0);
+    // Frame pixels to render pixels, outwards.
+    const double kx = static_cast<double>(render_width_) / width_;
+    const double ky = static_cast<double>(render_height_) / height_;
+    const int x0 = static_cast<int>(std::floor(r.x0 * kx)),
+              x1 = static_cast<int>(std::ceil(r.x1 * kx));
+    const int y0 = static_cast<int>(std::floor(r.y0 * ky)),
+              y1 = static_cast<int>(std::ceil(r.y1 * ky));
+    glScissor(x0, render_height_ - y1, x1 - x0, y1 - y0);
     cur.scissor = r;
   };
   if (c.kind != Command::kDraw) {
@@ -717,7 +755,7 @@ void GlesTarget::EndFrame() {
   draw_calls_ = 0;
   triangles_ = indices_.size() / 3;
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-  glViewport(0, 0, width_, height_);
+  glViewport(0, 0, render_width_, render_height_);
   glUseProgram(program_);
   glBindVertexArray(vao_);
   glActiveTexture(GL_TEXTURE0);
@@ -816,16 +854,17 @@ void GlesTarget::PresentTo(int out_width, int out_height, float x, float y, floa
 }
 
 bool GlesTarget::ReadFrame(Framebuffer& out) const {
-  if (out.width() != width_ || out.height() != height_) return false;
-  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width_) * height_ * 4);
+  if (out.width() != render_width_ || out.height() != render_height_) return false;
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(render_width_) * render_height_ * 4);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-  glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  glReadPixels(0, 0, render_width_, render_height_, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   if (glGetError() != GL_NO_ERROR) return false;
-  for (int y = 0; y < height_; ++y) {
-    const std::uint8_t* in = rgba.data() + static_cast<std::size_t>(height_ - 1 - y) * width_ * 4;
+  for (int y = 0; y < render_height_; ++y) {
+    const std::uint8_t* in =
+        rgba.data() + static_cast<std::size_t>(render_height_ - 1 - y) * render_width_ * 4;
     std::uint32_t* row = out.row(y);
-    for (int x = 0; x < width_; ++x, in += 4) {
+    for (int x = 0; x < render_width_; ++x, in += 4) {
       row[x] = 0xff000000u | (std::uint32_t{in[0]} << 16) | (std::uint32_t{in[1]} << 8) | in[2];
     }
   }

@@ -60,7 +60,13 @@ class GlesTarget : public DrawTarget {
   // left), w x h.
   void PresentTo(int out_width, int out_height, float x, float y, float w, float h,
                  std::uint32_t bar);
-  // The last frame, top row first, as an opaque Framebuffer.
+  // The pixels the frame is drawn at (the frame's own size unless set): the window draws at
+  // the size it shows the picture, so a small window costs fewer pixels. Painters keep
+  // drawing in frame pixels; false when the driver has no framebuffer of that size.
+  bool SetRenderSize(int w, int h);
+  int render_width() const { return render_width_; }
+  int render_height() const { return render_height_; }
+  // The last frame, top row first, as an opaque Framebuffer of the render size.
   bool ReadFrame(Framebuffer& out) const;
   // What the default framebuffer (`out_height` pixels tall) shows in the rectangle at x, y
   // from the top left, w x h: RGBA bytes, top row first.
@@ -157,6 +163,7 @@ class GlesTarget : public DrawTarget {
   void Execute(const Command& c, State& current, const PixelRect& damage);
 
   int width_, height_;
+  int render_width_ = 0, render_height_ = 0;
   ShaderDialect dialect_ = ShaderDialect::kEs300;
   unsigned program_ = 0, opaque_program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0;
   // Showing the frame: a quad drawn from the frame's texture.

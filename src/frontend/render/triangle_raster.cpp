@@ -414,7 +414,8 @@ struct Triangle {
     // so the same pixels.
     int first = hi, last = lo - 1;
     for (int x = lo; x < hi; ++x) {
-      if (Keeps(e0, r0, x) & Keeps(e1, r1, x) & Keeps(e2, r2, x)) {
+      if (static_cast<int>(Keeps(e0, r0, x)) & static_cast<int>(Keeps(e1, r1, x)) &
+          static_cast<int>(Keeps(e2, r2, x))) {
         first = first < x ? first : x;
         last = x;
       }

@@ -5,6 +5,7 @@
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -207,6 +208,11 @@ void Window::UpdateLetterbox() {
   box_ = FitLetterbox(options_.logical_width, options_.logical_height,
                       {static_cast<float>(ww), static_cast<float>(wh)},
                       {static_cast<float>(pw), static_cast<float>(ph)});
+  // The GPU draws the picture at the size it is shown.
+  if (gpu_ && box_.width >= 1 && box_.height >= 1) {
+    gpu_->SetRenderSize(static_cast<int>(std::lround(box_.width)),
+                        static_cast<int>(std::lround(box_.height)));
+  }
 }
 
 void Window::HandleWindowEvent(World& world, int event) {

@@ -79,7 +79,7 @@ rt::Options OptionsFromAddress(const nlohmann::json& p) {
   if (p.contains("prefs")) o.prefs = text("prefs");
   if (p.contains("remote")) o.remote_base = text("remote");
   o.offline = text("offline") == "1";
-  if (p.contains("trace")) o.trace = "-";
+  if (text("trace") == "1" || text("trace") == "echo") o.trace = "-";
   o.trace_objects = text("objects") == "1";
   o.trace_frames = text("frames") == "1";
   return o;

@@ -75,6 +75,11 @@ void PromoSite::Mount(httplib::Server& server) {
   server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
   server.set_keep_alive_timeout(1);
   server.set_keep_alive_max_count(1);
+  // The web build's page runs in a browser, which lets it read another origin's reply only
+  // when the reply says so; and a page that is cross-origin isolated needs the resource
+  // policy as well. The files are public: any origin may read them.
+  server.set_default_headers(
+      {{"Access-Control-Allow-Origin", "*"}, {"Cross-Origin-Resource-Policy", "cross-origin"}});
   server.Get(R"(/promo/([^/]+))",
              [this](const httplib::Request& request, httplib::Response& reply) {
                const std::string name = request.matches[1].str();

@@ -76,5 +76,29 @@ TEST(AudioMixer, VoicesEndOnTimeWithoutADeviceFasterAtHigherPitch) {
   EXPECT_EQ(normal.mixer.live_voices(), 0u);
 }
 
+// An output that arrives late at another rate (a browser's sound starts on the first touch):
+// the clips are made again for it, so a voice lasts as long in time as it would have.
+TEST(AudioMixer, AnOutputAttachedLaterAtAnotherRateKeepsVoicesTheirLength) {
+  struct FakeOutput final : AudioOutput {
+    int sample_rate() const override { return 24000; }
+    void SetPaused(bool p) override { paused = p; }
+    bool paused = true;
+  } output;
+  MixerFixture f;
+  f.source->PlayOneShot("tone");
+  f.mixer.Sync(f.t.world, 0.0);
+  f.mixer.SetOutput(&output);
+  EXPECT_FALSE(output.paused);
+  EXPECT_EQ(f.mixer.sample_rate(), 24000);
+  f.mixer.Sync(f.t.world, 0.0);
+  // The 0.5 s tone is 12000 frames at 24 kHz: sounding in the first 6000, over by 12600.
+  EXPECT_GT(f.Peak(6000), 0.05f);
+  f.Peak(6600);
+  f.mixer.Sync(f.t.world, 0.0);
+  f.mixer.Sync(f.t.world, 0.0);
+  EXPECT_TRUE(f.source->voices().empty());
+  f.mixer.SetOutput(nullptr);
+}
+
 }  // namespace
 }  // namespace tb::frontend
