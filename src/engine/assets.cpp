@@ -1,8 +1,10 @@
 #include "engine/assets.h"
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "engine/input_file.h"
 #include "engine/json_parse.h"
@@ -170,24 +172,44 @@ bool IsPlainPictureName(const std::string& f) {
 bool LoadPictures(AssetLibrary& lib, const std::filesystem::path& folder, const std::string& shown,
                   std::string* error) {
   constexpr int kMaxSide = 2048;
+  std::vector<std::pair<const std::string*, Texture*>> todo;
   for (auto& [name, t] : lib.textures) {
-    if (t.kind != Texture::Kind::Image) continue;
-    const std::string where = shown + ": texture \"" + name + "\": textures/" + t.file;
-    std::ifstream in(folder / t.file, std::ios::binary);
-    if (!in) {
-      if (error) *error = where + ": cannot read";
-      return false;
+    if (t.kind == Texture::Kind::Image) todo.emplace_back(&name, &t);
+  }
+  // Start-up waits for these: decode them side by side, each on its own texture, and say
+  // the first failure in name order, as one after the other would.
+  std::vector<std::string> failures(todo.size());
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < todo.size();) {
+      Texture& t = *todo[i].second;
+      const std::string where = shown + ": texture \"" + *todo[i].first + "\": textures/" + t.file;
+      std::ifstream in(folder / t.file, std::ios::binary);
+      if (!in) {
+        failures[i] = where + ": cannot read";
+        continue;
+      }
+      std::ostringstream ss;
+      ss << in.rdbuf();
+      auto picture = DecodePicture(ss.str(), kMaxSide);
+      if (!picture) {
+        failures[i] = where + ": not a PNG of at most 2048 x 2048 pixels";
+        continue;
+      }
+      t.size = {picture->width, picture->height};
+      t.pixels = std::make_shared<const std::vector<std::uint8_t>>(std::move(picture->rgba));
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    const std::string bytes = ss.str();
-    auto picture = DecodePicture(bytes, kMaxSide);
-    if (!picture) {
-      if (error) *error = where + ": not a PNG of at most 2048 x 2048 pixels";
-      return false;
-    }
-    t.size = {picture->width, picture->height};
-    t.pixels = std::make_shared<const std::vector<std::uint8_t>>(std::move(picture->rgba));
+  };
+  const std::size_t helpers = std::min<std::size_t>(
+      todo.size() / 4, std::clamp(std::thread::hardware_concurrency(), 1u, 4u) - 1);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < helpers; ++i) threads.emplace_back(work);
+  work();
+  for (auto& th : threads) th.join();
+  for (const std::string& f : failures) {
+    if (f.empty()) continue;
+    if (error) *error = f;
+    return false;
   }
   return true;
 }
