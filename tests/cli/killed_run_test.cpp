@@ -11,7 +11,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -20,6 +19,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <variant>
 #include <vector>
@@ -38,7 +38,7 @@ using Values = std::map<std::string, tb::PrefValue, std::less<>>;
 
 // The menus, back (an interstitial owed), and on to trading: scene changes, loading hand-offs,
 // the ad layer's events and pauses under the app-open ad and the interstitial. Then a stream
-// of trading progress writes, two a frame. The times follow the content's (the loading bar,
+// of trading progress writes, several a frame. The times follow the content's (the loading bar,
 // the ads' lengths): a step that finds no object fails the run, and the test says so.
 std::string Workload() {
   json steps = json::array();
@@ -126,15 +126,20 @@ std::string RefusingBase() {
   return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
 }
 
-std::size_t LinesIn(const std::string& path) {
-  const std::string text = tb::testutil::ReadBytes(path);
-  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+std::uintmax_t BytesIn(const fs::path& path) {
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(path, ec);
+  return ec ? 0 : size;
 }
 
 class KilledRun : public ::testing::Test {
  protected:
   std::vector<std::string> Args(const fs::path& folder) const {
+    // A coarse step keeps the run short (the menus' bars fill in game time) and puts several
+    // writes in each frame.
     return {"--headless",
+            "--step",
+            "0.05",
             "--seconds",
             "46",
             "--seed",
@@ -170,34 +175,50 @@ TEST_F(KilledRun, LosesNothingItsTraceShowsAndDamagesNoFile) {
   ASSERT_GT(reference.prefs.size(), 480u);
   ASSERT_GT(reference.events.size(), 10u);
 
-  // A moment is a point in the trace (so kills land all along the run however fast the
-  // machine) and then a few microseconds more, into whatever the run is doing.
+  // A moment is a point in the trace, by its size (so kills land all along the run however
+  // fast the machine), and then a few microseconds more, into whatever the run is doing.
   std::mt19937 random(20261224);
-  std::uniform_int_distribution<std::size_t> line_at(1, LinesIn(whole_trace));
+  std::uniform_int_distribution<std::uintmax_t> byte_at(1, BytesIn(whole_trace));
   std::uniform_int_distribution<int> extra_us(0, 400);
+  struct Victim {
+    std::uintmax_t bytes;  // killed once its trace has this many bytes
+    int extra_us;          // ... and this much later
+    fs::path folder;
+    pid_t pid = -1;
+    bool over = false;
+  };
+  std::vector<Victim> victims;
   for (int round = 0; round < 6; ++round) {
-    const std::size_t line = line_at(random);
-    const int extra = extra_us(random);
-    SCOPED_TRACE("killed at trace line " + std::to_string(line) + " + " + std::to_string(extra) +
-                 " us");
-    const fs::path folder = dir_.path() / ("killed" + std::to_string(round));
-    fs::create_directory(folder);
-    const auto args = Args(folder);
-    const std::string trace = (folder / "trace.jsonl").string();
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) _exit(RunMain(args));
-    int status = 0;
-    bool ended = false;
-    while (!ended && LinesIn(trace) < line) {
-      ended = waitpid(pid, &status, WNOHANG) == pid;
-      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    Victim v{byte_at(random), extra_us(random), dir_.path() / ("killed" + std::to_string(round))};
+    fs::create_directory(v.folder);
+    const auto args = Args(v.folder);
+    v.pid = fork();
+    ASSERT_GE(v.pid, 0);
+    if (v.pid == 0) _exit(RunMain(args));
+    victims.push_back(std::move(v));
+  }
+  // They run side by side; each is killed at its own moment.
+  for (std::size_t left = victims.size(); left > 0;
+       std::this_thread::sleep_for(std::chrono::microseconds(50))) {
+    for (Victim& v : victims) {
+      if (v.over) continue;
+      int status = 0;
+      const bool ended = waitpid(v.pid, &status, WNOHANG) == v.pid;
+      if (!ended && BytesIn(v.folder / "trace.jsonl") < v.bytes) continue;
+      if (!ended) {
+        std::this_thread::sleep_for(std::chrono::microseconds(v.extra_us));
+        kill(v.pid, SIGKILL);
+        waitpid(v.pid, &status, 0);
+      }
+      v.over = true;
+      --left;
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(extra));
-    if (!ended) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-    }
+  }
+
+  for (const Victim& v : victims) {
+    SCOPED_TRACE("killed at trace byte " + std::to_string(v.bytes) + " + " +
+                 std::to_string(v.extra_us) + " us");
+    const fs::path& folder = v.folder;
     const TraceSeen seen = ReadTrace((folder / "trace.jsonl").string());
 
     // Every write the trace tells of is in the store, and whatever more the store has is

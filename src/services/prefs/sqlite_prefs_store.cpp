@@ -287,14 +287,7 @@ void SqlitePrefsStore::Put(std::string_view key, const PrefValue& value) {
       const auto& text = std::get<std::string>(value);
       sqlite3_bind_text(s, 2, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
     }
-    const int rc = sqlite3_step(s);
-    sqlite3_reset(s);
-    sqlite3_clear_bindings(s);
-    if (rc == SQLITE_DONE) {
-      Wrote();
-      return;
-    }
-    KeepInMemoryFromNow(key, sqlite3_errmsg(db_.get()));
+    if (Commit(s, key)) return;
   }
   values_.insert_or_assign(std::string(key), value);
 }
@@ -303,16 +296,21 @@ void SqlitePrefsStore::Remove(std::string_view key) {
   if (mode_ == Mode::kFile) {
     sqlite3_stmt* s = delete_.get();
     sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    const int rc = sqlite3_step(s);
-    sqlite3_reset(s);
-    sqlite3_clear_bindings(s);
-    if (rc == SQLITE_DONE) {
-      Wrote();
-      return;
-    }
-    KeepInMemoryFromNow(key, sqlite3_errmsg(db_.get()));
+    if (Commit(s, key)) return;
   }
   if (auto it = values_.find(key); it != values_.end()) values_.erase(it);
+}
+
+bool SqlitePrefsStore::Commit(sqlite3_stmt* statement, std::string_view key) {
+  const int rc = sqlite3_step(statement);
+  sqlite3_reset(statement);
+  sqlite3_clear_bindings(statement);
+  if (rc != SQLITE_DONE) {
+    KeepInMemoryFromNow(key, sqlite3_errmsg(db_.get()));
+    return false;
+  }
+  if (++writes_since_sync_ >= kWritesPerSync) Sync();
+  return true;
 }
 
 void SqlitePrefsStore::KeepInMemoryFromNow(std::string_view key, const std::string& why) {
@@ -326,12 +324,9 @@ void SqlitePrefsStore::KeepInMemoryFromNow(std::string_view key, const std::stri
       "); the file keeps what it had, changes are kept for this run only");
 }
 
-void SqlitePrefsStore::Wrote() {
-  if (++writes_since_sync_ >= kWritesPerSync) Sync();
-}
-
 void SqlitePrefsStore::Sync() {
-  if (!syncer_) return;
+  // After a failed write the file is left alone (its close still syncs what it committed).
+  if (!syncer_ || mode_ != Mode::kFile) return;
   writes_since_sync_ = 0;
   if (std::string failure = syncer_->TakeFailure(); !failure.empty())
     Say("cannot sync " + path_ + " (" + failure + "); what was saved may not survive a power loss");

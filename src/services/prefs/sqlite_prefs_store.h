@@ -91,8 +91,9 @@ class SqlitePrefsStore final : public PrefsStore {
   bool MoveAside(const std::string& reason);
   // Stops writing to the file for the rest of the run after a failed write.
   void KeepInMemoryFromNow(std::string_view key, const std::string& why);
-  // Counts a committed write; now and then asks for a sync so the log stays small.
-  void Wrote();
+  // Runs a bound write statement as its own transaction. On success counts it (now and then
+  // asking for a sync, so the log stays small); on failure keeps changes in memory from now.
+  bool Commit(sqlite3_stmt* statement, std::string_view key);
   void CloseDb();
   void Say(const std::string& text) const;
 

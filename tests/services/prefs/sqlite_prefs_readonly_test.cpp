@@ -209,6 +209,8 @@ TEST(SqlitePrefsStore, AFullDiskKeepsLaterChangesInMemoryWithOneWarning) {
     }
     store.Remove("coin");
     expected.erase("coin");
+    store.Sync();  // a scene change: still no second line
+    store.WaitForSync();
     EXPECT_EQ(store.mode(), SqlitePrefsStore::Mode::kReadOnly);
     EXPECT_EQ(store.LoadAll(), expected);
   }
