@@ -212,6 +212,31 @@ void CheckFields(const Index& index, const std::string& file, const ComponentReg
   }
 }
 
+// Does once, at read time, the work every copy would repeat: fields in table order, and
+// references turned into places in the depth-first order the objects are built in.
+void PrepareObjects(std::vector<ObjectDesc>& objects) {
+  for (ObjectDesc& o : objects) {
+    for (ComponentDesc& c : o.components) {
+      c.ordered.clear();
+      for (const FieldInfo& f : c.type->fields) {
+        auto it = c.fields.find(f.name);
+        if (it != c.fields.end()) c.ordered.emplace_back(&f, *it);
+      }
+    }
+    PrepareObjects(o.children);
+  }
+}
+
+void Prepare(SceneDesc& scene, const Index& index) {
+  PrepareObjects(scene.objects);
+  scene.refs.clear();
+  for (const auto& [id, i] : index.by_id) scene.refs.emplace(id, i);
+  for (const auto& [name, places] : index.by_name) {
+    if (places.size() == 1) scene.refs.emplace(name, places.front());  // an id wins
+  }
+  scene.prepared = true;
+}
+
 std::string ReadFile(const std::filesystem::path& p, bool* ok) {
   std::optional<std::string> text = ReadInputFile(p, nullptr);
   *ok = text.has_value();
@@ -260,6 +285,7 @@ std::optional<SceneDesc> ParseSceneFile(
     Index index;
     for (const auto& o : scene.objects) index.Add(o, "", file);
     CheckFields(index, file, registry, has_template, has_asset);
+    Prepare(scene, index);
     return scene;
   } catch (const ContentError& e) {
     if (error) *error = OneLine(e.text);
@@ -287,7 +313,7 @@ void CreateTree(World& world, const ObjectDesc& d, GameObject* parent, std::vect
   world.SetActive(o, d.active);
   out.push_back({&d, &o});
   for (const auto& c : d.components) {
-    Component& comp = world.Attach(o, c.type->make(), c.type->type);
+    Component& comp = world.Attach(o, c.type->make(), *c.type);
     world.SetEnabled(comp, c.enabled);
   }
   for (const auto& child : d.children) CreateTree(world, child, &o, out);
@@ -306,6 +332,22 @@ std::vector<GameObject*> BuildObjects(World& world, const SceneDesc& desc, GameO
     roots.push_back(built[first].object);
   }
   if (place && !roots.empty()) place(*roots.front());
+  if (desc.prepared) {
+    ApplyContext ctx{world, [&](std::string_view ref) -> GameObject* {
+                       auto it = desc.refs.find(ref);
+                       return it != desc.refs.end() && it->second < built.size()
+                                  ? built[it->second].object
+                                  : nullptr;
+                     }};
+    for (const auto& b : built) {
+      for (std::size_t i = 0; i < b.desc->components.size(); ++i) {
+        Component* comp = b.object->components()[i].get();
+        for (const auto& [f, value] : b.desc->components[i].ordered) f->apply(*comp, value, ctx);
+      }
+    }
+    world.EndBuild(roots);
+    return roots;
+  }
   // References resolve within this copy, by id first, then by unique name.
   std::unordered_map<std::string, GameObject*> by_id, by_name;
   std::unordered_map<std::string, int> name_count;

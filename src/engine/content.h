@@ -40,10 +40,15 @@ class AssetLibrary;
 class ComponentRegistry;
 struct ComponentType;
 
+struct FieldInfo;
+
 struct ComponentDesc {
   const ComponentType* type = nullptr;
   bool enabled = true;
   nlohmann::json fields = nlohmann::json::object();
+  // The fields given, in table order, set by ParseSceneFile so that building a copy goes
+  // straight through them.
+  std::vector<std::pair<const FieldInfo*, nlohmann::json>> ordered;
 };
 
 struct ObjectDesc {
@@ -62,6 +67,12 @@ struct ObjectDesc {
 struct SceneDesc {
   std::string file;
   std::vector<ObjectDesc> objects;
+  // Set by ParseSceneFile: what each reference of the file names, as the object's place in
+  // the file read depth-first (by id first, then by a name no other object bears), and the
+  // components' `ordered` fields. A description made by hand leaves it false and is built
+  // the long way.
+  std::map<std::string, std::size_t, std::less<>> refs;
+  bool prepared = false;
 };
 
 // Parses and checks one scene or template file. `has_template` answers whether a template

@@ -94,6 +94,17 @@ Component* World::GetComponent(ComponentId id) const {
 
 Component& World::Attach(GameObject& object, std::unique_ptr<Component> component,
                          std::type_index type) {
+  if (!component->type_ && registry_) component->type_ = registry_->Find(type);
+  return AttachNow(object, std::move(component));
+}
+
+Component& World::Attach(GameObject& object, std::unique_ptr<Component> component,
+                         const ComponentType& type) {
+  if (!component->type_) component->type_ = &type;
+  return AttachNow(object, std::move(component));
+}
+
+Component& World::AttachNow(GameObject& object, std::unique_ptr<Component> component) {
   std::uint32_t index;
   if (!free_components_.empty()) {
     index = free_components_.back();
@@ -109,7 +120,6 @@ Component& World::Attach(GameObject& object, std::unique_ptr<Component> componen
   c.world_ = this;
   c.created_ = c.started_ = c.live_ = c.destroying_ = false;
   c.order_ = next_component_order_++;
-  if (!c.type_ && registry_) c.type_ = registry_->Find(type);
   object.components_.push_back(std::move(component));
   c.list_index_ = components_.size();
   components_.push_back(&c);

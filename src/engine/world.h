@@ -195,6 +195,9 @@ class World {
   }
   // Attaches a component made elsewhere (the content loader, copies).
   Component& Attach(GameObject& object, std::unique_ptr<Component> component, std::type_index type);
+  // The same, with the component's type already known (the loader: no lookup per copy).
+  Component& Attach(GameObject& object, std::unique_ptr<Component> component,
+                    const ComponentType& type);
 
   // While building (content loading), lifecycle calls wait until EndBuild, which runs them
   // for the given roots in order.
@@ -313,6 +316,7 @@ class World {
   void DeactivateTree(GameObject& object);
   friend class GameObject;  // SetTag goes through Retag
   void Retag(GameObject& object, std::string tag);
+  Component& AttachNow(GameObject& object, std::unique_ptr<Component> component);
   // Puts the component into, or takes it out of, the start and update lists by its state.
   void Relist(Component& c);
   void CreateAndEnable(Component& c);
