@@ -343,5 +343,27 @@ TEST(ToyArt, EveryToyHasItsOwnIconOnModeSelection) {
   }
 }
 
+// One button look everywhere: every button drawn by its own image has a rounded shape (its
+// shadow and press follow it), never a plain rectangle.
+TEST(ToyArt, EveryButtonIsRounded) {
+  testing::TestWorld probe;
+  probe.LoadContent("Splash");
+  for (const std::string& name : probe.content->SceneNames()) {
+    testing::TestWorld t;
+    t.LoadContent(name);
+    t.Frames(1);
+    for (Button* b : t.world.FindObjectsOfType<Button>()) {
+      const auto* img = b->object().GetComponent<Image>();
+      if (!img) continue;  // a button drawn by its children, or a 3D one
+      const Sprite* s = Assets::Of(t.world).GetSprite(img->sprite);
+      // A toy that answers taps (the pump) is its own picture; every other button is a
+      // rounded face.
+      const bool picture = s && s->shape == Sprite::Shape::Texture;
+      EXPECT_TRUE(picture || (s && s->shape == Sprite::Shape::RoundedRect && s->radius >= 8))
+          << name << ": " << b->object().name() << " is not a rounded button";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tb::frontend::toy_art
