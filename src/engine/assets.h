@@ -15,8 +15,9 @@
 //    "animators": {"pump": {"states": [...], "transitions": [...]}}}
 // Shape, kind and synth names are the enumerators of asset_types.h in lower camel case
 // ("roundedBox", "musicLoop"). An image texture's file is a plain name in the content root's
-// textures/ folder, decoded by LoadRoot (a missing or broken picture fails the load). A material's textures must name textures of the file; an
-// animator event's command must be a command of a registered component type.
+// textures/ folder, decoded by LoadRoot (a missing or broken picture fails the load). A material's
+// textures must name textures of the file; an animator event's command must be a command of a
+// registered component type.
 //
 // Per world, Assets::Of(world) hands out the run-time assets: one Material per name (shared
 // by every renderer), meshes generated on first use (shared, never changed: a MeshFilter
@@ -199,6 +200,13 @@ struct FieldCodec<AssetRef<T>> {
   }
   static void Apply(const nlohmann::json& j, AssetRef<T>& out, ApplyContext& ctx) {
     const std::string n = j.is_null() ? std::string() : j.get<std::string>();
+    out = n.empty() ? AssetRef<T>() : AssetRef<T>::Named(ctx.world, n);
+  }
+  using Stored = std::string;  // the name; found in the world's assets when set
+  static Stored Decode(const nlohmann::json& j, const DecodeContext&) {
+    return j.is_null() ? std::string() : j.get<std::string>();
+  }
+  static void Set(const Stored& n, AssetRef<T>& out, ApplyContext& ctx) {
     out = n.empty() ? AssetRef<T>() : AssetRef<T>::Named(ctx.world, n);
   }
 };

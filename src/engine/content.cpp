@@ -214,26 +214,39 @@ void CheckFields(const Index& index, const std::string& file, const ComponentReg
 
 // Does once, at read time, the work every copy would repeat: fields in table order, and
 // references turned into places in the depth-first order the objects are built in.
-void PrepareObjects(std::vector<ObjectDesc>& objects) {
+void PrepareObjects(std::vector<ObjectDesc>& objects, const DecodeContext& ctx) {
   for (ObjectDesc& o : objects) {
     for (ComponentDesc& c : o.components) {
       c.ordered.clear();
       for (const FieldInfo& f : c.type->fields) {
         auto it = c.fields.find(f.name);
-        if (it != c.fields.end()) c.ordered.emplace_back(&f, *it);
+        if (it != c.fields.end()) c.ordered.push_back(f.decode(*it, ctx));
       }
     }
-    PrepareObjects(o.children);
+    PrepareObjects(o.children, ctx);
   }
 }
 
-void Prepare(SceneDesc& scene, const Index& index) {
-  PrepareObjects(scene.objects);
+void Prepare(SceneDesc& scene, const Index& index, const ComponentRegistry& registry) {
   scene.refs.clear();
   for (const auto& [id, i] : index.by_id) scene.refs.emplace(id, i);
   for (const auto& [name, places] : index.by_name) {
     if (places.size() == 1) scene.refs.emplace(name, places.front());  // an id wins
   }
+  scene.object_count = index.all.size();
+  DecodeContext ctx;
+  ctx.registry = &registry;
+  ctx.place = [&scene](std::string_view ref) {
+    auto it = scene.refs.find(ref);
+    return it != scene.refs.end() ? it->second : kNoPlace;
+  };
+  ctx.prototypes = [&index](std::size_t place) {
+    std::vector<const Component*> out;
+    if (place >= index.all.size()) return out;
+    for (const auto& c : index.all[place].desc->components) out.push_back(c.type->prototype.get());
+    return out;
+  };
+  PrepareObjects(scene.objects, ctx);
   scene.prepared = true;
 }
 
@@ -285,7 +298,7 @@ std::optional<SceneDesc> ParseSceneFile(
     Index index;
     for (const auto& o : scene.objects) index.Add(o, "", file);
     CheckFields(index, file, registry, has_template, has_asset);
-    Prepare(scene, index);
+    Prepare(scene, index, registry);
     return scene;
   } catch (const ContentError& e) {
     if (error) *error = OneLine(e.text);
@@ -325,6 +338,7 @@ std::vector<GameObject*> BuildObjects(World& world, const SceneDesc& desc, GameO
                                       const std::function<void(GameObject&)>& place) {
   world.BeginBuild();
   std::vector<Built> built;
+  built.reserve(desc.object_count);
   std::vector<GameObject*> roots;
   for (const auto& d : desc.objects) {
     const std::size_t first = built.size();
@@ -333,16 +347,21 @@ std::vector<GameObject*> BuildObjects(World& world, const SceneDesc& desc, GameO
   }
   if (place && !roots.empty()) place(*roots.front());
   if (desc.prepared) {
-    ApplyContext ctx{world, [&](std::string_view ref) -> GameObject* {
+    std::vector<GameObject*> places;
+    places.reserve(built.size());
+    for (const auto& b : built) places.push_back(b.object);
+    ApplyContext ctx{world,
+                     [&](std::string_view ref) -> GameObject* {
                        auto it = desc.refs.find(ref);
                        return it != desc.refs.end() && it->second < built.size()
                                   ? built[it->second].object
                                   : nullptr;
-                     }};
+                     },
+                     places};
     for (const auto& b : built) {
       for (std::size_t i = 0; i < b.desc->components.size(); ++i) {
-        Component* comp = b.object->components()[i].get();
-        for (const auto& [f, value] : b.desc->components[i].ordered) f->apply(*comp, value, ctx);
+        Component& comp = *b.object->components()[i];
+        for (const auto& set : b.desc->components[i].ordered) set(comp, ctx);
       }
     }
     world.EndBuild(roots);

@@ -46,9 +46,9 @@ struct ComponentDesc {
   const ComponentType* type = nullptr;
   bool enabled = true;
   nlohmann::json fields = nlohmann::json::object();
-  // The fields given, in table order, set by ParseSceneFile so that building a copy goes
-  // straight through them.
-  std::vector<std::pair<const FieldInfo*, nlohmann::json>> ordered;
+  // The fields given, in table order and decoded, set by ParseSceneFile so that building a
+  // copy only sets values.
+  std::vector<std::function<void(Component&, ApplyContext&)>> ordered;
 };
 
 struct ObjectDesc {
@@ -72,6 +72,7 @@ struct SceneDesc {
   // components' `ordered` fields. A description made by hand leaves it false and is built
   // the long way.
   std::map<std::string, std::size_t, std::less<>> refs;
+  std::size_t object_count = 0;  // objects of the file, children included
   bool prepared = false;
 };
 

@@ -7,6 +7,7 @@
 // content/templates/), CommandBinding, and std::vector of any of these.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <glm/vec2.hpp>
@@ -15,6 +16,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -43,6 +45,38 @@ struct CheckContext {
 struct ApplyContext {
   World& world;
   std::function<GameObject*(std::string_view ref)> resolve;
+  // The objects being built, by their place in the file read depth-first: what a value
+  // decoded at read time (see DecodeContext) points at.
+  std::span<GameObject* const> places = {};
+
+  GameObject* At(std::size_t place) const {
+    return place < places.size() ? places[place] : nullptr;
+  }
+};
+
+inline constexpr std::size_t kNoPlace = static_cast<std::size_t>(-1);
+
+// Reading a checked file once, so that every copy built from it only stores values: a
+// codec with Decode turns a field's JSON into a Stored value (references into places in the
+// file), and Set puts it in the component. Codecs without Decode are applied from the JSON.
+struct DecodeContext {
+  const ComponentRegistry* registry = nullptr;
+  // The referenced object's place in the file, or kNoPlace.
+  std::function<std::size_t(std::string_view ref)> place;
+  // Default instances of the components of the object at a place, in their order.
+  std::function<std::vector<const Component*>(std::size_t place)> prototypes;
+};
+
+template <class Codec>
+concept DecodingCodec = requires {
+  typename Codec::Stored;
+};
+
+// A value that needs nothing from the world: stored as it is.
+template <class V>
+struct StoresValue {
+  using Stored = V;
+  static void Set(const V& v, V& out, ApplyContext&) { out = v; }
 };
 
 struct Remapper {
@@ -73,7 +107,7 @@ template <class T, class Enable = void>
 struct FieldCodec;
 
 template <>
-struct FieldCodec<bool> {
+struct FieldCodec<bool> : StoresValue<bool> {
   static constexpr bool kHasReferences = false;
   static std::string TypeName() { return "bool"; }
   static std::optional<std::string> Check(const nlohmann::json& j, const CheckContext&) {
@@ -81,10 +115,12 @@ struct FieldCodec<bool> {
     return std::nullopt;
   }
   static void Apply(const nlohmann::json& j, bool& out, ApplyContext&) { out = j.get<bool>(); }
+  static bool Decode(const nlohmann::json& j, const DecodeContext&) { return j.get<bool>(); }
 };
 
 template <class T>
-struct FieldCodec<T, std::enable_if_t<std::is_same_v<T, std::int32_t> || std::is_enum_v<T>>> {
+struct FieldCodec<T, std::enable_if_t<std::is_same_v<T, std::int32_t> || std::is_enum_v<T>>>
+    : StoresValue<T> {
   static constexpr bool kHasReferences = false;
   static std::string TypeName() { return "int"; }
   static std::optional<std::string> Check(const nlohmann::json& j, const CheckContext&) {
@@ -95,10 +131,13 @@ struct FieldCodec<T, std::enable_if_t<std::is_same_v<T, std::int32_t> || std::is
   static void Apply(const nlohmann::json& j, T& out, ApplyContext&) {
     out = static_cast<T>(j.get<std::int64_t>());
   }
+  static T Decode(const nlohmann::json& j, const DecodeContext&) {
+    return static_cast<T>(j.get<std::int64_t>());
+  }
 };
 
 template <>
-struct FieldCodec<float> {
+struct FieldCodec<float> : StoresValue<float> {
   static constexpr bool kHasReferences = false;
   static std::string TypeName() { return "float"; }
   static std::optional<std::string> Check(const nlohmann::json& j, const CheckContext&) {
@@ -107,10 +146,11 @@ struct FieldCodec<float> {
     return std::nullopt;
   }
   static void Apply(const nlohmann::json& j, float& out, ApplyContext&) { out = j.get<float>(); }
+  static float Decode(const nlohmann::json& j, const DecodeContext&) { return j.get<float>(); }
 };
 
 template <>
-struct FieldCodec<std::string> {
+struct FieldCodec<std::string> : StoresValue<std::string> {
   static constexpr bool kHasReferences = false;
   static std::string TypeName() { return "string"; }
   static std::optional<std::string> Check(const nlohmann::json& j, const CheckContext&) {
@@ -120,10 +160,13 @@ struct FieldCodec<std::string> {
   static void Apply(const nlohmann::json& j, std::string& out, ApplyContext&) {
     out = j.get<std::string>();
   }
+  static std::string Decode(const nlohmann::json& j, const DecodeContext&) {
+    return j.get<std::string>();
+  }
 };
 
 template <int N, class V>
-struct VecCodec {
+struct VecCodec : StoresValue<V> {
   static constexpr bool kHasReferences = false;
   static std::string TypeName() { return "vector of " + std::to_string(N) + " numbers"; }
   static std::optional<std::string> Check(const nlohmann::json& j, const CheckContext&) {
@@ -137,6 +180,11 @@ struct VecCodec {
   }
   static void Apply(const nlohmann::json& j, V& out, ApplyContext&) {
     for (int i = 0; i < N; ++i) out[i] = j[static_cast<std::size_t>(i)].get<float>();
+  }
+  static V Decode(const nlohmann::json& j, const DecodeContext&) {
+    V v{};
+    for (int i = 0; i < N; ++i) v[i] = j[static_cast<std::size_t>(i)].get<float>();
+    return v;
   }
 };
 template <>
@@ -158,6 +206,14 @@ struct FieldCodec<ObjectRef> {
   }
   static void Apply(const nlohmann::json& j, ObjectRef& out, ApplyContext& ctx) {
     out = j.is_null() ? ObjectRef() : ObjectRef(ctx.resolve(j.get<std::string>()));
+  }
+  using Stored = std::size_t;  // the target's place
+  static Stored Decode(const nlohmann::json& j, const DecodeContext& ctx) {
+    return j.is_null() || !ctx.place ? kNoPlace : ctx.place(j.get<std::string>());
+  }
+  static void Set(Stored place, ObjectRef& out, ApplyContext& ctx) {
+    GameObject* o = ctx.At(place);
+    out = o ? ObjectRef(o) : ObjectRef();
   }
   static void Remap(ObjectRef& ref, const Remapper& r) {
     if (GameObject* o = ref.get()) ref = ObjectRef(&o->world(), r.object(ref.id()));
@@ -197,6 +253,34 @@ struct FieldCodec<Ref<T>> {
     GameObject* o = ctx.resolve(j.get<std::string>());
     out = Ref<T>(o ? o->GetComponent<T>() : nullptr);
   }
+  // The target's place and which of its components is the first T, found once: a copy's
+  // components are made from the same types in the same order.
+  struct Stored {
+    std::size_t place = kNoPlace;
+    std::size_t component = kNoPlace;
+  };
+  static Stored Decode(const nlohmann::json& j, const DecodeContext& ctx) {
+    Stored s;
+    if (j.is_null() || !ctx.place) return s;
+    s.place = ctx.place(j.get<std::string>());
+    if (s.place == kNoPlace || !ctx.prototypes) return s;
+    const std::vector<const Component*> types = ctx.prototypes(s.place);
+    for (std::size_t i = 0; i < types.size(); ++i) {
+      if (dynamic_cast<const T*>(types[i])) {
+        s.component = i;
+        break;
+      }
+    }
+    return s;
+  }
+  static void Set(const Stored& s, Ref<T>& out, ApplyContext& ctx) {
+    GameObject* o = ctx.At(s.place);
+    if (!o || s.component >= o->components().size()) {
+      out = Ref<T>();
+      return;
+    }
+    out = Ref<T>(dynamic_cast<T*>(o->components()[s.component].get()));
+  }
   static void Remap(Ref<T>& ref, const Remapper& r) {
     if (T* t = ref.get()) {
       if (auto* c = dynamic_cast<T*>(t->world().GetComponent(r.component(ref.id())))) {
@@ -207,7 +291,7 @@ struct FieldCodec<Ref<T>> {
 };
 
 template <>
-struct FieldCodec<TemplateRef> {
+struct FieldCodec<TemplateRef> : StoresValue<TemplateRef> {
   static constexpr bool kHasReferences = false;
   static std::string TypeName() { return "template name"; }
   static std::optional<std::string> Check(const nlohmann::json& j, const CheckContext& ctx) {
@@ -220,6 +304,9 @@ struct FieldCodec<TemplateRef> {
   }
   static void Apply(const nlohmann::json& j, TemplateRef& out, ApplyContext&) {
     out.name = j.is_null() ? std::string() : j.get<std::string>();
+  }
+  static TemplateRef Decode(const nlohmann::json& j, const DecodeContext&) {
+    return {j.is_null() ? std::string() : j.get<std::string>()};
   }
 };
 
@@ -235,7 +322,7 @@ struct FieldCodec<CommandBinding> {
 };
 
 template <class E>
-struct FieldCodec<std::vector<E>> {
+struct ListCodec {
   static constexpr bool kHasReferences = FieldCodec<E>::kHasReferences;
   static std::string TypeName() { return "list of " + FieldCodec<E>::TypeName(); }
   static std::optional<std::string> Check(const nlohmann::json& j, const CheckContext& ctx) {
@@ -255,6 +342,27 @@ struct FieldCodec<std::vector<E>> {
     if constexpr (FieldCodec<E>::kHasReferences) {
       for (auto& e : v) FieldCodec<E>::Remap(e, r);
     }
+  }
+};
+
+template <class E>
+struct FieldCodec<std::vector<E>> : ListCodec<E> {};
+
+// A list decodes when its items do.
+template <class E>
+requires DecodingCodec<FieldCodec<E>>
+struct FieldCodec<std::vector<E>> : ListCodec<E> {
+  using Stored = std::vector<typename FieldCodec<E>::Stored>;
+  static Stored Decode(const nlohmann::json& j, const DecodeContext& ctx) {
+    Stored v;
+    v.reserve(j.size());
+    for (const auto& e : j) v.push_back(FieldCodec<E>::Decode(e, ctx));
+    return v;
+  }
+  static void Set(const Stored& v, std::vector<E>& out, ApplyContext& ctx) {
+    out.clear();
+    out.resize(v.size());
+    for (std::size_t i = 0; i < v.size(); ++i) FieldCodec<E>::Set(v[i], out[i], ctx);
   }
 };
 

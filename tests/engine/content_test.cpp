@@ -114,6 +114,37 @@ TEST(Content, BuildsObjectsWithResolvedReferencesBeforeCreation) {
   EXPECT_FLOAT_EQ((*rect)[1], 640 + 5 - 10);
 }
 
+// A file is read once and built many times (a template's copies): each copy's references
+// point into that copy, and a copy's values are its own.
+TEST(Content, EachCopyOfOneReadFileReferencesItsOwnObjects) {
+  TestWorld t;
+  Holder::Register(t.registry);
+  std::string err;
+  auto d = tb::ParseSceneFile(R"({"objects": [{"name": "Root", "children": [
+      {"name": "Bar", "components": [{"type": "RectTransform"}, {"type": "Image"}]},
+      {"name": "Other", "id": "Bar-target"},
+      {"name": "H", "components": [{"type": "Holder", "fields": {
+          "target": "Bar-target", "bar": "Bar", "label": "copy"}}]}]}]})",
+                              "x.json", t.registry, nullptr, &err);
+  ASSERT_TRUE(d) << err;
+  std::vector<Holder*> holders;
+  for (int copy = 0; copy < 2; ++copy) {
+    auto roots = tb::BuildObjects(t.world, *d, nullptr);
+    ASSERT_EQ(roots.size(), 1u);
+    const auto& children = roots[0]->transform().children();  // Bar, Other, H
+    ASSERT_EQ(children.size(), 3u);
+    auto* h = children[2]->object().GetComponent<Holder>();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->target.get(), &children[1]->object());
+    ASSERT_TRUE(h->bar);
+    EXPECT_EQ(&h->bar->object(), &children[0]->object());
+    holders.push_back(h);
+  }
+  holders[0]->label = "changed";
+  EXPECT_EQ(holders[1]->label, "copy");
+  EXPECT_NE(holders[0]->target.get(), holders[1]->target.get());
+}
+
 // A content root in a temporary folder: build.json and the given files.
 class ContentRoot {
  public:
