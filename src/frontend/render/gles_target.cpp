@@ -880,6 +880,13 @@ void GlesTarget::EndFrame() {
   State cur;
   cur.texture = white_;
   damage_ = Damage();
+  double covered = 0;
+  for (const Submission& sub : subs_) {
+    if (sub.kind == Command::kClearDepth) continue;
+    const PixelRect r = sub.kind == Command::kClear ? damage_ : Intersect(sub.box, damage_);
+    covered += static_cast<double>(r.x1 - r.x0) * (r.y1 - r.y0);
+  }
+  layers_ = covered / (static_cast<double>(width_) * height_);
   if (damage_.x1 > damage_.x0) {
     glEnable(GL_SCISSOR_TEST);
     cur.scissor = {-1, -1, -1, -1};  // none set yet

@@ -82,6 +82,9 @@ class GlesTarget : public DrawTarget {
   std::size_t triangles() const { return triangles_; }
   // Bytes sent to the GPU by the last frame: vertices, indices and pixels.
   std::size_t bytes_uploaded() const { return bytes_uploaded_; }
+  // The screens' worth of pixels the last frame's draws covered (their bounds within what
+  // was drawn again): 1 is one full-screen layer.
+  double layers() const { return layers_; }
   // Mesh buffers sent again (in whole or in place) by the last frame.
   std::size_t mesh_uploads() const { return mesh_uploads_; }
 
@@ -224,6 +227,7 @@ class GlesTarget : public DrawTarget {
   // the whole frame again.
   bool redraw_all_ = true;
   PixelRect damage_{};
+  double layers_ = 0;
   std::map<const Bitmap*, Texture> textures_;
   std::vector<AtlasPage> pages_;
   std::map<const Bitmap*, AtlasEntry> atlas_;
