@@ -2,6 +2,7 @@
 // content/ads/sandbox.json: what a player meets across runs on one preferences file, and
 // every format reached from the content's own placements.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -27,7 +28,7 @@ class AdsProgram : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
-           ("toybox-ads-program-" +
+           ("toybox-ads-program-" + std::to_string(::getpid()) + "-" +
             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);

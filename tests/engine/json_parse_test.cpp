@@ -1,6 +1,7 @@
 #include "engine/json_parse.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -80,7 +81,8 @@ TEST(JsonParse, DepthAndNumberRanges) {
 
 TEST(InputFile, ReadsRegularFilesOnlyAndSaysWhyNot) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / "toybox-input-file-test";
+  const fs::path dir =
+      fs::temp_directory_path() / ("toybox-input-file-test-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir / "folder");
   std::ofstream(dir / "file.json", std::ios::binary) << "[1]";

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -33,8 +34,9 @@ struct OffscreenVideo {
 
 // The window's picture (RGBA bytes), as F12 saves it.
 HttpImage Shown(Window& window) {
-  const std::string path =
-      (std::filesystem::temp_directory_path() / "toybox-window-test.png").string();
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("toybox-window-test-" + std::to_string(::getpid()) + ".png"))
+                               .string();
   std::string err;
   EXPECT_TRUE(window.Capture(path, &err)) << err;
   std::ifstream in(path, std::ios::binary);

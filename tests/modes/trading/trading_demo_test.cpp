@@ -1,6 +1,7 @@
 // The trading demo scripts run through the toybox program, headless, as an outside check
 // reads them from the trace.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -42,7 +43,8 @@ struct DemoRun {
 };
 
 DemoRun RunDemo(const std::string& demo, const std::string& seconds) {
-  const fs::path trace = fs::temp_directory_path() / ("toybox-" + demo + ".jsonl");
+  const fs::path trace =
+      fs::temp_directory_path() / ("toybox-" + demo + "-" + std::to_string(::getpid()) + ".jsonl");
   std::ostringstream out, err;
   cli::Program program;
   program.register_types = RegisterGame;
