@@ -598,7 +598,9 @@ bool GlesTarget::Same(const Submission& a, const Submission& b) const {
   if (a.kind == Command::kMesh) {
     return std::memcmp(&mesh_calls_[a.v0], &last_mesh_calls_[b.v0], sizeof(MeshCall)) == 0;
   }
-  if (std::memcmp(vertices_.data() + a.v0, last_vertices_.data() + b.v0, a.vn * sizeof(Vertex)))
+  // (A frame of meshes alone has no vertices here: nothing to compare.)
+  if (a.vn > 0 &&
+      std::memcmp(vertices_.data() + a.v0, last_vertices_.data() + b.v0, a.vn * sizeof(Vertex)))
     return false;
   for (std::uint32_t i = 0; i < a.in; ++i) {
     if (indices_[a.i0 + i] - a.v0 != last_indices_[b.i0 + i] - b.v0) return false;
