@@ -6,6 +6,7 @@
 #include <sstream>
 #include <thread>
 
+#include "engine/compat.h"
 #include "engine/input_file.h"
 #include "engine/json_parse.h"
 #include "engine/mesh_shapes.h"
@@ -200,8 +201,11 @@ bool LoadPictures(AssetLibrary& lib, const std::filesystem::path& folder, const 
       t.pixels = std::make_shared<const std::vector<std::uint8_t>>(std::move(picture->rgba));
     }
   };
-  const std::size_t helpers = std::min<std::size_t>(
-      todo.size() / 4, std::clamp(std::thread::hardware_concurrency(), 1u, 4u) - 1);
+  const std::size_t helpers =
+      compat::kHasThreads
+          ? std::min<std::size_t>(todo.size() / 4,
+                                  std::clamp(std::thread::hardware_concurrency(), 1u, 4u) - 1)
+          : 0;
   std::vector<std::thread> threads;
   for (std::size_t i = 0; i < helpers; ++i) threads.emplace_back(work);
   work();

@@ -23,6 +23,15 @@
 
 namespace tb::compat {
 
+// Whether this build may start threads. The browser build has none (threads there need
+// cross-origin isolation); starting one anyway fails or waits forever, so work that would go
+// to a helper thread runs on the calling one instead.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+inline constexpr bool kHasThreads = false;
+#else
+inline constexpr bool kHasThreads = true;
+#endif
+
 template <class Promise = void>
 using coroutine_handle = TOYBOX_CORO_NS::coroutine_handle<Promise>;
 using suspend_always = TOYBOX_CORO_NS::suspend_always;

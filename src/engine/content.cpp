@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "engine/assets.h"
+#include "engine/compat.h"
 #include "engine/field_codec.h"
 #include "engine/input_file.h"
 #include "engine/json_parse.h"
@@ -523,7 +524,8 @@ bool Content::Prepare(int position, std::string* error) {
 void Content::ReadAhead(int position) {
   if (position < 0 || static_cast<std::size_t>(position) >= scenes_.size()) return;
   SceneSlot& slot = scenes_[static_cast<std::size_t>(position)];
-  if (slot.parsed || slot.ahead.valid()) return;
+  // Without threads the scene is read when it is built, as it would be without a read-ahead.
+  if (!compat::kHasThreads || slot.parsed || slot.ahead.valid()) return;
   const std::filesystem::path path =
       root_ / "scenes" / (names_[static_cast<std::size_t>(position)] + ".json");
   slot.ahead = std::async(std::launch::async, [this, path] { return ParseFile(path, false); });
