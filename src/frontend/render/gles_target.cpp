@@ -373,6 +373,7 @@ GlesTarget::~GlesTarget() {
 
 void GlesTarget::ForgetTextures() {
   redraw_all_ = true;
+  stream_kept_ = false;
   ForgetMeshes();
   for (auto& [b, t] : textures_) glDeleteTextures(1, &t.id);
   textures_.clear();
@@ -856,13 +857,22 @@ void GlesTarget::EndFrame() {
   const auto vbytes = static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex));
   const auto ibytes = static_cast<GLsizeiptr>(indices_.size() * sizeof(std::uint32_t));
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  if (vbytes > 0) {
+  // A frame whose geometry is the last one's again (nothing moved) leaves the buffers as
+  // they are.
+  const bool same_stream =
+      stream_kept_ && vertices_.size() == last_vertices_.size() &&
+      indices_.size() == last_indices_.size() &&
+      (vertices_.empty() || std::memcmp(vertices_.data(), last_vertices_.data(),
+                                        vertices_.size() * sizeof(Vertex)) == 0) &&
+      indices_ == last_indices_;
+  stream_kept_ = true;
+  if (vbytes > 0 && !same_stream) {
     vbo_capacity_ = std::max(vbo_capacity_, static_cast<std::size_t>(vbytes));
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vbo_capacity_), nullptr, GL_STREAM_DRAW);
     glBufferSubData(GL_ARRAY_BUFFER, 0, vbytes, vertices_.data());
     pending_bytes_ += static_cast<std::size_t>(vbytes);
   }
-  if (ibytes > 0) {
+  if (ibytes > 0 && !same_stream) {
     ibo_capacity_ = std::max(ibo_capacity_, static_cast<std::size_t>(ibytes));
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(ibo_capacity_), nullptr,
                  GL_STREAM_DRAW);

@@ -226,6 +226,7 @@ class GlesTarget : public DrawTarget {
   // The offscreen frame holds nothing to keep, or a picture already drawn changed: draw
   // the whole frame again.
   bool redraw_all_ = true;
+  bool stream_kept_ = false;  // the vertex and index buffers hold the last frame's geometry
   PixelRect damage_{};
   double layers_ = 0;
   std::map<const Bitmap*, Texture> textures_;

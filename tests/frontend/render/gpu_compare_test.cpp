@@ -170,6 +170,11 @@ TEST_F(GpuCompare, MovingStatesLookTheSame) {
       }
     }
     EXPECT_LE(most_calls, 50u) << c.name;
+    if (c.frames > 0) {
+      // The same world drawn again sends nothing: no geometry, no pictures, no meshes.
+      gpu_renderer_.Draw(t.world, *gpu_);
+      EXPECT_EQ(gpu_->bytes_uploaded(), 0u) << c.name;
+    }
     RecordProperty(c.name + "_most_draw_calls", std::to_string(most_calls));
     if (c.ads) {
       ads::AdScreen& screen = ads::Screen(t.world);
