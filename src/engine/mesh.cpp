@@ -1,5 +1,6 @@
 #include "engine/mesh.h"
 
+#include <atomic>
 #include <glm/geometric.hpp>
 
 namespace tb {
@@ -20,7 +21,13 @@ void RecalculateNormals(std::span<const glm::vec3> vertices, std::span<const std
   }
 }
 
+std::uint64_t Mesh::NextMeshVersion() {
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 void Mesh::RecalculateNormals() {
+  Touch();
   normals.resize(vertices.size());
   tb::RecalculateNormals(vertices, indices, normals);
 }

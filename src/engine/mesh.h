@@ -5,21 +5,26 @@
 #pragma once
 
 #include <cstdint>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 #include <span>
 #include <string>
 #include <vector>
-
-#include <glm/vec2.hpp>
-#include <glm/vec3.hpp>
 
 namespace tb {
 
 struct Mesh {
   std::string name;
-  std::vector<glm::vec3> vertices;    // local space
-  std::vector<glm::vec3> normals;     // unit length, one per vertex
-  std::vector<glm::vec2> uvs;         // optional; empty or one per vertex
-  std::vector<std::uint32_t> indices; // three per triangle, counter-clockwise front faces
+  std::vector<glm::vec3> vertices;     // local space
+  std::vector<glm::vec3> normals;      // unit length, one per vertex
+  std::vector<glm::vec2> uvs;          // optional; empty or one per vertex
+  std::vector<std::uint32_t> indices;  // three per triangle, counter-clockwise front faces
+  // Changes whenever the arrays above may have changed (Touch), so that a renderer keeping a
+  // copy on the GPU knows when to send it again. Numbers are never reused, not even by a mesh
+  // made later at the same address.
+  std::uint64_t version = NextMeshVersion();
+  void Touch() { version = NextMeshVersion(); }
+  static std::uint64_t NextMeshVersion();
 
   // Recomputes every normal: the sum of the (area-weighted) face normals of the triangles
   // that use the vertex, normalised. A vertex no triangle uses, or whose faces cancel out,

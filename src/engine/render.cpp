@@ -22,6 +22,7 @@ Mesh& MeshFilter::OwnMesh() {
     own_ = mesh ? std::make_unique<Mesh>(*mesh.get()) : std::make_unique<Mesh>();
     own_->name = mesh.name() + " (own)";
   }
+  own_->Touch();  // whoever asks for it may change it
   return *own_;
 }
 

@@ -13,12 +13,19 @@
 #pragma once
 
 #include <cstdint>
+#include <glm/mat3x3.hpp>
+#include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 #include <span>
 #include <utility>
 
 #include "frontend/render/framebuffer.h"
+
+namespace tb {
+struct Mesh;
+}
 
 namespace tb::frontend {
 
@@ -70,6 +77,22 @@ struct TriangleStyle {
 // keep what it made of it; the default names nothing.
 using DrawKey = std::pair<const void*, const void*>;
 
+// A solid mesh for a target that keeps meshes on the GPU and lights them there, with the
+// lighting the painter uses on the CPU (lighting.h).
+struct MeshDraw {
+  const Mesh* mesh = nullptr;
+  glm::mat4 mvp{1.0f};
+  glm::mat4 model{1.0f};
+  glm::mat3 normal{1.0f};  // model to world for normals
+  glm::vec3 eye{0.0f};     // world space
+  glm::vec3 light{0.0f};   // unit vector towards the light, world space
+  glm::vec4 color{1.0f};   // straight alpha
+  bool lit = true;
+  glm::vec2 uv_scale{1.0f};
+  TriangleStyle style;  // texture, uv offset (rows from the top), depth and culling
+  bool flip = false;    // mirrored: the winding turns
+};
+
 class DrawTarget {
  public:
   virtual ~DrawTarget() = default;
@@ -87,6 +110,10 @@ class DrawTarget {
   virtual void Triangles(std::span<const ClipVertex> vertices,
                          std::span<const std::uint32_t> indices, const TriangleStyle& style,
                          bool flip, DrawKey key) = 0;
+  // Whether this target takes whole meshes (DrawMesh); the painter lights and projects them
+  // itself for the others.
+  virtual bool DrawsMeshes() const { return false; }
+  virtual void DrawMesh(const MeshDraw&) {}
   // The frame is complete (what is kept for keys not drawn in it may be let go).
   virtual void EndFrame() {}
 };

@@ -8,6 +8,9 @@
 #include <cstring>
 #include <glm/common.hpp>
 #include <string>
+#include <utility>
+
+#include "frontend/render/lighting.h"
 
 namespace tb::frontend {
 
@@ -44,6 +47,57 @@ void main() {
   v_clamp = a_clamp;
   v_quad = a_quad;
   v_radial = a_radial;
+}
+)";
+
+// Meshes from their own buffers: placed and lit here, per vertex, as the painter lights them
+// on the CPU (lighting.h), then drawn by the same fragment shaders as everything else.
+constexpr const char* kMeshVertexBody = R"(
+layout(location = 0) in vec3 a_pos;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+uniform mat4 u_mvp;
+uniform mat4 u_model;
+uniform mat3 u_normal;
+uniform vec3 u_eye;
+uniform vec3 u_light;
+uniform vec4 u_color;
+uniform vec4 u_place;
+uniform vec4 u_clamp;
+uniform vec4 u_uv;
+uniform int u_lit;
+uniform int u_textured;
+uniform vec4 u_shading;  // ambient, diffuse, specular, shininess
+out vec4 v_color;
+out vec2 v_uv;
+flat out vec4 v_clamp;
+out vec2 v_quad;
+flat out vec2 v_radial;
+void main() {
+  vec4 p = vec4(a_pos, 1.0);
+  gl_Position = u_mvp * p;
+  vec4 c = u_color;
+  if (u_lit != 0) {
+    vec3 wp = (u_model * p).xyz;
+    vec3 n = u_normal * a_normal;
+    float len = length(n);
+    n = len > 1e-6 ? n / len : vec3(0.0, 0.0, -1.0);
+    vec3 to_eye = normalize(u_eye - wp);
+    float diffuse = max(0.0, dot(n, u_light));
+    vec3 halfway = normalize(u_light + to_eye);
+    float spec = diffuse > 0.0 ? pow(max(0.0, dot(n, halfway)), u_shading.w) : 0.0;
+    vec3 rgb = u_color.rgb * (u_shading.x + u_shading.y * diffuse) + vec3(u_shading.z * spec);
+    c = vec4(min(rgb, vec3(1.0)), u_color.a);
+  }
+  float a = clamp(c.a, 0.0, 1.0);
+  v_color = vec4(c.rgb * a, a);
+  // Texture rows run from the top; mesh uvs from the bottom.
+  vec2 uv = a_uv * u_uv.xy;
+  uv.y = 1.0 - uv.y;
+  v_uv = u_textured != 0 ? u_place.xy + (uv + u_uv.zw) * u_place.zw : vec2(0.5);
+  v_clamp = u_clamp;
+  v_quad = vec2(0.0);
+  v_radial = vec2(-1.0, 0.0);
 }
 )";
 
@@ -200,6 +254,26 @@ bool GlesTarget::Init(ShaderDialect dialect, std::string* error) {
   if (!program_) return false;
   opaque_program_ = Link(head, kVertexBody, kOpaqueFragmentBody, error);
   if (!opaque_program_) return false;
+  for (auto [mp, fragment] : {std::pair{&mesh_program_, kFragmentBody},
+                              std::pair{&mesh_opaque_program_, kOpaqueFragmentBody}}) {
+    MeshProgram& m = *mp;
+    m.id = Link(head, kMeshVertexBody, fragment, error);
+    if (!m.id) return false;
+    auto at = [&](const char* name) { return glGetUniformLocation(m.id, name); };
+    m.mvp = at("u_mvp");
+    m.model = at("u_model");
+    m.normal = at("u_normal");
+    m.eye = at("u_eye");
+    m.light = at("u_light");
+    m.color = at("u_color");
+    m.place = at("u_place");
+    m.clamp = at("u_clamp");
+    m.uv = at("u_uv");
+    m.lit = at("u_lit");
+    m.textured = at("u_textured");
+    glUniform4f(at("u_shading"), lighting::kAmbient, lighting::kDiffuse, lighting::kSpecular,
+                lighting::kShininess);
+  }
   present_program_ = Link(head, kPresentVertexBody, kPresentFragmentBody, error);
   if (!present_program_) return false;
   present_rect_ = glGetUniformLocation(present_program_, "u_rect");
@@ -280,6 +354,8 @@ bool GlesTarget::SetRenderSize(int w, int h) {
 
 GlesTarget::~GlesTarget() {
   ForgetTextures();
+  for (const MeshProgram* m : {&mesh_program_, &mesh_opaque_program_})
+    if (m->id) glDeleteProgram(m->id);
   if (white_) glDeleteTextures(1, &white_);
   if (sampler_clamp_) glDeleteSamplers(1, &sampler_clamp_);
   if (sampler_repeat_) glDeleteSamplers(1, &sampler_repeat_);
@@ -297,6 +373,8 @@ GlesTarget::~GlesTarget() {
 
 void GlesTarget::ForgetTextures() {
   redraw_all_ = true;
+  stream_kept_ = false;
+  ForgetMeshes();
   for (auto& [b, t] : textures_) glDeleteTextures(1, &t.id);
   textures_.clear();
   for (AtlasPage& p : pages_) glDeleteTextures(1, &p.id);
@@ -340,6 +418,7 @@ void GlesTarget::UploadToAtlas(const Bitmap& b, AtlasEntry& e) {
   glTexSubImage2D(GL_TEXTURE_2D, 0, e.x, e.y, b.width, b.height, GL_RGBA, GL_UNSIGNED_BYTE,
                   bytes.data());
   ++pending_uploads_;
+  pending_bytes_ += bytes.size();
 }
 
 GlesTarget::Placed GlesTarget::Place(const Bitmap* bitmap, bool repeat) {
@@ -402,6 +481,7 @@ GlesTarget::Placed GlesTarget::Place(const Bitmap* bitmap, bool repeat) {
     t.height = b.height;
     t.serial = b.serial;
     ++pending_uploads_;
+    pending_bytes_ += bytes.size();
   }
   t.used = frame_;
   p.texture = t.id;
@@ -516,7 +596,12 @@ bool GlesTarget::Same(const Submission& a, const Submission& b) const {
       a.vn != b.vn || a.in != b.in) {
     return false;
   }
-  if (std::memcmp(vertices_.data() + a.v0, last_vertices_.data() + b.v0, a.vn * sizeof(Vertex)))
+  if (a.kind == Command::kMesh) {
+    return std::memcmp(&mesh_calls_[a.v0], &last_mesh_calls_[b.v0], sizeof(MeshCall)) == 0;
+  }
+  // (A frame of meshes alone has no vertices here: nothing to compare.)
+  if (a.vn > 0 &&
+      std::memcmp(vertices_.data() + a.v0, last_vertices_.data() + b.v0, a.vn * sizeof(Vertex)))
     return false;
   for (std::uint32_t i = 0; i < a.in; ++i) {
     if (indices_[a.i0 + i] - a.v0 != last_indices_[b.i0 + i] - b.v0) return false;
@@ -550,7 +635,7 @@ PixelRect GlesTarget::Damage() const {
   PixelRect damage{};
   bool all = false;
   auto lost = [&](const Submission& s) {
-    if (s.kind != Command::kDraw) all = true;
+    if (s.kind == Command::kClear || s.kind == Command::kClearDepth) all = true;
     damage = Union(damage, s.box);
   };
   std::size_t i = 0, j = 0;
@@ -709,7 +794,7 @@ void GlesTarget::Execute(const Command& c, State& cur, const PixelRect& damage) 
     glScissor(x0, render_height_ - y1, x1 - x0, y1 - y0);
     cur.scissor = r;
   };
-  if (c.kind != Command::kDraw) {
+  if (c.kind == Command::kClear || c.kind == Command::kClearDepth) {
     scissor_to(damage);
     glDepthMask(GL_TRUE);
     cur.depth_write = true;
@@ -746,14 +831,22 @@ void GlesTarget::Execute(const Command& c, State& cur, const PixelRect& damage) 
   cur = s;
   cur.scissor = scissor;
   scissor_to(area);
-  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.count), GL_UNSIGNED_INT,
-                 reinterpret_cast<const void*>(static_cast<std::uintptr_t>(c.first) * 4u));
+  if (c.kind == Command::kMesh) {
+    DrawMeshCall(mesh_calls_[c.first], s.opaque);
+    // Back to the frame's own buffers and the program its state says.
+    glBindVertexArray(vao_);
+    glUseProgram(s.opaque ? opaque_program_ : program_);
+  } else {
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.count), GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(static_cast<std::uintptr_t>(c.first) * 4u));
+  }
   ++draw_calls_;
 }
 
 void GlesTarget::EndFrame() {
   draw_calls_ = 0;
-  triangles_ = indices_.size() / 3;
+  triangles_ = indices_.size() / 3 + mesh_triangles_;
+  mesh_triangles_ = 0;
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
   glViewport(0, 0, render_width_, render_height_);
   glUseProgram(program_);
@@ -764,16 +857,27 @@ void GlesTarget::EndFrame() {
   const auto vbytes = static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex));
   const auto ibytes = static_cast<GLsizeiptr>(indices_.size() * sizeof(std::uint32_t));
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  if (vbytes > 0) {
+  // A frame whose geometry is the last one's again (nothing moved) leaves the buffers as
+  // they are.
+  const bool same_stream =
+      stream_kept_ && vertices_.size() == last_vertices_.size() &&
+      indices_.size() == last_indices_.size() &&
+      (vertices_.empty() || std::memcmp(vertices_.data(), last_vertices_.data(),
+                                        vertices_.size() * sizeof(Vertex)) == 0) &&
+      indices_ == last_indices_;
+  stream_kept_ = true;
+  if (vbytes > 0 && !same_stream) {
     vbo_capacity_ = std::max(vbo_capacity_, static_cast<std::size_t>(vbytes));
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vbo_capacity_), nullptr, GL_STREAM_DRAW);
     glBufferSubData(GL_ARRAY_BUFFER, 0, vbytes, vertices_.data());
+    pending_bytes_ += static_cast<std::size_t>(vbytes);
   }
-  if (ibytes > 0) {
+  if (ibytes > 0 && !same_stream) {
     ibo_capacity_ = std::max(ibo_capacity_, static_cast<std::size_t>(ibytes));
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(ibo_capacity_), nullptr,
                  GL_STREAM_DRAW);
     glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, ibytes, indices_.data());
+    pending_bytes_ += static_cast<std::size_t>(ibytes);
   }
   // A known state to start from.
   glEnable(GL_BLEND);
@@ -788,6 +892,13 @@ void GlesTarget::EndFrame() {
   State cur;
   cur.texture = white_;
   damage_ = Damage();
+  double covered = 0;
+  for (const Submission& sub : subs_) {
+    if (sub.kind == Command::kClearDepth) continue;
+    const PixelRect r = sub.kind == Command::kClear ? damage_ : Intersect(sub.box, damage_);
+    covered += static_cast<double>(r.x1 - r.x0) * (r.y1 - r.y0);
+  }
+  layers_ = covered / (static_cast<double>(width_) * height_);
   if (damage_.x1 > damage_.x0) {
     glEnable(GL_SCISSOR_TEST);
     cur.scissor = {-1, -1, -1, -1};  // none set yet
@@ -799,10 +910,16 @@ void GlesTarget::EndFrame() {
 
   uploads_ = pending_uploads_;
   pending_uploads_ = 0;
+  bytes_uploaded_ = pending_bytes_;
+  pending_bytes_ = 0;
+  mesh_uploads_ = pending_mesh_uploads_;
+  pending_mesh_uploads_ = 0;
   // This frame is what the next one is compared with.
   std::swap(vertices_, last_vertices_);
   std::swap(indices_, last_indices_);
   std::swap(subs_, last_subs_);
+  std::swap(mesh_calls_, last_mesh_calls_);
+  mesh_calls_.clear();
   vertices_.clear();
   indices_.clear();
   subs_.clear();
@@ -818,6 +935,16 @@ void GlesTarget::EndFrame() {
   }
   std::erase_if(atlas_,
                 [&](const auto& kv) { return frame_ - kv.second.used > kTextureKeepFrames; });
+  for (auto it = meshes_.begin(); it != meshes_.end();) {
+    if (frame_ - it->second.used > kTextureKeepFrames) {
+      glDeleteBuffers(1, &it->second.vbo);
+      glDeleteBuffers(1, &it->second.ibo);
+      glDeleteVertexArrays(1, &it->second.vao);
+      it = meshes_.erase(it);
+    } else {
+      ++it;
+    }
+  }
   if (pages_.size() > kMaxAtlasPages) {
     for (AtlasPage& p : pages_) glDeleteTextures(1, &p.id);
     pages_.clear();

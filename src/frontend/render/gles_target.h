@@ -52,6 +52,10 @@ class GlesTarget : public DrawTarget {
   void Quad(const ScreenQuad& quad, const QuadStyle& style) override;
   void Triangles(std::span<const ClipVertex> vertices, std::span<const std::uint32_t> indices,
                  const TriangleStyle& style, bool flip, DrawKey key) override;
+  // Meshes live in buffers of their own, sent when their version changes (in place when the
+  // size stays), and are placed and lit by the vertex shader.
+  bool DrawsMeshes() const override { return true; }
+  void DrawMesh(const MeshDraw& draw) override;
   // Draws what was recorded into the offscreen frame.
   void EndFrame() override;
 
@@ -76,6 +80,13 @@ class GlesTarget : public DrawTarget {
   std::size_t draw_calls() const { return draw_calls_; }
   std::size_t uploads() const { return uploads_; }
   std::size_t triangles() const { return triangles_; }
+  // Bytes sent to the GPU by the last frame: vertices, indices and pixels.
+  std::size_t bytes_uploaded() const { return bytes_uploaded_; }
+  // The screens' worth of pixels the last frame's draws covered (their bounds within what
+  // was drawn again): 1 is one full-screen layer.
+  double layers() const { return layers_; }
+  // Mesh buffers sent again (in whole or in place) by the last frame.
+  std::size_t mesh_uploads() const { return mesh_uploads_; }
 
   // The part of the frame the last EndFrame drew again (pixels, origin top-left; empty when
   // nothing had changed). Only what changed is drawn again: the rest of the offscreen frame
@@ -119,11 +130,40 @@ class GlesTarget : public DrawTarget {
     bool operator==(const State&) const = default;
   };
   struct Command {
-    enum Kind { kDraw, kClear, kClearDepth } kind = kDraw;
+    enum Kind { kDraw, kClear, kClearDepth, kMesh } kind = kDraw;
     State state;
-    std::uint32_t first = 0, count = 0;  // indices
+    std::uint32_t first = 0, count = 0;  // indices; kMesh: the call in mesh_calls_
     std::uint32_t colour = 0;            // kClear
   };
+  // A mesh's buffers on the GPU.
+  struct GpuMesh {
+    unsigned vao = 0, vbo = 0, ibo = 0;
+    std::uint64_t version = 0;
+    std::uint64_t used = 0;  // last frame
+    std::size_t vertex_count = 0;
+    std::vector<std::uint32_t> indices;  // as sent: triangles with an index past the end dropped
+    float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};  // bounds, local space
+  };
+  // What one mesh draw sets: compared byte for byte to find it unchanged in the next frame.
+  struct MeshCall {
+    const void* mesh = nullptr;
+    std::uint64_t version = 0;
+    float mvp[16], model[16], normal[9];
+    float eye[3], light[3];
+    float color[4];  // straight alpha
+    float place[4];  // picture uv -> texture uv: u0, v0, su, sv
+    float clamp[4];
+    float uv[4];  // scale, offset
+    std::int32_t lit = 0, textured = 0, flip = 0, unused = 0;
+  };
+  struct MeshProgram {
+    unsigned id = 0;
+    int mvp = -1, model = -1, normal = -1, eye = -1, light = -1, color = -1, place = -1, clamp = -1,
+        uv = -1, lit = -1, textured = -1, shading = -1;
+  };
+  GpuMesh* Upload(const Mesh& mesh);
+  void DrawMeshCall(const MeshCall& m, bool opaque);
+  void ForgetMeshes();
   struct Texture {
     unsigned id = 0;
     std::uint64_t serial = 0;
@@ -147,7 +187,7 @@ class GlesTarget : public DrawTarget {
     int kind = Command::kDraw;
     std::uint32_t colour = 0;  // a clear's
     State state;
-    std::uint32_t v0 = 0, vn = 0, i0 = 0, in = 0;  // its vertices and indices
+    std::uint32_t v0 = 0, vn = 0, i0 = 0, in = 0;  // its vertices and indices; kMesh: v0 its call
     PixelRect box{};                               // the pixels it may touch
     std::uint64_t hash = 0;                        // of all of the above but the places
   };
@@ -166,6 +206,9 @@ class GlesTarget : public DrawTarget {
   int render_width_ = 0, render_height_ = 0;
   ShaderDialect dialect_ = ShaderDialect::kEs300;
   unsigned program_ = 0, opaque_program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0;
+  MeshProgram mesh_program_, mesh_opaque_program_;
+  std::map<const Mesh*, GpuMesh> meshes_;
+  std::vector<MeshCall> mesh_calls_, last_mesh_calls_;
   // Showing the frame: a quad drawn from the frame's texture.
   unsigned present_program_ = 0, present_vao_ = 0;
   int present_rect_ = -1;  // its uniform
@@ -183,12 +226,16 @@ class GlesTarget : public DrawTarget {
   // The offscreen frame holds nothing to keep, or a picture already drawn changed: draw
   // the whole frame again.
   bool redraw_all_ = true;
+  bool stream_kept_ = false;  // the vertex and index buffers hold the last frame's geometry
   PixelRect damage_{};
+  double layers_ = 0;
   std::map<const Bitmap*, Texture> textures_;
   std::vector<AtlasPage> pages_;
   std::map<const Bitmap*, AtlasEntry> atlas_;
   std::uint64_t frame_ = 0;
   std::size_t draw_calls_ = 0, uploads_ = 0, triangles_ = 0, pending_uploads_ = 0;
+  std::size_t mesh_triangles_ = 0, bytes_uploaded_ = 0, pending_bytes_ = 0, mesh_uploads_ = 0,
+              pending_mesh_uploads_ = 0;
 };
 
 }  // namespace tb::frontend

@@ -11,19 +11,18 @@
 #include "engine/render.h"
 #include "engine/ui.h"
 #include "engine/world.h"
+#include "frontend/render/lighting.h"
 #include "frontend/render/palette.h"
 
 namespace tb::frontend {
 
 namespace {
 
-// Light comes from above, a little to the left and from the viewer's side, fixed to the
-// camera so that every toy is lit the same way whichever way the camera looks.
-constexpr glm::vec3 kLightInView{-0.35f, 0.75f, -0.55f};
-constexpr float kAmbient = 0.52f;
-constexpr float kDiffuse = 0.58f;
-constexpr float kSpecular = 0.35f;
-constexpr float kShininess = 28.0f;
+using lighting::kAmbient;
+using lighting::kDiffuse;
+using lighting::kLightInView;
+using lighting::kShininess;
+using lighting::kSpecular;
 
 glm::vec4 Premultiply(glm::vec4 c) {
   c.w = std::clamp(c.w, 0.0f, 1.0f);
@@ -172,6 +171,29 @@ void WorldPainter::PaintMesh(PaintContext& ctx, const View& v, const MeshRendere
   const glm::mat3 normal_m = glm::inverseTranspose(glm::mat3(model));
   // A mirrored object turns its triangles inside out.
   const bool mirrored = glm::determinant(glm::mat3(model)) < 0;
+  const std::size_t tris = mesh->indices.size() / 3;
+
+  if (!see_through && ctx.frame.DrawsMeshes()) {
+    // The target keeps the mesh and lights it itself; see-through meshes stay here, as their
+    // triangles are sorted by depth each frame.
+    MeshDraw d;
+    d.mesh = mesh;
+    d.mvp = mvp;
+    d.model = model;
+    d.normal = normal_m;
+    d.eye = v.eye;
+    d.light = v.light;
+    d.color = look.color;
+    d.lit = look.lit;
+    d.uv_scale = look.uv_scale;
+    d.style.texture = look.texture;
+    d.style.uv_offset = {look.uv_offset.x, -look.uv_offset.y};
+    d.style.additive = look.additive;
+    d.flip = mirrored;
+    ctx.frame.DrawMesh(d);
+    triangles_ += tris;
+    return;
+  }
 
   scratch_.resize(mesh->vertices.size());
   // Positions first: a mesh wholly beyond one side of the view is not lit or drawn.
@@ -212,7 +234,6 @@ void WorldPainter::PaintMesh(PaintContext& ctx, const View& v, const MeshRendere
   style.additive = look.additive;
   style.depth_write = !see_through;
   style.cull_back = !see_through;  // see-through shells show their far side too
-  const std::size_t tris = mesh->indices.size() / 3;
   if (see_through) {
     // Far triangles first.
     order_.clear();

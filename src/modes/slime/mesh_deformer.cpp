@@ -25,6 +25,7 @@ void MeshDeformer::Update() {
   uniformScale_ = transform().local_scale().x;
   state_->Step(world().delta_time(), springForce, damping, uniformScale_);
   state_->WriteTo(*deformingMesh_);
+  deformingMesh_->Touch();
 }
 
 void MeshDeformer::AddDeformingForce(const glm::vec3& point, float force) {

@@ -10,6 +10,10 @@
 #include <functional>
 #include <string>
 
+#include "engine/assets.h"
+#include "engine/camera.h"
+#include "engine/mesh_shapes.h"
+#include "engine/render.h"
 #include "frontend/render/ad_presenter.h"
 #include "frontend/render/gles_target.h"
 #include "frontend/render/scene_renderer.h"
@@ -166,6 +170,11 @@ TEST_F(GpuCompare, MovingStatesLookTheSame) {
       }
     }
     EXPECT_LE(most_calls, 50u) << c.name;
+    if (c.frames > 0) {
+      // The same world drawn again sends nothing: no geometry, no pictures, no meshes.
+      gpu_renderer_.Draw(t.world, *gpu_);
+      EXPECT_EQ(gpu_->bytes_uploaded(), 0u) << c.name;
+    }
     RecordProperty(c.name + "_most_draw_calls", std::to_string(most_calls));
     if (c.ads) {
       ads::AdScreen& screen = ads::Screen(t.world);
@@ -191,6 +200,60 @@ TEST_F(GpuCompare, MovingStatesLookTheSame) {
     EXPECT_EQ(d.share, 0.0) << c.name << ": drawing only what changed left "
                             << d.share * parts.width() * parts.height() << " pixels behind";
   }
+}
+
+// Meshes stay on the GPU: sent once, sent again (in place, without their indices) only when
+// they change, and lit there as the software raster lights them; a mirrored mesh and one
+// naming a vertex past its end among them.
+TEST_F(GpuCompare, MeshesAreSentOnceAndAgainOnlyWhenTheyChange) {
+  testing::TestWorld t;
+  GameObject& cam = t.world.CreateObject("Main Camera");
+  cam.SetTag(Camera::kMainTag);
+  cam.transform().SetLocalPosition({0.0f, 0.0f, -8.0f});
+  cam.AddComponent<Camera>()->backgroundColor = {0.2f, 0.3f, 0.4f, 1.0f};
+  Material& clay = Assets::Of(t.world).AddMaterial("Clay");
+  clay.SetShader("lit");
+  clay.SetColor("_Color", {0.9f, 0.45f, 0.5f, 1.0f});
+  Mesh broken = MakeIcosphere(0.8f, 2);
+  broken.indices.insert(broken.indices.end(), {0u, 1u, 99999u});
+  struct Piece {
+    Mesh mesh;
+    glm::vec3 at, scale;
+  };
+  Piece pieces[] = {{MakeIcosphere(1.5f, 3), {0.0f, 1.5f, 0.0f}, {1.0f, 1.0f, 1.0f}},
+                    {MakeBox({1.2f, 1.2f, 1.2f}), {-1.5f, -2.0f, 0.0f}, {-1.0f, 1.0f, 1.0f}},
+                    {broken, {1.5f, -2.0f, 0.0f}, {1.0f, 1.0f, 1.0f}}};
+  MeshFilter* ball = nullptr;
+  for (Piece& p : pieces) {
+    GameObject& o = t.world.CreateObject("Piece");
+    o.transform().SetLocalPosition(p.at);
+    o.transform().SetLocalScale(p.scale);
+    auto* filter = o.AddComponent<MeshFilter>();
+    filter->OwnMesh() = p.mesh;
+    o.AddComponent<MeshRenderer>()->SetMaterial(AssetRef<Material>::Named(t.world, "Clay"));
+    if (!ball) ball = filter;
+  }
+  t.Frames(1);
+
+  std::string err;
+  gpu_ = GlesTarget::Create(t.world.screen().width, t.world.screen().height, ShaderDialect::kEs300,
+                            &err);
+  ASSERT_TRUE(gpu_) << err;
+  gpu_renderer_.Draw(t.world, *gpu_);
+  EXPECT_EQ(gpu_->mesh_uploads(), 3u);
+  Expect(t.world, "meshes");
+  EXPECT_EQ(gpu_->mesh_uploads(), 0u);
+  EXPECT_EQ(gpu_->bytes_uploaded(), 0u);
+
+  // The ball dented in, as the slime is: its vertices go again, its indices stay.
+  Mesh& m = ball->OwnMesh();
+  for (std::size_t i = 0; i < m.vertices.size(); i += 3) m.vertices[i] *= 0.8f;
+  m.RecalculateNormals();
+  const std::size_t whole = m.vertices.size() * 8 * sizeof(float) + m.indices.size() * 4;
+  Expect(t.world, "dented-mesh");
+  EXPECT_EQ(gpu_->mesh_uploads(), 1u);
+  EXPECT_GT(gpu_->bytes_uploaded(), 0u);
+  EXPECT_LT(gpu_->bytes_uploaded(), whole);
 }
 
 }  // namespace

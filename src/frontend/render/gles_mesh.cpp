@@ -1,0 +1,230 @@
+// The GPU renderer's meshes: each in a vertex and an index buffer of its own, sent when the
+// mesh's version changes (the slime's deformed mesh every frame, in place), and drawn with
+// the mesh program, which places and lights every vertex.
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <glm/common.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <vector>
+
+#include "engine/mesh.h"
+#include "frontend/render/gles_target.h"
+
+namespace tb::frontend {
+
+namespace {
+
+// Position, normal, uv: what the mesh program reads.
+struct MeshVertex {
+  float pos[3];
+  float normal[3];
+  float uv[2];
+};
+
+}  // namespace
+
+void GlesTarget::ForgetMeshes() {
+  for (auto& [m, g] : meshes_) {
+    glDeleteBuffers(1, &g.vbo);
+    glDeleteBuffers(1, &g.ibo);
+    glDeleteVertexArrays(1, &g.vao);
+  }
+  meshes_.clear();
+}
+
+GlesTarget::GpuMesh* GlesTarget::Upload(const Mesh& mesh) {
+  GpuMesh& g = meshes_[&mesh];
+  g.used = frame_;
+  if (g.vao != 0 && g.version == mesh.version) return &g;
+  const bool fresh = g.vao == 0;
+  if (fresh) {
+    glGenVertexArrays(1, &g.vao);
+    glGenBuffers(1, &g.vbo);
+    glGenBuffers(1, &g.ibo);
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    const auto stride = static_cast<GLsizei>(sizeof(MeshVertex));
+    auto attribute = [&](GLuint at, GLint n, std::size_t offset) {
+      glEnableVertexAttribArray(at);
+      glVertexAttribPointer(at, n, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<const void*>(offset));
+    };
+    attribute(0, 3, offsetof(MeshVertex, pos));
+    attribute(1, 3, offsetof(MeshVertex, normal));
+    attribute(2, 2, offsetof(MeshVertex, uv));
+  } else {
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  }
+  g.version = mesh.version;
+
+  const std::size_t n = mesh.vertices.size();
+  const bool has_normals = mesh.normals.size() == n;
+  const bool has_uvs = mesh.uvs.size() == n;
+  thread_local std::vector<MeshVertex> packed;
+  packed.resize(n);
+  glm::vec3 lo(0.0f), hi(0.0f);
+  for (std::size_t i = 0; i < n; ++i) {
+    const glm::vec3& p = mesh.vertices[i];
+    const glm::vec3 nn = has_normals ? mesh.normals[i] : glm::vec3(0.0f);
+    const glm::vec2 uv = has_uvs ? mesh.uvs[i] : glm::vec2(0.0f);
+    packed[i] = {{p.x, p.y, p.z}, {nn.x, nn.y, nn.z}, {uv.x, uv.y}};
+    lo = i == 0 ? p : glm::min(lo, p);
+    hi = i == 0 ? p : glm::max(hi, p);
+  }
+  std::memcpy(g.lo, &lo, sizeof g.lo);
+  std::memcpy(g.hi, &hi, sizeof g.hi);
+  const auto vbytes = static_cast<GLsizeiptr>(n * sizeof(MeshVertex));
+  if (!fresh && n == g.vertex_count) {
+    // The same size: new positions and normals where the old ones were.
+    glBufferSubData(GL_ARRAY_BUFFER, 0, vbytes, packed.data());
+  } else {
+    glBufferData(GL_ARRAY_BUFFER, vbytes, packed.data(), GL_DYNAMIC_DRAW);
+  }
+  g.vertex_count = n;
+  pending_bytes_ += static_cast<std::size_t>(vbytes);
+
+  // Triangles naming a vertex past the end are left out, as the software raster leaves them.
+  thread_local std::vector<std::uint32_t> kept;
+  kept.clear();
+  const std::size_t whole = mesh.indices.size() / 3 * 3;
+  for (std::size_t t = 0; t < whole; t += 3) {
+    const std::uint32_t a = mesh.indices[t], b = mesh.indices[t + 1], c = mesh.indices[t + 2];
+    if (a >= n || b >= n || c >= n) continue;
+    kept.insert(kept.end(), {a, b, c});
+  }
+  if (fresh || kept != g.indices) {
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(kept.size() * 4u), kept.data(),
+                 GL_STATIC_DRAW);
+    g.indices = kept;
+    pending_bytes_ += kept.size() * 4u;
+  }
+  glBindVertexArray(vao_);
+  ++pending_mesh_uploads_;
+  return &g;
+}
+
+void GlesTarget::DrawMesh(const MeshDraw& d) {
+  if (!d.mesh || d.mesh->vertices.empty() || d.mesh->indices.size() < 3) return;
+  const GpuMesh* g = Upload(*d.mesh);
+  if (g->indices.empty()) return;
+
+  // Its bounds on screen; a mesh wholly beyond one side of the view is not drawn.
+  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+  bool anywhere = false, left = true, right = true, below = true, above = true, behind = true;
+  for (int k = 0; k < 8; ++k) {
+    const glm::vec4 corner((k & 1) ? g->hi[0] : g->lo[0], (k & 2) ? g->hi[1] : g->lo[1],
+                           (k & 4) ? g->hi[2] : g->lo[2], 1.0f);
+    const glm::vec4 p = d.mvp * corner;
+    left = left && p.x < -p.w;
+    right = right && p.x > p.w;
+    below = below && p.y < -p.w;
+    above = above && p.y > p.w;
+    behind = behind && p.z < -p.w;
+    if (!(p.w > 1e-6f)) {
+      anywhere = true;
+      continue;
+    }
+    const float x = (p.x / p.w * 0.5f + 0.5f) * static_cast<float>(width_);
+    const float y = (0.5f - p.y / p.w * 0.5f) * static_cast<float>(height_);
+    x0 = std::min(x0, x);
+    y0 = std::min(y0, y);
+    x1 = std::max(x1, x);
+    y1 = std::max(y1, y);
+  }
+  if (left || right || below || above || behind) return;
+
+  const TriangleStyle& style = d.style;
+  const Placed p = Place(style.texture, style.repeat);
+  State s;
+  s.texture = p.texture;
+  s.repeat = p.repeat;
+  s.additive = style.additive;
+  s.depth_test = style.depth_test;
+  s.depth_write = style.depth_write;
+  s.cull = style.cull_back;
+  // Full alpha throughout (what rounds to 255 is full, as in the software raster).
+  s.opaque = p.opaque && !style.additive && std::clamp(d.color.w, 0.0f, 1.0f) >= 254.5f / 255.0f;
+
+  MeshCall m{};
+  m.mesh = d.mesh;
+  m.version = d.mesh->version;
+  std::memcpy(m.mvp, glm::value_ptr(d.mvp), sizeof m.mvp);
+  std::memcpy(m.model, glm::value_ptr(d.model), sizeof m.model);
+  std::memcpy(m.normal, glm::value_ptr(d.normal), sizeof m.normal);
+  std::memcpy(m.eye, glm::value_ptr(d.eye), sizeof m.eye);
+  std::memcpy(m.light, glm::value_ptr(d.light), sizeof m.light);
+  std::memcpy(m.color, glm::value_ptr(d.color), sizeof m.color);
+  m.place[0] = p.u0;
+  m.place[1] = p.v0;
+  m.place[2] = p.su;
+  m.place[3] = p.sv;
+  std::memcpy(m.clamp, p.clamp, sizeof m.clamp);
+  m.uv[0] = d.uv_scale.x;
+  m.uv[1] = d.uv_scale.y;
+  m.uv[2] = style.uv_offset.x;
+  m.uv[3] = style.uv_offset.y;
+  m.lit = d.lit && d.mesh->normals.size() == d.mesh->vertices.size() ? 1 : 0;
+  m.textured = style.texture && !style.texture->empty() ? 1 : 0;
+  m.flip = d.flip ? 1 : 0;
+  const auto call = static_cast<std::uint32_t>(mesh_calls_.size());
+  mesh_calls_.push_back(m);
+  mesh_triangles_ += g->indices.size() / 3;
+
+  Command c;
+  c.kind = Command::kMesh;
+  c.state = s;
+  c.first = call;
+  c.count = static_cast<std::uint32_t>(g->indices.size());
+  commands_.push_back(c);
+
+  Submission sub;
+  sub.kind = Command::kMesh;
+  sub.state = s;
+  sub.v0 = call;
+  if (anywhere || !(x1 - x0 < 1e7f) || !(y1 - y0 < 1e7f)) {
+    sub.box = {0, 0, width_, height_};
+  } else {
+    sub.box = {std::clamp(static_cast<int>(std::floor(x0)) - 2, 0, width_),
+               std::clamp(static_cast<int>(std::floor(y0)) - 2, 0, height_),
+               std::clamp(static_cast<int>(std::ceil(x1)) + 2, 0, width_),
+               std::clamp(static_cast<int>(std::ceil(y1)) + 2, 0, height_)};
+  }
+  std::uint64_t h = 0x84222325cbf29ce4ull;
+  const auto* words = reinterpret_cast<const std::uint32_t*>(&m);
+  for (std::size_t i = 0; i < sizeof(MeshCall) / 4; ++i) {
+    h ^= words[i];
+    h *= 0x100000001b3ull;
+  }
+  sub.hash = h ^ (s.opaque ? 1u : 0u);
+  subs_.push_back(sub);
+}
+
+void GlesTarget::DrawMeshCall(const MeshCall& m, bool opaque) {
+  const auto it = meshes_.find(static_cast<const Mesh*>(m.mesh));
+  if (it == meshes_.end()) return;
+  const GpuMesh& g = it->second;
+  const MeshProgram& p = opaque ? mesh_opaque_program_ : mesh_program_;
+  glUseProgram(p.id);
+  glUniformMatrix4fv(p.mvp, 1, GL_FALSE, m.mvp);
+  glUniformMatrix4fv(p.model, 1, GL_FALSE, m.model);
+  glUniformMatrix3fv(p.normal, 1, GL_FALSE, m.normal);
+  glUniform3fv(p.eye, 1, m.eye);
+  glUniform3fv(p.light, 1, m.light);
+  glUniform4fv(p.color, 1, m.color);
+  glUniform4fv(p.place, 1, m.place);
+  glUniform4fv(p.clamp, 1, m.clamp);
+  glUniform4fv(p.uv, 1, m.uv);
+  glUniform1i(p.lit, m.lit);
+  glUniform1i(p.textured, m.textured);
+  glBindVertexArray(g.vao);
+  // A mirrored object's triangles run the other way round on screen.
+  if (m.flip) glFrontFace(GL_CCW);
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(g.indices.size()), GL_UNSIGNED_INT, nullptr);
+  if (m.flip) glFrontFace(GL_CW);
+}
+
+}  // namespace tb::frontend
