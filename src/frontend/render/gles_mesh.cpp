@@ -185,14 +185,7 @@ void GlesTarget::DrawMesh(const MeshDraw& d) {
   sub.kind = Command::kMesh;
   sub.state = s;
   sub.v0 = call;
-  if (anywhere || !(x1 - x0 < 1e7f) || !(y1 - y0 < 1e7f)) {
-    sub.box = {0, 0, width_, height_};
-  } else {
-    sub.box = {std::clamp(static_cast<int>(std::floor(x0)) - 2, 0, width_),
-               std::clamp(static_cast<int>(std::floor(y0)) - 2, 0, height_),
-               std::clamp(static_cast<int>(std::ceil(x1)) + 2, 0, width_),
-               std::clamp(static_cast<int>(std::ceil(y1)) + 2, 0, height_)};
-  }
+  sub.box = CoveredBox(x0, y0, x1, y1, anywhere);
   std::uint64_t h = 0x84222325cbf29ce4ull;
   const auto* words = reinterpret_cast<const std::uint32_t*>(&m);
   for (std::size_t i = 0; i < sizeof(MeshCall) / 4; ++i) {

@@ -561,14 +561,7 @@ void GlesTarget::Submit(const State& state, std::uint32_t v0, std::uint32_t i0) 
     x1 = std::max(x1, x);
     y1 = std::max(y1, y);
   }
-  if (anywhere || !(x1 - x0 < 1e7f) || !(y1 - y0 < 1e7f)) {
-    s.box = {0, 0, width_, height_};
-  } else {
-    s.box = {std::clamp(static_cast<int>(std::floor(x0)) - 2, 0, width_),
-             std::clamp(static_cast<int>(std::floor(y0)) - 2, 0, height_),
-             std::clamp(static_cast<int>(std::ceil(x1)) + 2, 0, width_),
-             std::clamp(static_cast<int>(std::ceil(y1)) + 2, 0, height_)};
-  }
+  s.box = CoveredBox(x0, y0, x1, y1, anywhere);
   // A quick fingerprint to find the same draw in the last frame; Same confirms it.
   std::uint64_t h = 0xcbf29ce484222325ull;
   auto mix = [&h](std::uint64_t w) {
@@ -589,6 +582,14 @@ void GlesTarget::Submit(const State& state, std::uint32_t v0, std::uint32_t i0) 
   for (std::uint32_t i = i0; i < i0 + s.in; ++i) mix(indices_[i] - v0);
   s.hash = h;
   subs_.push_back(s);
+}
+
+PixelRect GlesTarget::CoveredBox(float x0, float y0, float x1, float y1, bool anywhere) const {
+  if (anywhere || !(x1 - x0 < 1e7f) || !(y1 - y0 < 1e7f)) return {0, 0, width_, height_};
+  return {std::clamp(static_cast<int>(std::floor(x0)) - 2, 0, width_),
+          std::clamp(static_cast<int>(std::floor(y0)) - 2, 0, height_),
+          std::clamp(static_cast<int>(std::ceil(x1)) + 2, 0, width_),
+          std::clamp(static_cast<int>(std::ceil(y1)) + 2, 0, height_)};
 }
 
 bool GlesTarget::Same(const Submission& a, const Submission& b) const {

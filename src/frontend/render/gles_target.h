@@ -192,6 +192,9 @@ class GlesTarget : public DrawTarget {
     std::uint64_t hash = 0;                        // of all of the above but the places
   };
   bool Same(const Submission& a, const Submission& b) const;
+  // The pixels a draw whose screen bounds are [x0, x1] x [y0, y1] may touch, two pixels of
+  // slack around them; the whole frame when `anywhere` or the bounds are not finite.
+  PixelRect CoveredBox(float x0, float y0, float x1, float y1, bool anywhere) const;
 
   Placed Place(const Bitmap* bitmap, bool repeat);
   void PlaceInAtlas(const Bitmap& b, AtlasEntry& e);
