@@ -187,7 +187,7 @@ def collection_box():
     slots = [obj("Slot%d" % i, [rect((-324 + 36 * i, 0), (32, 32)),
                                 image("toys_slot", raycast=False)], active=False)
              for i in range(19)]
-    return obj("CollectionBox", [rect((0, 510), (700, 44)),
+    return obj("CollectionBox", [rect((0, 420), (700, 44)),  # below the Toys button
                                  image("toys_box", (0.1, 0.1, 0.18, 0.8), raycast=False)], slots)
 
 
