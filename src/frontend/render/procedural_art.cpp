@@ -127,8 +127,9 @@ std::size_t Fingerprint(const tb::Texture& t) {
   mix(t.cells);
   mix(static_cast<float>(t.seed));
   mix(t.vertical ? 1.0f : 0.0f);
-  // Run-time pictures are never changed in place: a new picture is a new buffer.
-  h = h * 31u ^ std::hash<const void*>{}(t.pixels.get());
+  // Run-time pictures are never changed in place: a new picture is a new buffer (or file).
+  const void* source = t.picture ? static_cast<const void*>(t.picture.get()) : t.pixels.get();
+  h = h * 31u ^ std::hash<const void*>{}(source);
   return h;
 }
 
@@ -156,9 +157,10 @@ Bitmap Resample(const Bitmap& src, int w, int h) {
 Bitmap CopyPixels(const tb::Texture& t) {
   const std::size_t count = static_cast<std::size_t>(std::max(t.size.x, 0)) *
                             static_cast<std::size_t>(std::max(t.size.y, 0));
-  if (!t.pixels || count == 0 || t.pixels->size() != count * 4) return Bitmap(1, 1);
+  const std::shared_ptr<const std::vector<std::uint8_t>> pixels = t.Pixels();
+  if (!pixels || count == 0 || pixels->size() != count * 4) return Bitmap(1, 1);
   Bitmap out(t.size.x, t.size.y);
-  const std::uint8_t* p = t.pixels->data();
+  const std::uint8_t* p = pixels->data();
   for (std::size_t i = 0; i < count; ++i, p += 4) {
     out.pixels[i] = PackPremultiplied(glm::vec4(p[0], p[1], p[2], p[3]) / 255.0f);
   }
