@@ -297,6 +297,16 @@ Bitmap DrawSprite(const Sprite& s, int width, int height, const tb::Texture* tex
 
 const Bitmap& ArtCache::SpriteBitmap(const Sprite& sprite, int width, int height,
                                      const tb::Texture* texture) {
+  // A picture that does not change across (a rectangle, a top-to-bottom gradient) is made one
+  // texel wide, and one that does not change down (a rectangle, a left-to-right gradient) one
+  // texel tall: stretched over its place it samples the very same colours, and a full-screen
+  // backdrop then costs a column of texels instead of a screen of them (twice over, with the
+  // GPU's copy).
+  if (sprite.shape == Sprite::Shape::Rect) {
+    width = height = 1;
+  } else if (sprite.shape == Sprite::Shape::Gradient) {
+    (sprite.vertical ? width : height) = 1;
+  }
   Key key{sprite.name, Fingerprint(sprite, texture), width, height};
   auto it = entries_.find(key);
   if (it == entries_.end()) {
