@@ -27,6 +27,10 @@ constexpr std::uint64_t kTextureKeepFrames = 120;
 
 constexpr float kNoUvClamp = 1e9f;
 
+// A frame with an output is drawn straight into it when at least this share of its pixels
+// is drawn again: then copying the offscreen frame out costs more than drawing the rest.
+constexpr double kDirectShare = 0.5;
+
 // Shared by both dialects; the first line is added per dialect.
 constexpr const char* kVertexBody = R"(
 layout(location = 0) in vec4 a_pos;
@@ -792,7 +796,7 @@ void GlesTarget::Execute(const Command& c, State& cur, const PixelRect& damage) 
               x1 = static_cast<int>(std::ceil(r.x1 * kx));
     const int y0 = static_cast<int>(std::floor(r.y0 * ky)),
               y1 = static_cast<int>(std::ceil(r.y1 * ky));
-    glScissor(x0, render_height_ - y1, x1 - x0, y1 - y0);
+    glScissor(origin_x_ + x0, origin_y_ + render_height_ - y1, x1 - x0, y1 - y0);
     cur.scissor = r;
   };
   if (c.kind == Command::kClear || c.kind == Command::kClearDepth) {
@@ -848,8 +852,6 @@ void GlesTarget::EndFrame() {
   draw_calls_ = 0;
   triangles_ = indices_.size() / 3 + mesh_triangles_;
   mesh_triangles_ = 0;
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-  glViewport(0, 0, render_width_, render_height_);
   glUseProgram(program_);
   glBindVertexArray(vao_);
   glActiveTexture(GL_TEXTURE0);
@@ -893,12 +895,40 @@ void GlesTarget::EndFrame() {
   State cur;
   cur.texture = white_;
   damage_ = Damage();
+  const PixelRect whole{0, 0, width_, height_};
+  const auto area = [](const PixelRect& r) {
+    return static_cast<double>(r.x1 - r.x0) * static_cast<double>(r.y1 - r.y0);
+  };
+  direct_ = output_.set && output_.depth && area(damage_) >= kDirectShare * area(whole);
+  if (direct_) {
+    damage_ = whole;
+    offscreen_stale_ = true;
+    glBindFramebuffer(GL_FRAMEBUFFER, output_.framebuffer);
+    origin_x_ = output_.box.x0;
+    origin_y_ = output_.height - output_.box.y1;
+    if (output_.box != PixelRect{0, 0, output_.width, output_.height}) {
+      // The bars; the frame's own clear covers the rest.
+      glDisable(GL_SCISSOR_TEST);
+      glClearColor(static_cast<float>((output_.bar >> 16) & 0xffu) / 255.0f,
+                   static_cast<float>((output_.bar >> 8) & 0xffu) / 255.0f,
+                   static_cast<float>(output_.bar & 0xffu) / 255.0f, 1.0f);
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
+  } else {
+    if (offscreen_stale_) damage_ = whole;
+    offscreen_stale_ = false;
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    origin_x_ = origin_y_ = 0;
+  }
+  glViewport(origin_x_, origin_y_, render_width_, render_height_);
   double covered = 0;
   for (const Submission& sub : subs_) {
     if (sub.kind == Command::kClearDepth) continue;
     const PixelRect r = sub.kind == Command::kClear ? damage_ : Intersect(sub.box, damage_);
     covered += static_cast<double>(r.x1 - r.x0) * (r.y1 - r.y0);
   }
+  // The copy out of the offscreen frame is a layer too.
+  if (output_.set && !direct_) covered += area(whole);
   layers_ = covered / (static_cast<double>(width_) * height_);
   if (damage_.x1 > damage_.x0) {
     glEnable(GL_SCISSOR_TEST);
@@ -908,6 +938,12 @@ void GlesTarget::EndFrame() {
   glDepthMask(GL_TRUE);
   glDisable(GL_SCISSOR_TEST);
   redraw_all_ = false;
+  if (output_.set && !direct_) {
+    const PixelRect& b = output_.box;
+    CopyOut(output_.framebuffer, output_.width, output_.height, static_cast<float>(b.x0),
+            static_cast<float>(b.y0), static_cast<float>(b.x1 - b.x0),
+            static_cast<float>(b.y1 - b.y0), output_.bar);
+  }
 
   uploads_ = pending_uploads_;
   pending_uploads_ = 0;
@@ -957,16 +993,41 @@ void GlesTarget::EndFrame() {
 
 void GlesTarget::PresentTo(int out_width, int out_height, float x, float y, float w, float h,
                            std::uint32_t bar) {
+  CopyOut(0, out_width, out_height, x, y, w, h, bar);
+}
+
+bool GlesTarget::SetOutput(unsigned framebuffer, int out_width, int out_height,
+                           const PixelRect& box, std::uint32_t bar) {
+  output_.set = false;
+  if (box.x1 <= box.x0 || box.y1 <= box.y0 || out_width <= 0 || out_height <= 0) return false;
+  if (!SetRenderSize(box.x1 - box.x0, box.y1 - box.y0)) return false;
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  GLint depth_bits = 0;
+  glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER,
+                                        framebuffer == 0 ? GL_DEPTH : GL_DEPTH_ATTACHMENT,
+                                        GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depth_bits);
+  glGetError();  // (no depth attachment at all: an error some drivers raise)
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  output_ = {true, depth_bits >= 16, framebuffer, out_width, out_height, box, bar};
+  return true;
+}
+
+void GlesTarget::CopyOut(unsigned framebuffer, int out_width, int out_height, float x, float y,
+                         float w, float h, std::uint32_t bar) {
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glDisable(GL_BLEND);
   glViewport(0, 0, out_width, out_height);
-  glClearColor(static_cast<float>((bar >> 16) & 0xffu) / 255.0f,
-               static_cast<float>((bar >> 8) & 0xffu) / 255.0f,
-               static_cast<float>(bar & 0xffu) / 255.0f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
+  // The bars, where the picture leaves any.
+  if (x > 0.0f || y > 0.0f || x + w < static_cast<float>(out_width) ||
+      y + h < static_cast<float>(out_height)) {
+    glClearColor(static_cast<float>((bar >> 16) & 0xffu) / 255.0f,
+                 static_cast<float>((bar >> 8) & 0xffu) / 255.0f,
+                 static_cast<float>(bar & 0xffu) / 255.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
   if (out_width <= 0 || out_height <= 0) return;
   // The picture's rectangle in normalised device coordinates (y up).
   const float ow = static_cast<float>(out_width), oh = static_cast<float>(out_height);
@@ -1006,7 +1067,7 @@ namespace tb::frontend {
 bool GlesTarget::ReadShown(int out_height, int x, int y, int w, int h,
                            std::vector<std::uint8_t>& rgba) const {
   std::vector<std::uint8_t> raw(static_cast<std::size_t>(w) * h * 4);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, output_.set ? output_.framebuffer : 0);
   glReadPixels(x, out_height - y - h, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
   if (glGetError() != GL_NO_ERROR) return false;
   rgba.resize(raw.size());

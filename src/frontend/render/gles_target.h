@@ -10,8 +10,9 @@
 // state become one draw call. Pictures are uploaded once (by the Bitmap's serial): small
 // clamped ones into shared atlas textures, so that user-interface images and text draw in
 // few calls; tiles that repeat and large pictures get a texture of their own. The frame is
-// drawn into an offscreen framebuffer of the logical size, which the platform shows
-// letterboxed (PresentTo) and reads back for screenshots (ReadFrame).
+// drawn into an offscreen framebuffer, which the platform shows letterboxed (PresentTo) and
+// reads back for screenshots (ReadFrame); or, given an output (the window: SetOutput), a
+// frame that changed in most of its pixels is drawn straight into the output.
 //
 // The look follows draw_target.h exactly as the software raster does: premultiplied
 // blending, bilinear sampling at texel centres with clamping inside each picture, hard quad
@@ -64,6 +65,18 @@ class GlesTarget : public DrawTarget {
   // left), w x h.
   void PresentTo(int out_width, int out_height, float x, float y, float w, float h,
                  std::uint32_t bar);
+  // Shows every frame from now on, as EndFrame draws it, in `framebuffer` (0: the window's
+  // own) of `out_width` x `out_height` pixels: the picture in `box` (whole pixels from the top
+  // left; the render size becomes its size), bars of `bar` (0xRRGGBB) around it. A frame
+  // drawn again in most of its pixels is drawn straight there, sparing the copy out of the
+  // offscreen frame (a full-screen pass, and on a CPU rasteriser a second hand-off to its
+  // threads); one that changed in a small part is drawn again in part offscreen and copied
+  // out. Straight drawing needs a depth buffer there: without one every frame is copied.
+  // False when the box is empty or the render size cannot be had.
+  bool SetOutput(unsigned framebuffer, int out_width, int out_height, const PixelRect& box,
+                 std::uint32_t bar);
+  // Whether the last EndFrame drew straight into the output.
+  bool drawn_direct() const { return direct_; }
   // The pixels the frame is drawn at (the frame's own size unless set): the window draws at
   // the size it shows the picture, so a small window costs fewer pixels. Painters keep
   // drawing in frame pixels; false when the driver has no framebuffer of that size.
@@ -72,8 +85,8 @@ class GlesTarget : public DrawTarget {
   int render_height() const { return render_height_; }
   // The last frame, top row first, as an opaque Framebuffer of the render size.
   bool ReadFrame(Framebuffer& out) const;
-  // What the default framebuffer (`out_height` pixels tall) shows in the rectangle at x, y
-  // from the top left, w x h: RGBA bytes, top row first.
+  // What the output (SetOutput; else the default framebuffer), `out_height` pixels tall,
+  // shows in the rectangle at x, y from the top left, w x h: RGBA bytes, top row first.
   bool ReadShown(int out_height, int x, int y, int w, int h, std::vector<std::uint8_t>& rgba) const;
 
   // Draw calls and texture uploads made by the last EndFrame, and what it drew.
@@ -83,7 +96,7 @@ class GlesTarget : public DrawTarget {
   // Bytes sent to the GPU by the last frame: vertices, indices and pixels.
   std::size_t bytes_uploaded() const { return bytes_uploaded_; }
   // The screens' worth of pixels the last frame's draws covered (their bounds within what
-  // was drawn again): 1 is one full-screen layer.
+  // was drawn again, and the copy into the output): 1 is one full-screen layer.
   double layers() const { return layers_; }
   // Mesh buffers sent again (in whole or in place) by the last frame.
   std::size_t mesh_uploads() const { return mesh_uploads_; }
@@ -204,6 +217,10 @@ class GlesTarget : public DrawTarget {
   // The part of the frame whose draws differ from the last frame's.
   PixelRect Damage() const;
   void Execute(const Command& c, State& current, const PixelRect& damage);
+  // The offscreen frame onto `framebuffer`: bars of `bar` around the picture at x, y (from
+  // the top left), w x h.
+  void CopyOut(unsigned framebuffer, int out_width, int out_height, float x, float y, float w,
+               float h, std::uint32_t bar);
 
   int width_, height_;
   int render_width_ = 0, render_height_ = 0;
@@ -230,6 +247,19 @@ class GlesTarget : public DrawTarget {
   // the whole frame again.
   bool redraw_all_ = true;
   bool stream_kept_ = false;  // the vertex and index buffers hold the last frame's geometry
+  struct Output {
+    bool set = false;
+    bool depth = false;  // it has a depth buffer: frames may be drawn straight into it
+    unsigned framebuffer = 0;
+    int width = 0, height = 0;
+    PixelRect box{};
+    std::uint32_t bar = 0;
+  } output_;
+  bool direct_ = false;
+  // The last frame was drawn straight into the output: the offscreen frame lags behind.
+  bool offscreen_stale_ = false;
+  // Where the frame's bottom-left corner lies in the framebuffer drawn into (GL pixels).
+  int origin_x_ = 0, origin_y_ = 0;
   PixelRect damage_{};
   double layers_ = 0;
   std::map<const Bitmap*, Texture> textures_;

@@ -102,6 +102,7 @@ class Window {
   SDL_Renderer* sdl_renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   void* gl_context_ = nullptr;  // SDL_GLContext
+  World* shown_ = nullptr;      // the world last presented: a capture draws it again
   std::unique_ptr<GlesTarget> gpu_;
   std::string note_;
   Framebuffer frame_;

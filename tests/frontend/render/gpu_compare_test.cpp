@@ -3,6 +3,7 @@
 // pixels may differ by more than 8/255 in a channel (edges, filtering), and no 16 x 16 block
 // may differ wholly (an object missing or misplaced). Skipped where no context can be had.
 // With TOYBOX_SHOT_DIR set, both pictures of every case are written there.
+#include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -200,6 +201,82 @@ TEST_F(GpuCompare, MovingStatesLookTheSame) {
     EXPECT_EQ(d.share, 0.0) << c.name << ": drawing only what changed left "
                             << d.share * parts.width() * parts.height() << " pixels behind";
   }
+}
+
+// A window's own buffer, as a framebuffer of colour and 24-bit depth.
+struct OutputBuffer {
+  OutputBuffer(int w, int h) {
+    glGenFramebuffers(1, &fbo);
+    glGenRenderbuffers(2, rb);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb[0]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb[1]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb[0]);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rb[1]);
+    ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+  ~OutputBuffer() {
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteRenderbuffers(2, rb);
+  }
+  GLuint fbo = 0, rb[2] = {0, 0};
+  bool ok = false;
+};
+
+// Frames drawn again whole go straight into the window's buffer, inside the letterbox's bars;
+// a frame that did not change is drawn offscreen and copied in. Both show what the software
+// raster draws.
+TEST_F(GpuCompare, FramesDrawnStraightIntoTheWindowLookTheSame) {
+  testing::TestWorld t;
+  t.prefs.SetInt("Fidget", 0);
+  t.prefs.SetInt("Tutorial", 2);
+  t.LoadContent("Gameplay");
+  t.Frames(1);
+  toybox::GameManager* game = toybox::GameManager::instance(t.world);
+  ASSERT_NE(game, nullptr);
+  game->setColor(0);
+  t.Seconds(0.5);
+  const int w = t.world.screen().width, h = t.world.screen().height;
+  constexpr int kBar = 24;  // a bar each side
+  constexpr std::uint32_t kBarColour = 0x1c142cu;
+  OutputBuffer out(w + 2 * kBar, h);
+  ASSERT_TRUE(out.ok);
+  std::string err;
+  gpu_ = GlesTarget::Create(w, h, ShaderDialect::kEs300, &err);
+  ASSERT_TRUE(gpu_) << err;
+  ASSERT_TRUE(gpu_->SetOutput(out.fbo, w + 2 * kBar, h, {kBar, 0, kBar + w, h}, kBarColour));
+  Framebuffer soft(w, h);
+  software_.Draw(t.world, soft);
+  auto shown = [&](const char* name, bool direct) {
+    SCOPED_TRACE(name);
+    gpu_renderer_.Draw(t.world, *gpu_);
+    EXPECT_EQ(gpu_->drawn_direct(), direct);
+    std::vector<std::uint8_t> rgba;
+    ASSERT_TRUE(gpu_->ReadShown(h, 0, 0, w + 2 * kBar, h, rgba));
+    Framebuffer picture(w, h);
+    int wrong_bars = 0;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w + 2 * kBar; ++x) {
+        const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * (w + 2 * kBar) + x) * 4];
+        const std::uint32_t c =
+            0xff000000u | (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+        if (x < kBar || x >= kBar + w) {
+          wrong_bars += c != (0xff000000u | kBarColour);
+        } else {
+          picture.row(y)[x - kBar] = c;
+        }
+      }
+    }
+    EXPECT_EQ(wrong_bars, 0);
+    const Difference d = Compare(soft, picture);
+    EXPECT_LE(d.share, kMaxDifferent);
+    EXPECT_EQ(d.whole_blocks, 0) << "first at " << d.first_x << ", " << d.first_y;
+  };
+  shown("drawn whole", true);
+  shown("unchanged: copied from the offscreen frame", false);
 }
 
 // Meshes stay on the GPU: sent once, sent again (in place, without their indices) only when
