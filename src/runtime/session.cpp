@@ -7,6 +7,7 @@
 #include "engine/engine_components.h"
 #include "engine/input.h"
 #include "engine/log.h"
+#include "runtime/startup_marks.h"
 #include "services/ads/ad_services.h"
 #include "services/http/http_port.h"
 
@@ -99,6 +100,7 @@ std::unique_ptr<Session> Session::Open(const Options& options, Script script, co
     *error = content_error;
     return nullptr;
   }
+  StartupMark("content read");
   tb::World& world = s->world_;
   world.SetRegistry(&s->registry_);
   world.SetSceneSource(s->content_.get());

@@ -230,6 +230,25 @@ bool ToRgbaBytes(const std::uint32_t* in, std::size_t n, std::vector<std::uint8_
   return alpha == 0xffu;
 }
 
+// Sends a picture's pixels into the bound texture at x, y, as RGBA bytes a band of rows at a
+// time: the bytes in between never take a copy of the whole picture (a full-screen picture
+// would otherwise keep one of its size for the rest of the run). Answers whether every texel
+// is opaque.
+bool SendPixels(const Bitmap& b, int x, int y) {
+  constexpr int kBandTexels = 64 * 1024;
+  thread_local std::vector<std::uint8_t> bytes;
+  const int rows = std::max(1, kBandTexels / std::max(b.width, 1));
+  bool opaque = true;
+  for (int r = 0; r < b.height; r += rows) {
+    const int n = std::min(rows, b.height - r);
+    opaque &= ToRgbaBytes(b.pixels.data() + static_cast<std::size_t>(r) * b.width,
+                          static_cast<std::size_t>(n) * b.width, bytes);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y + r, b.width, n, GL_RGBA, GL_UNSIGNED_BYTE,
+                    bytes.data());
+  }
+  return opaque;
+}
+
 void SetTextureDefaults() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -416,13 +435,10 @@ void GlesTarget::PlaceInAtlas(const Bitmap& b, AtlasEntry& e) {
 }
 
 void GlesTarget::UploadToAtlas(const Bitmap& b, AtlasEntry& e) {
-  thread_local std::vector<std::uint8_t> bytes;
-  e.opaque = ToRgbaBytes(b.pixels.data(), b.pixels.size(), bytes);
   glBindTexture(GL_TEXTURE_2D, pages_[static_cast<std::size_t>(e.page)].id);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, e.x, e.y, b.width, b.height, GL_RGBA, GL_UNSIGNED_BYTE,
-                  bytes.data());
+  e.opaque = SendPixels(b, e.x, e.y);
   ++pending_uploads_;
-  pending_bytes_ += bytes.size();
+  pending_bytes_ += b.pixels.size() * 4;
 }
 
 GlesTarget::Placed GlesTarget::Place(const Bitmap* bitmap, bool repeat) {
@@ -468,24 +484,20 @@ GlesTarget::Placed GlesTarget::Place(const Bitmap* bitmap, bool repeat) {
   }
   Texture& t = textures_[bitmap];
   if (t.id == 0 || t.width != b.width || t.height != b.height || stale(t.serial, t.used)) {
-    thread_local std::vector<std::uint8_t> bytes;
-    t.opaque = ToRgbaBytes(b.pixels.data(), b.pixels.size(), bytes);
     if (t.id != 0) redraw_all_ = true;  // new pixels in a texture already shown
     if (t.id == 0) glGenTextures(1, &t.id);
     glBindTexture(GL_TEXTURE_2D, t.id);
     SetTextureDefaults();
-    if (t.width == b.width && t.height == b.height) {
-      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, b.width, b.height, GL_RGBA, GL_UNSIGNED_BYTE,
-                      bytes.data());
-    } else {
+    if (t.width != b.width || t.height != b.height) {
       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, b.width, b.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                   bytes.data());
+                   nullptr);
     }
+    t.opaque = SendPixels(b, 0, 0);
     t.width = b.width;
     t.height = b.height;
     t.serial = b.serial;
     ++pending_uploads_;
-    pending_bytes_ += bytes.size();
+    pending_bytes_ += b.pixels.size() * 4;
   }
   t.used = frame_;
   p.texture = t.id;

@@ -235,6 +235,28 @@ Bitmap DrawSprite(const Sprite& s, int width, int height, const tb::Texture* tex
     if (!texture) return out;
     return Resample(DrawTexture(*texture), width, height);
   }
+  if (s.shape == Sprite::Shape::Rect || s.shape == Sprite::Shape::Gradient) {
+    // No edge to find: every row of a rectangle or of a left-to-right gradient is the same,
+    // and every texel of a row of a top-to-bottom one (a full-screen backdrop is one of these,
+    // and is made while the first frame waits).
+    const bool by_row = s.shape == Sprite::Shape::Gradient && s.vertical;
+    for (int y = 0; y < height; ++y) {
+      std::uint32_t* row = &out.at(0, y);
+      if (by_row) {
+        std::fill(row, row + width,
+                  Premultiplied(Mix(s.color, s.color2, (y + 0.5f) / height), 1.5f));
+      } else if (y == 0) {
+        for (int x = 0; x < width; ++x) {
+          const glm::vec4 c =
+              s.shape == Sprite::Shape::Rect ? s.color : Mix(s.color, s.color2, (x + 0.5f) / width);
+          row[x] = Premultiplied(c, 1.5f);
+        }
+      } else {
+        std::copy(&out.at(0, 0), &out.at(0, 0) + width, row);
+      }
+    }
+    return out;
+  }
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const glm::vec2 p(x + 0.5f - half.x, y + 0.5f - half.y);

@@ -12,11 +12,17 @@ SdlAudioOutput::~SdlAudioOutput() {
   Close();
 }
 
-bool SdlAudioOutput::Open(AudioMixer& mixer, Log& log) {
-  if (device_) return true;
-  if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    log.Warning(std::string("AUDIO: no audio (") + SDL_GetError() + "); playing silently");
-    return false;
+void SdlAudioOutput::Open() {
+  if (opener_.joinable() || settled_) return;
+  opener_ = std::thread([this] { OpenDevice(); });
+}
+
+void SdlAudioOutput::OpenDevice() {
+  const bool started_here = !SDL_WasInit(SDL_INIT_AUDIO);
+  if (started_here && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    failure_ = std::string("AUDIO: no audio (") + SDL_GetError() + "); playing silently";
+    opened_.store(true, std::memory_order_release);
+    return;
   }
   SDL_AudioSpec want{};
   want.freq = 48000;
@@ -26,19 +32,40 @@ bool SdlAudioOutput::Open(AudioMixer& mixer, Log& log) {
   want.callback = &SdlAudioOutput::Callback;
   want.userdata = this;
   SDL_AudioSpec have{};
+  // Opened paused: the callback gives silence until the mixer is attached and unpauses it.
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-  if (!device_) {
-    log.Warning(std::string("AUDIO: no audio device (") + SDL_GetError() + "); playing silently");
-    return false;
+  if (device_) {
+    sample_rate_ = have.freq;
+  } else {
+    failure_ = std::string("AUDIO: no audio device (") + SDL_GetError() + "); playing silently";
+    // Nothing to play on for the rest of the run: SDL's audio stops now, here, rather than
+    // when the program quits and waits for it.
+    if (started_here) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
-  sample_rate_ = have.freq;
+  opened_.store(true, std::memory_order_release);
+}
+
+void SdlAudioOutput::Join() {
+  if (opener_.joinable()) opener_.join();
+}
+
+bool SdlAudioOutput::Poll(AudioMixer& mixer, Log& log) {
+  if (settled_) return true;
+  if (!opener_.joinable() || !opened_.load(std::memory_order_acquire)) return false;
+  Join();
+  settled_ = true;
+  if (!device_) {
+    log.Warning(failure_);
+    return true;
+  }
   mixer_ = &mixer;
-  // Paused until attached: the callback must not pull before the mixer knows the rate.
-  mixer.SetOutput(this);
+  mixer.SetOutput(this);  // unpauses the device unless the mixer is paused
   return true;
 }
 
 void SdlAudioOutput::Close() {
+  Join();
+  settled_ = true;
   if (!device_) return;
   SDL_PauseAudioDevice(device_, 1);
   if (mixer_) mixer_->SetOutput(nullptr);

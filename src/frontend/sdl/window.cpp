@@ -62,8 +62,7 @@ void SizeFromEnvironment(int& w, int& h) {
 
 }  // namespace
 
-Window::Window(const WindowOptions& options, Framebuffer frame)
-    : options_(options), frame_(std::move(frame)) {}
+Window::Window(const WindowOptions& options) : options_(options) {}
 
 std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string* error) {
   int w = options.width, h = options.height;
@@ -102,8 +101,7 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string* 
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
   }
 
-  std::unique_ptr<Window> win(
-      new Window(options, Framebuffer(options.logical_width, options.logical_height)));
+  std::unique_ptr<Window> win(new Window(options));
   win->window_ = SDL_CreateWindow(
       options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (try_gpu ? SDL_WINDOW_OPENGL : 0));
@@ -187,6 +185,7 @@ bool Window::OpenSoftware(std::string* error) {
     if (error) *error = std::string("WINDOW: no texture: ") + SDL_GetError();
     return false;
   }
+  frame_.emplace(options_.logical_width, options_.logical_height);
   return true;
 }
 
@@ -291,13 +290,14 @@ bool Window::PumpEvents(World& world) {
 void Window::Upload() {
   // Only the band of rows that changed since the last frame goes up: a still picture (a
   // board waiting for a touch) costs the window a comparison, not an upload.
-  const int w = frame_.width(), h = frame_.height();
+  const Framebuffer& frame = *frame_;
+  const int w = frame.width(), h = frame.height();
   staged_.resize(static_cast<std::size_t>(w) * h);
   int first = h, last = -1;
   for (int y = 0; y < h; ++y) {
     std::uint32_t* staged = staged_.data() + static_cast<std::size_t>(y) * w;
-    const bool changed = reorder_ ? StageRow<true>(frame_.row(y), staged, w)
-                                  : StageRow<false>(frame_.row(y), staged, w);
+    const bool changed = reorder_ ? StageRow<true>(frame.row(y), staged, w)
+                                  : StageRow<false>(frame.row(y), staged, w);
     if (changed) {
       first = std::min(first, y);
       last = y;
@@ -332,7 +332,7 @@ void Window::Present(World& world) {
     SDL_GL_SwapWindow(window_);
     return;
   }
-  renderer_.Draw(world, frame_);
+  renderer_.Draw(world, *frame_);
   Upload();
   SDL_SetRenderDrawColor(sdl_renderer_, kBar[0], kBar[1], kBar[2], 255);
   SDL_RenderClear(sdl_renderer_);

@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,12 +82,11 @@ class Window {
   const std::string& renderer_note() const { return note_; }
   // The GPU's draw target (null when the software renderer draws).
   GlesTarget* gpu() const { return gpu_.get(); }
-  const Framebuffer& frame() const { return frame_; }
   const Letterbox& letterbox() const { return box_; }
   SDL_Window* sdl_window() const { return window_; }
 
  private:
-  Window(const WindowOptions& options, Framebuffer frame);
+  explicit Window(const WindowOptions& options);
   void UpdateLetterbox();
   // The frame into the texture: the rows that changed since the last upload.
   void Upload();
@@ -105,7 +105,9 @@ class Window {
   World* shown_ = nullptr;      // the world last presented: a capture draws it again
   std::unique_ptr<GlesTarget> gpu_;
   std::string note_;
-  Framebuffer frame_;
+  // What the software renderer draws into (a screen of pixels and depths): made only when
+  // it draws, since the GPU draws into a frame of its own.
+  std::optional<Framebuffer> frame_;
   SceneRenderer renderer_;
   InputMapper input_;
   Letterbox box_;
