@@ -148,6 +148,7 @@ void GlesTarget::DrawMesh(const MeshDraw& d) {
   s.cull = style.cull_back;
   // Full alpha throughout (what rounds to 255 is full, as in the software raster).
   s.opaque = p.opaque && !style.additive && std::clamp(d.color.w, 0.0f, 1.0f) >= 254.5f / 255.0f;
+  s.kind = KindOf(p, s.opaque, false);
 
   MeshCall m{};
   m.mesh = d.mesh;
@@ -192,15 +193,15 @@ void GlesTarget::DrawMesh(const MeshDraw& d) {
     h ^= words[i];
     h *= 0x100000001b3ull;
   }
-  sub.hash = h ^ (s.opaque ? 1u : 0u);
+  sub.hash = h ^ (s.opaque ? 1u : 0u) ^ (std::uint64_t{s.kind} << 1);
   subs_.push_back(sub);
 }
 
-void GlesTarget::DrawMeshCall(const MeshCall& m, bool opaque) {
+void GlesTarget::DrawMeshCall(const MeshCall& m, int kind) {
   const auto it = meshes_.find(static_cast<const Mesh*>(m.mesh));
   if (it == meshes_.end()) return;
   const GpuMesh& g = it->second;
-  const MeshProgram& p = opaque ? mesh_opaque_program_ : mesh_program_;
+  const MeshProgram& p = mesh_programs_[Usable(kind)];
   glUseProgram(p.id);
   glUniformMatrix4fv(p.mvp, 1, GL_FALSE, m.mvp);
   glUniformMatrix4fv(p.model, 1, GL_FALSE, m.model);

@@ -105,17 +105,27 @@ void main() {
 }
 )";
 
+// Every kind of draw gets the smallest fragment shader it can: a CPU rasteriser runs it for
+// every pixel, and sets up every input it reads for every triangle. The kind's bits
+// (GlesTarget::kSampled ...) become the defines before this.
 constexpr const char* kFragmentBody = R"(
 precision highp float;
 uniform sampler2D u_texture;
 in vec4 v_color;
+#if SAMPLED
 in vec2 v_uv;
+#endif
+#if CLAMPED
 flat in vec4 v_clamp;
+#endif
+#if RADIAL
 in vec2 v_quad;
 flat in vec2 v_radial;
-layout(location = 0) out vec4 out_color;
 const float kTau = 6.28318530718;
+#endif
+layout(location = 0) out vec4 out_color;
 void main() {
+#if RADIAL
   if (v_radial.x >= 0.0 && v_radial.x < 1.0) {
     // Clockwise from the start direction: bottom, right, top, left.
     float a = atan(v_quad.x - 0.5, 0.5 - v_quad.y);
@@ -126,23 +136,19 @@ void main() {
     if (a < 0.0) a += 1.0;
     if (a >= v_radial.x) discard;
   }
+#endif
+#if SAMPLED && CLAMPED
   vec4 c = texture(u_texture, clamp(v_uv, v_clamp.xy, v_clamp.zw)) * v_color;
+#elif SAMPLED
+  vec4 c = texture(u_texture, v_uv) * v_color;
+#else
+  vec4 c = v_color;
+#endif
+#if KEPT_BACK
   // What has no alpha leaves the pixel (and its depth) alone.
   if (c.a < 0.5 / 255.0) discard;
+#endif
   out_color = c;
-}
-)";
-
-// Everything drawn with full alpha: no radial fill, nothing kept back.
-constexpr const char* kOpaqueFragmentBody = R"(
-precision highp float;
-uniform sampler2D u_texture;
-in vec4 v_color;
-in vec2 v_uv;
-flat in vec4 v_clamp;
-layout(location = 0) out vec4 out_color;
-void main() {
-  out_color = texture(u_texture, clamp(v_uv, v_clamp.xy, v_clamp.zw)) * v_color;
 }
 )";
 
@@ -273,30 +279,10 @@ bool GlesTarget::Init(ShaderDialect dialect, std::string* error) {
   dialect_ = dialect;
   const std::string head =
       dialect == ShaderDialect::kEs300 ? "#version 300 es\n" : "#version 330 core\n";
-  program_ = Link(head, kVertexBody, kFragmentBody, error);
-  if (!program_) return false;
-  opaque_program_ = Link(head, kVertexBody, kOpaqueFragmentBody, error);
-  if (!opaque_program_) return false;
-  for (auto [mp, fragment] : {std::pair{&mesh_program_, kFragmentBody},
-                              std::pair{&mesh_opaque_program_, kOpaqueFragmentBody}}) {
-    MeshProgram& m = *mp;
-    m.id = Link(head, kMeshVertexBody, fragment, error);
-    if (!m.id) return false;
-    auto at = [&](const char* name) { return glGetUniformLocation(m.id, name); };
-    m.mvp = at("u_mvp");
-    m.model = at("u_model");
-    m.normal = at("u_normal");
-    m.eye = at("u_eye");
-    m.light = at("u_light");
-    m.color = at("u_color");
-    m.place = at("u_place");
-    m.clamp = at("u_clamp");
-    m.uv = at("u_uv");
-    m.lit = at("u_lit");
-    m.textured = at("u_textured");
-    glUniform4f(at("u_shading"), lighting::kAmbient, lighting::kDiffuse, lighting::kSpecular,
-                lighting::kShininess);
-  }
+  head_ = head;
+  // The kind that does everything, made now so that a driver that cannot compile it is known
+  // at once; the others are made when first drawn (and fall back to it).
+  if (!LinkKind(kAllNeeds, error)) return false;
   present_program_ = Link(head, kPresentVertexBody, kPresentFragmentBody, error);
   if (!present_program_) return false;
   present_rect_ = glGetUniformLocation(present_program_, "u_rect");
@@ -355,6 +341,45 @@ bool GlesTarget::Init(ShaderDialect dialect, std::string* error) {
   return true;
 }
 
+bool GlesTarget::LinkKind(int kind, std::string* error) {
+  std::string defines;
+  for (auto [bit, name] : {std::pair{kSampled, "SAMPLED"}, std::pair{kClamped, "CLAMPED"},
+                           std::pair{kRadial, "RADIAL"}, std::pair{kKeptBack, "KEPT_BACK"}}) {
+    defines += std::string("#define ") + name + ((kind & bit) ? " 1\n" : " 0\n");
+  }
+  const std::string fragment = defines + kFragmentBody;
+  const GLuint streamed = Link(head_, kVertexBody, fragment.c_str(), error);
+  if (!streamed) return false;
+  MeshProgram m;
+  m.id = Link(head_, kMeshVertexBody, fragment.c_str(), error);
+  if (!m.id) {
+    glDeleteProgram(streamed);
+    return false;
+  }
+  auto at = [&](const char* name) { return glGetUniformLocation(m.id, name); };
+  m.mvp = at("u_mvp");
+  m.model = at("u_model");
+  m.normal = at("u_normal");
+  m.eye = at("u_eye");
+  m.light = at("u_light");
+  m.color = at("u_color");
+  m.place = at("u_place");
+  m.clamp = at("u_clamp");
+  m.uv = at("u_uv");
+  m.lit = at("u_lit");
+  m.textured = at("u_textured");
+  glUniform4f(at("u_shading"), lighting::kAmbient, lighting::kDiffuse, lighting::kSpecular,
+              lighting::kShininess);
+  programs_[kind] = streamed;
+  mesh_programs_[kind] = m;
+  return true;
+}
+
+int GlesTarget::Usable(int kind) {
+  if (!programs_[kind] && !failed_[kind] && !LinkKind(kind, nullptr)) failed_[kind] = true;
+  return programs_[kind] ? kind : kAllNeeds;
+}
+
 bool GlesTarget::SetRenderSize(int w, int h) {
   w = std::max(1, w);
   h = std::max(1, h);
@@ -377,8 +402,10 @@ bool GlesTarget::SetRenderSize(int w, int h) {
 
 GlesTarget::~GlesTarget() {
   ForgetTextures();
-  for (const MeshProgram* m : {&mesh_program_, &mesh_opaque_program_})
-    if (m->id) glDeleteProgram(m->id);
+  for (int k = 0; k < kKinds; ++k) {
+    if (programs_[k]) glDeleteProgram(programs_[k]);
+    if (mesh_programs_[k].id) glDeleteProgram(mesh_programs_[k].id);
+  }
   if (white_) glDeleteTextures(1, &white_);
   if (sampler_clamp_) glDeleteSamplers(1, &sampler_clamp_);
   if (sampler_repeat_) glDeleteSamplers(1, &sampler_repeat_);
@@ -386,12 +413,10 @@ GlesTarget::~GlesTarget() {
   if (colour_tex_) glDeleteTextures(1, &colour_tex_);
   if (present_vao_) glDeleteVertexArrays(1, &present_vao_);
   if (present_program_) glDeleteProgram(present_program_);
-  if (opaque_program_) glDeleteProgram(opaque_program_);
   if (depth_rb_) glDeleteRenderbuffers(1, &depth_rb_);
   if (vbo_) glDeleteBuffers(1, &vbo_);
   if (ibo_) glDeleteBuffers(1, &ibo_);
   if (vao_) glDeleteVertexArrays(1, &vao_);
-  if (program_) glDeleteProgram(program_);
 }
 
 void GlesTarget::ForgetTextures() {
@@ -480,6 +505,7 @@ GlesTarget::Placed GlesTarget::Place(const Bitmap* bitmap, bool repeat) {
     p.clamp[1] = (e.y + 0.5f) * k;
     p.clamp[2] = (e.x + e.w - 0.5f) * k;
     p.clamp[3] = (e.y + e.h - 0.5f) * k;
+    p.atlas = true;
     return p;
   }
   Texture& t = textures_[bitmap];
@@ -513,6 +539,16 @@ GlesTarget::Placed GlesTarget::Place(const Bitmap* bitmap, bool repeat) {
     p.clamp[3] = 1.0f - 0.5f / h;
   }
   return p;
+}
+
+std::uint8_t GlesTarget::KindOf(const Placed& p, bool opaque, bool radial) const {
+  std::uint8_t kind = 0;
+  if (p.texture != white_) kind |= kSampled;
+  // (A texture of its own clamps at its edges by itself.)
+  if (p.texture != white_ && p.atlas) kind |= kClamped;
+  if (radial) kind |= kRadial;
+  if (!opaque) kind |= kKeptBack;
+  return kind;
 }
 
 void GlesTarget::Push(const State& s, std::uint32_t first, std::uint32_t count) {
@@ -587,7 +623,8 @@ void GlesTarget::Submit(const State& state, std::uint32_t v0, std::uint32_t i0) 
   };
   mix(state.texture);
   mix((state.repeat ? 1u : 0u) | (state.opaque ? 2u : 0u) | (state.additive ? 4u : 0u) |
-      (state.depth_test ? 8u : 0u) | (state.depth_write ? 16u : 0u) | (state.cull ? 32u : 0u));
+      (state.depth_test ? 8u : 0u) | (state.depth_write ? 16u : 0u) | (state.cull ? 32u : 0u) |
+      (std::uint64_t{state.kind} << 8));
   mix(static_cast<std::uint32_t>(state.scissor.x0) |
       (std::uint64_t{static_cast<std::uint32_t>(state.scissor.y0)} << 32));
   mix(static_cast<std::uint32_t>(state.scissor.x1) |
@@ -697,6 +734,7 @@ void GlesTarget::Quad(const ScreenQuad& q, const QuadStyle& style) {
   s.repeat = p.repeat;
   const bool radial = style.radial > 0.0f && style.radial < 1.0f;
   s.opaque = p.opaque && style.tint.w >= 1.0f && !radial;
+  s.kind = KindOf(p, s.opaque, radial);
 
   const float a = std::clamp(style.tint.w, 0.0f, 1.0f);
   const float color[4] = {std::clamp(style.tint.x, 0.0f, 1.0f) * a,
@@ -764,6 +802,7 @@ void GlesTarget::Triangles(std::span<const ClipVertex> vertices,
     v.radial[1] = 0.0f;
   }
   s.opaque = opaque;
+  s.kind = KindOf(p, opaque, false);
   const auto first = static_cast<std::uint32_t>(indices_.size());
   const std::size_t n = vertices.size();
   for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
@@ -832,10 +871,8 @@ void GlesTarget::Execute(const Command& c, State& cur, const PixelRect& damage) 
   const State& s = c.state;
   if (s.texture != cur.texture) glBindTexture(GL_TEXTURE_2D, s.texture);
   if (s.repeat != cur.repeat) glBindSampler(0, s.repeat ? sampler_repeat_ : sampler_clamp_);
-  if (s.opaque != cur.opaque) {
-    glUseProgram(s.opaque ? opaque_program_ : program_);
-    s.opaque ? glDisable(GL_BLEND) : glEnable(GL_BLEND);
-  }
+  if (s.kind != cur.kind) glUseProgram(programs_[Usable(s.kind)]);
+  if (s.opaque != cur.opaque) s.opaque ? glDisable(GL_BLEND) : glEnable(GL_BLEND);
   if (s.additive != cur.additive) {
     glBlendFunc(GL_ONE, s.additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
   }
@@ -849,10 +886,10 @@ void GlesTarget::Execute(const Command& c, State& cur, const PixelRect& damage) 
   cur.scissor = scissor;
   scissor_to(area);
   if (c.kind == Command::kMesh) {
-    DrawMeshCall(mesh_calls_[c.first], s.opaque);
+    DrawMeshCall(mesh_calls_[c.first], s.kind);
     // Back to the frame's own buffers and the program its state says.
     glBindVertexArray(vao_);
-    glUseProgram(s.opaque ? opaque_program_ : program_);
+    glUseProgram(programs_[Usable(s.kind)]);
   } else {
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.count), GL_UNSIGNED_INT,
                    reinterpret_cast<const void*>(static_cast<std::uintptr_t>(c.first) * 4u));
@@ -864,7 +901,7 @@ void GlesTarget::EndFrame() {
   draw_calls_ = 0;
   triangles_ = indices_.size() / 3 + mesh_triangles_;
   mesh_triangles_ = 0;
-  glUseProgram(program_);
+  glUseProgram(programs_[kAllNeeds]);
   glBindVertexArray(vao_);
   glActiveTexture(GL_TEXTURE0);
   // The whole frame's geometry in two uploads; the old contents are let go first, so the
@@ -906,6 +943,7 @@ void GlesTarget::EndFrame() {
   glBindSampler(0, sampler_clamp_);
   State cur;
   cur.texture = white_;
+  cur.kind = kAllNeeds;
   damage_ = Damage();
   const PixelRect whole{0, 0, width_, height_};
   const auto area = [](const PixelRect& r) {

@@ -128,6 +128,7 @@ class GlesTarget : public DrawTarget {
     bool opaque = true;                    // every texel has full alpha
     float u0 = 0, v0 = 0, su = 1, sv = 1;  // picture uv -> texture uv: u0 + u * su
     float clamp[4] = {0, 0, 1, 1};
+    bool atlas = false;  // shares a texture: sampling must stay within its own texels
   };
   struct State {
     unsigned texture = 0;
@@ -135,6 +136,7 @@ class GlesTarget : public DrawTarget {
     // Every fragment comes out with full alpha: drawn without blending, by the shader that
     // keeps no fragment back (so the driver may test depth before shading).
     bool opaque = false;
+    std::uint8_t kind = 0;  // what its fragments need (kSampled ...)
     bool additive = false;
     bool depth_test = false;
     bool depth_write = false;
@@ -174,8 +176,17 @@ class GlesTarget : public DrawTarget {
     int mvp = -1, model = -1, normal = -1, eye = -1, light = -1, color = -1, place = -1, clamp = -1,
         uv = -1, lit = -1, textured = -1, shading = -1;
   };
+  // What a draw's fragments need, as bits of a kind: each kind has its own shaders.
+  enum : std::uint8_t { kSampled = 1, kClamped = 2, kRadial = 4, kKeptBack = 8 };
+  static constexpr int kKinds = 16, kAllNeeds = kKinds - 1;
+  // The kind of a draw: sampled (and kept within its texels) unless it is a plain colour, and
+  // what has no alpha kept back unless every fragment is opaque.
+  std::uint8_t KindOf(const Placed& p, bool opaque, bool radial) const;
+  bool LinkKind(int kind, std::string* error);
+  // The kind itself once its shaders are made, else the kind that does everything.
+  int Usable(int kind);
   GpuMesh* Upload(const Mesh& mesh);
-  void DrawMeshCall(const MeshCall& m, bool opaque);
+  void DrawMeshCall(const MeshCall& m, int kind);
   void ForgetMeshes();
   struct Texture {
     unsigned id = 0;
@@ -225,8 +236,12 @@ class GlesTarget : public DrawTarget {
   int width_, height_;
   int render_width_ = 0, render_height_ = 0;
   ShaderDialect dialect_ = ShaderDialect::kEs300;
-  unsigned program_ = 0, opaque_program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0;
-  MeshProgram mesh_program_, mesh_opaque_program_;
+  std::string head_;  // the shaders' first line, for the dialect
+  // By kind, made when first drawn.
+  unsigned programs_[kKinds] = {};
+  MeshProgram mesh_programs_[kKinds];
+  bool failed_[kKinds] = {};
+  unsigned vao_ = 0, vbo_ = 0, ibo_ = 0;
   std::map<const Mesh*, GpuMesh> meshes_;
   std::vector<MeshCall> mesh_calls_, last_mesh_calls_;
   // Showing the frame: a quad drawn from the frame's texture.
