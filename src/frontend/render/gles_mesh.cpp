@@ -4,6 +4,7 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <glm/common.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -22,6 +23,10 @@ struct MeshVertex {
   float normal[3];
   float uv[2];
 };
+
+// The vertex shader's per-instance inputs: the place (4 columns), the model matrix (4), the
+// normals' matrix (3) and the colour.
+constexpr GLuint kFirstInstanceAttribute = 3, kInstanceAttributeEnd = 15;
 
 }  // namespace
 
@@ -55,6 +60,11 @@ GlesTarget::GpuMesh* GlesTarget::Upload(const Mesh& mesh) {
     attribute(0, 3, offsetof(MeshVertex, pos));
     attribute(1, 3, offsetof(MeshVertex, normal));
     attribute(2, 2, offsetof(MeshVertex, uv));
+    // Where each copy stands and its colour: from the frame's instances, set at each draw.
+    for (GLuint at = kFirstInstanceAttribute; at < kInstanceAttributeEnd; ++at) {
+      glEnableVertexAttribArray(at);
+      glVertexAttribDivisor(at, 1);
+    }
   } else {
     glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
@@ -197,27 +207,79 @@ void GlesTarget::DrawMesh(const MeshDraw& d) {
   subs_.push_back(sub);
 }
 
-void GlesTarget::DrawMeshCall(const MeshCall& m, int kind) {
+bool GlesTarget::Batchable(const MeshCall& a, const MeshCall& b) {
+  return a.mesh == b.mesh && a.version == b.version &&
+         std::memcmp(a.eye, b.eye, sizeof a.eye) == 0 &&
+         std::memcmp(a.light, b.light, sizeof a.light) == 0 &&
+         std::memcmp(a.place, b.place, sizeof a.place) == 0 &&
+         std::memcmp(a.clamp, b.clamp, sizeof a.clamp) == 0 &&
+         std::memcmp(a.uv, b.uv, sizeof a.uv) == 0 && a.lit == b.lit && a.textured == b.textured &&
+         a.flip == b.flip;
+}
+
+void GlesTarget::BatchMeshes() {
+  instances_.clear();
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < commands_.size(); ++i) {
+    Command c = commands_[i];
+    if (c.kind == Command::kMesh) {
+      const MeshCall& m = mesh_calls_[c.first];
+      Instance in;
+      std::memcpy(in.mvp, m.mvp, sizeof in.mvp);
+      std::memcpy(in.model, m.model, sizeof in.model);
+      std::memcpy(in.normal, m.normal, sizeof in.normal);
+      std::memcpy(in.color, m.color, sizeof in.color);
+      instances_.push_back(in);
+      if (out > 0) {
+        Command& last = commands_[out - 1];
+        // Instances are drawn in their order, so the copies keep the order they were given.
+        if (last.kind == Command::kMesh && last.state == c.state &&
+            Batchable(mesh_calls_[last.first], m)) {
+          ++last.count;
+          continue;
+        }
+      }
+      c.count = 1;
+      c.instance = static_cast<std::uint32_t>(instances_.size() - 1);
+    }
+    commands_[out++] = c;
+  }
+  commands_.resize(out);
+}
+
+void GlesTarget::DrawMeshCall(const Command& c) {
+  const MeshCall& m = mesh_calls_[c.first];
   const auto it = meshes_.find(static_cast<const Mesh*>(m.mesh));
   if (it == meshes_.end()) return;
   const GpuMesh& g = it->second;
-  const MeshProgram& p = mesh_programs_[Usable(kind)];
+  const MeshProgram& p = mesh_programs_[Usable(c.state.kind)];
   glUseProgram(p.id);
-  glUniformMatrix4fv(p.mvp, 1, GL_FALSE, m.mvp);
-  glUniformMatrix4fv(p.model, 1, GL_FALSE, m.model);
-  glUniformMatrix3fv(p.normal, 1, GL_FALSE, m.normal);
   glUniform3fv(p.eye, 1, m.eye);
   glUniform3fv(p.light, 1, m.light);
-  glUniform4fv(p.color, 1, m.color);
   glUniform4fv(p.place, 1, m.place);
   glUniform4fv(p.clamp, 1, m.clamp);
   glUniform4fv(p.uv, 1, m.uv);
   glUniform1i(p.lit, m.lit);
   glUniform1i(p.textured, m.textured);
   glBindVertexArray(g.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
+  const std::size_t base = std::size_t{c.instance} * sizeof(Instance);
+  auto per_instance = [&](GLuint at, GLint n, std::size_t offset) {
+    glVertexAttribPointer(at, n, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(sizeof(Instance)),
+                          reinterpret_cast<const void*>(base + offset));
+  };
+  for (GLuint i = 0; i < 4; ++i) {
+    per_instance(kFirstInstanceAttribute + i, 4, offsetof(Instance, mvp) + i * 16);
+    per_instance(kFirstInstanceAttribute + 4 + i, 4, offsetof(Instance, model) + i * 16);
+  }
+  for (GLuint i = 0; i < 3; ++i) {
+    per_instance(kFirstInstanceAttribute + 8 + i, 3, offsetof(Instance, normal) + i * 12);
+  }
+  per_instance(kFirstInstanceAttribute + 11, 4, offsetof(Instance, color));
   // A mirrored object's triangles run the other way round on screen.
   if (m.flip) glFrontFace(GL_CCW);
-  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(g.indices.size()), GL_UNSIGNED_INT, nullptr);
+  glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(g.indices.size()), GL_UNSIGNED_INT,
+                          nullptr, static_cast<GLsizei>(c.count));
   if (m.flip) glFrontFace(GL_CW);
 }
 

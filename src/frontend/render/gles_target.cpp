@@ -55,17 +55,19 @@ void main() {
 )";
 
 // Meshes from their own buffers: placed and lit here, per vertex, as the painter lights them
-// on the CPU (lighting.h), then drawn by the same fragment shaders as everything else.
+// on the CPU (lighting.h), then drawn by the same fragment shaders as everything else. Where
+// each copy stands and its colour come per instance: copies of one mesh drawn one after the
+// other (a board's bubbles) go in one draw.
 constexpr const char* kMeshVertexBody = R"(
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
-uniform mat4 u_mvp;
-uniform mat4 u_model;
-uniform mat3 u_normal;
+layout(location = 3) in mat4 i_mvp;
+layout(location = 7) in mat4 i_model;
+layout(location = 11) in mat3 i_normal;
+layout(location = 14) in vec4 i_color;
 uniform vec3 u_eye;
 uniform vec3 u_light;
-uniform vec4 u_color;
 uniform vec4 u_place;
 uniform vec4 u_clamp;
 uniform vec4 u_uv;
@@ -79,19 +81,19 @@ out vec2 v_quad;
 flat out vec2 v_radial;
 void main() {
   vec4 p = vec4(a_pos, 1.0);
-  gl_Position = u_mvp * p;
-  vec4 c = u_color;
+  gl_Position = i_mvp * p;
+  vec4 c = i_color;
   if (u_lit != 0) {
-    vec3 wp = (u_model * p).xyz;
-    vec3 n = u_normal * a_normal;
+    vec3 wp = (i_model * p).xyz;
+    vec3 n = i_normal * a_normal;
     float len = length(n);
     n = len > 1e-6 ? n / len : vec3(0.0, 0.0, -1.0);
     vec3 to_eye = normalize(u_eye - wp);
     float diffuse = max(0.0, dot(n, u_light));
     vec3 halfway = normalize(u_light + to_eye);
     float spec = diffuse > 0.0 ? pow(max(0.0, dot(n, halfway)), u_shading.w) : 0.0;
-    vec3 rgb = u_color.rgb * (u_shading.x + u_shading.y * diffuse) + vec3(u_shading.z * spec);
-    c = vec4(min(rgb, vec3(1.0)), u_color.a);
+    vec3 rgb = i_color.rgb * (u_shading.x + u_shading.y * diffuse) + vec3(u_shading.z * spec);
+    c = vec4(min(rgb, vec3(1.0)), i_color.a);
   }
   float a = clamp(c.a, 0.0, 1.0);
   v_color = vec4(c.rgb * a, a);
@@ -288,6 +290,7 @@ bool GlesTarget::Init(ShaderDialect dialect, std::string* error) {
   present_rect_ = glGetUniformLocation(present_program_, "u_rect");
   glGenVertexArrays(1, &present_vao_);
 
+  glGenBuffers(1, &instance_vbo_);
   glGenVertexArrays(1, &vao_);
   glBindVertexArray(vao_);
   glGenBuffers(1, &vbo_);
@@ -357,12 +360,8 @@ bool GlesTarget::LinkKind(int kind, std::string* error) {
     return false;
   }
   auto at = [&](const char* name) { return glGetUniformLocation(m.id, name); };
-  m.mvp = at("u_mvp");
-  m.model = at("u_model");
-  m.normal = at("u_normal");
   m.eye = at("u_eye");
   m.light = at("u_light");
-  m.color = at("u_color");
   m.place = at("u_place");
   m.clamp = at("u_clamp");
   m.uv = at("u_uv");
@@ -415,6 +414,7 @@ GlesTarget::~GlesTarget() {
   if (present_program_) glDeleteProgram(present_program_);
   if (depth_rb_) glDeleteRenderbuffers(1, &depth_rb_);
   if (vbo_) glDeleteBuffers(1, &vbo_);
+  if (instance_vbo_) glDeleteBuffers(1, &instance_vbo_);
   if (ibo_) glDeleteBuffers(1, &ibo_);
   if (vao_) glDeleteVertexArrays(1, &vao_);
 }
@@ -886,7 +886,7 @@ void GlesTarget::Execute(const Command& c, State& cur, const PixelRect& damage) 
   cur.scissor = scissor;
   scissor_to(area);
   if (c.kind == Command::kMesh) {
-    DrawMeshCall(mesh_calls_[c.first], s.kind);
+    DrawMeshCall(c);
     // Back to the frame's own buffers and the program its state says.
     glBindVertexArray(vao_);
     glUseProgram(programs_[Usable(s.kind)]);
@@ -930,6 +930,20 @@ void GlesTarget::EndFrame() {
                  GL_STREAM_DRAW);
     glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, ibytes, indices_.data());
     pending_bytes_ += static_cast<std::size_t>(ibytes);
+  }
+  BatchMeshes();
+  const auto inbytes = static_cast<GLsizeiptr>(instances_.size() * sizeof(Instance));
+  const bool same_instances =
+      same_stream && instances_.size() == last_instances_.size() &&
+      (instances_.empty() || std::memcmp(instances_.data(), last_instances_.data(),
+                                         static_cast<std::size_t>(inbytes)) == 0);
+  if (inbytes > 0 && !same_instances) {
+    glBindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
+    instance_capacity_ = std::max(instance_capacity_, static_cast<std::size_t>(inbytes));
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_capacity_), nullptr,
+                 GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, inbytes, instances_.data());
+    pending_bytes_ += static_cast<std::size_t>(inbytes);
   }
   // A known state to start from.
   glEnable(GL_BLEND);
@@ -1006,7 +1020,9 @@ void GlesTarget::EndFrame() {
   std::swap(indices_, last_indices_);
   std::swap(subs_, last_subs_);
   std::swap(mesh_calls_, last_mesh_calls_);
+  std::swap(instances_, last_instances_);
   mesh_calls_.clear();
+  instances_.clear();
   vertices_.clear();
   indices_.clear();
   subs_.clear();

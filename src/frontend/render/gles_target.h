@@ -147,8 +147,11 @@ class GlesTarget : public DrawTarget {
   struct Command {
     enum Kind { kDraw, kClear, kClearDepth, kMesh } kind = kDraw;
     State state;
-    std::uint32_t first = 0, count = 0;  // indices; kMesh: the call in mesh_calls_
-    std::uint32_t colour = 0;            // kClear
+    // Indices; kMesh: the first call in mesh_calls_ and how many copies (instances), from
+    // `instance` on in the frame's instances.
+    std::uint32_t first = 0, count = 0;
+    std::uint32_t colour = 0;  // kClear
+    std::uint32_t instance = 0;
   };
   // A mesh's buffers on the GPU.
   struct GpuMesh {
@@ -173,9 +176,17 @@ class GlesTarget : public DrawTarget {
   };
   struct MeshProgram {
     unsigned id = 0;
-    int mvp = -1, model = -1, normal = -1, eye = -1, light = -1, color = -1, place = -1, clamp = -1,
-        uv = -1, lit = -1, textured = -1, shading = -1;
+    int eye = -1, light = -1, place = -1, clamp = -1, uv = -1, lit = -1, textured = -1;
   };
+  // What one copy of a mesh in an instanced draw reads: MeshCall's own.
+  struct Instance {
+    float mvp[16], model[16], normal[9];
+    float color[4];
+  };
+  // Whether two mesh draws may be one instanced draw: all but their places and colours alike.
+  static bool Batchable(const MeshCall& a, const MeshCall& b);
+  // Consecutive draws of one mesh become one instanced draw.
+  void BatchMeshes();
   // What a draw's fragments need, as bits of a kind: each kind has its own shaders.
   enum : std::uint8_t { kSampled = 1, kClamped = 2, kRadial = 4, kKeptBack = 8 };
   static constexpr int kKinds = 16, kAllNeeds = kKinds - 1;
@@ -186,7 +197,7 @@ class GlesTarget : public DrawTarget {
   // The kind itself once its shaders are made, else the kind that does everything.
   int Usable(int kind);
   GpuMesh* Upload(const Mesh& mesh);
-  void DrawMeshCall(const MeshCall& m, int kind);
+  void DrawMeshCall(const Command& c);
   void ForgetMeshes();
   struct Texture {
     unsigned id = 0;
@@ -244,6 +255,9 @@ class GlesTarget : public DrawTarget {
   unsigned vao_ = 0, vbo_ = 0, ibo_ = 0;
   std::map<const Mesh*, GpuMesh> meshes_;
   std::vector<MeshCall> mesh_calls_, last_mesh_calls_;
+  std::vector<Instance> instances_, last_instances_;
+  unsigned instance_vbo_ = 0;
+  std::size_t instance_capacity_ = 0;
   // Showing the frame: a quad drawn from the frame's texture.
   unsigned present_program_ = 0, present_vao_ = 0;
   int present_rect_ = -1;  // its uniform

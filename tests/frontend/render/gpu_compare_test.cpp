@@ -130,6 +130,8 @@ TEST_F(GpuCompare, MovingStatesLookTheSame) {
   };
   const Case cases[] = {
       {"popping", "Gameplay", 0, {180, 500}, {560, 760}, 20, false},
+      // The largest board: its hundred bubbles in a few instanced draws.
+      {"popping-100", "Gameplay", 45, {140, 270}, {580, 700}, 20, false},
       {"squished-slime", "SlimeAsmr", -1, {360, 640}, {380, 660}, 12, false},
       {"balloon", "BaloonScene", -1, {360, 700}, {362, 702}, 90, false},
       {"fruit-slice", "FruitCollecting", -1, {100, 600}, {620, 640}, 15, false},
