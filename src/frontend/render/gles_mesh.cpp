@@ -123,7 +123,7 @@ void GlesTarget::DrawMesh(const MeshDraw& d) {
   if (g->indices.empty()) return;
 
   // Its bounds on screen; a mesh wholly beyond one side of the view is not drawn.
-  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f, z0 = 1e30f, z1 = -1e30f;
   bool anywhere = false, left = true, right = true, below = true, above = true, behind = true;
   for (int k = 0; k < 8; ++k) {
     const glm::vec4 corner((k & 1) ? g->hi[0] : g->lo[0], (k & 2) ? g->hi[1] : g->lo[1],
@@ -140,6 +140,9 @@ void GlesTarget::DrawMesh(const MeshDraw& d) {
     }
     const float x = (p.x / p.w * 0.5f + 0.5f) * static_cast<float>(width_);
     const float y = (0.5f - p.y / p.w * 0.5f) * static_cast<float>(height_);
+    // (Depth over the box is a ratio of linear functions: it is widest at the corners.)
+    z0 = std::min(z0, p.z / p.w);
+    z1 = std::max(z1, p.z / p.w);
     x0 = std::min(x0, x);
     y0 = std::min(y0, y);
     x1 = std::max(x1, x);
@@ -190,6 +193,8 @@ void GlesTarget::DrawMesh(const MeshDraw& d) {
   c.state = s;
   c.first = call;
   c.count = static_cast<std::uint32_t>(g->indices.size());
+  c.z0 = anywhere ? -1e30f : z0;
+  c.z1 = anywhere ? 1e30f : z1;
   commands_.push_back(c);
 
   Submission sub;
@@ -236,6 +241,8 @@ void GlesTarget::BatchMeshes() {
         if (last.kind == Command::kMesh && last.state == c.state &&
             Batchable(mesh_calls_[last.first], m)) {
           ++last.count;
+          last.z0 = std::min(last.z0, c.z0);
+          last.z1 = std::max(last.z1, c.z1);
           continue;
         }
       }
@@ -245,6 +252,24 @@ void GlesTarget::BatchMeshes() {
     commands_[out++] = c;
   }
   commands_.resize(out);
+  NearestFirst();
+}
+
+void GlesTarget::NearestFirst() {
+  // Solid meshes that test and write depth, one after another, show the same whichever
+  // goes first, but for fragments of equal depth: one is moved before another only when it
+  // lies wholly nearer. Drawn nearest first, what lies behind fails its depth test before
+  // it is shaded (the background last, under the board).
+  auto reorderable = [](const Command& c) {
+    return c.kind == Command::kMesh && c.state.opaque && c.state.depth_test && c.state.depth_write;
+  };
+  for (std::size_t i = 1; i < commands_.size(); ++i) {
+    if (!reorderable(commands_[i])) continue;
+    for (std::size_t j = i;
+         j > 0 && reorderable(commands_[j - 1]) && commands_[j].z1 < commands_[j - 1].z0; --j) {
+      std::swap(commands_[j], commands_[j - 1]);
+    }
+  }
 }
 
 void GlesTarget::DrawMeshCall(const Command& c) {

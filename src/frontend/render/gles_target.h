@@ -152,6 +152,7 @@ class GlesTarget : public DrawTarget {
     std::uint32_t first = 0, count = 0;
     std::uint32_t colour = 0;  // kClear
     std::uint32_t instance = 0;
+    float z0 = 0, z1 = 0;  // kMesh: the depths it may reach (normalised)
   };
   // A mesh's buffers on the GPU.
   struct GpuMesh {
@@ -187,6 +188,8 @@ class GlesTarget : public DrawTarget {
   static bool Batchable(const MeshCall& a, const MeshCall& b);
   // Consecutive draws of one mesh become one instanced draw.
   void BatchMeshes();
+  // Solid meshes drawn nearest first where that cannot change the picture.
+  void NearestFirst();
   // What a draw's fragments need, as bits of a kind: each kind has its own shaders.
   enum : std::uint8_t { kSampled = 1, kClamped = 2, kRadial = 4, kKeptBack = 8 };
   static constexpr int kKinds = 16, kAllNeeds = kKinds - 1;
