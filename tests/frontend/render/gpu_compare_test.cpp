@@ -368,5 +368,52 @@ TEST_F(GpuCompare, MeshesAreSentOnceAndAgainOnlyWhenTheyChange) {
   EXPECT_LT(gpu_->bytes_uploaded(), whole);
 }
 
+// Where a desktop offers no OpenGL ES context, the window draws through a desktop core
+// profile with the same calls and the shaders in its dialect: scenes and moving states
+// look the same there too.
+TEST(GpuCompareDesktopCore, ScenesLookTheSame) {
+  testing::EglContext core(testing::EglContext::Api::kDesktopCore);
+  if (!core.ok()) GTEST_SKIP() << "no offscreen desktop core context: " << core.why();
+  std::unique_ptr<GlesTarget> gpu;
+  SceneRenderer software, hardware;
+  auto expect = [&](World& world, const std::string& name) {
+    const int w = world.screen().width, h = world.screen().height;
+    if (!gpu) {
+      std::string err;
+      gpu = GlesTarget::Create(w, h, ShaderDialect::kCore330, &err);
+      ASSERT_TRUE(gpu) << err;
+    }
+    Framebuffer soft(w, h), hard(w, h);
+    software.Draw(world, soft);
+    hardware.Draw(world, *gpu);
+    ASSERT_TRUE(gpu->ReadFrame(hard));
+    const Difference d = Compare(soft, hard);
+    EXPECT_LE(d.share, kMaxDifferent) << name;
+    EXPECT_EQ(d.whole_blocks, 0) << name << ": first at " << d.first_x << ", " << d.first_y;
+  };
+  for (const char* scene : {"MainMenu", "SlimeAsmr", "LightSceneOn"}) {
+    testing::TestWorld t;
+    t.LoadContent(scene);
+    t.Seconds(1.0);
+    expect(t.world, scene);
+  }
+  // The largest board while a finger pops its bubbles: instanced meshes, particles, text.
+  testing::TestWorld t;
+  t.prefs.SetInt("Fidget", 45);
+  t.prefs.SetInt("Tutorial", 2);
+  t.LoadContent("Gameplay");
+  t.Frames(1);
+  toybox::GameManager* game = toybox::GameManager::instance(t.world);
+  ASSERT_NE(game, nullptr);
+  game->setColor(0);
+  t.Seconds(0.5);
+  t.world.input().PushDown({140, 270});
+  for (int i = 1; i <= 20; ++i) {
+    t.world.input().PushMove(glm::vec2(140, 270) + glm::vec2(440, 430) * (i / 20.0f));
+    t.Frames(1);
+  }
+  expect(t.world, "popping-100");
+}
+
 }  // namespace
 }  // namespace tb::frontend
