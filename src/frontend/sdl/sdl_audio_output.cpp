@@ -13,8 +13,18 @@ SdlAudioOutput::~SdlAudioOutput() {
 }
 
 void SdlAudioOutput::Open() {
-  if (opener_.joinable() || settled_) return;
-  opener_ = std::thread([this] { OpenDevice(); });
+  if (opener_ || settled_) return;
+  // An SDL thread rather than a std::thread: SDL keeps per-thread storage (its error text)
+  // that it frees only for threads it started itself.
+  opener_ = SDL_CreateThread(
+      [](void* self) {
+        static_cast<SdlAudioOutput*>(self)->OpenDevice();
+        return 0;
+      },
+      "toybox-audio-open", this);
+  if (!opener_) {  // no thread to be had: open it here, at the cost of the wait
+    OpenDevice();
+  }
 }
 
 void SdlAudioOutput::OpenDevice() {
@@ -46,12 +56,13 @@ void SdlAudioOutput::OpenDevice() {
 }
 
 void SdlAudioOutput::Join() {
-  if (opener_.joinable()) opener_.join();
+  if (opener_) SDL_WaitThread(opener_, nullptr);
+  opener_ = nullptr;
 }
 
 bool SdlAudioOutput::Poll(AudioMixer& mixer, Log& log) {
   if (settled_) return true;
-  if (!opener_.joinable() || !opened_.load(std::memory_order_acquire)) return false;
+  if (!opened_.load(std::memory_order_acquire)) return false;
   Join();
   settled_ = true;
   if (!device_) {

@@ -11,9 +11,10 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
-#include <thread>
 
 #include "frontend/audio/audio_mixer.h"
+
+struct SDL_Thread;
 
 namespace tb {
 class Log;
@@ -47,7 +48,7 @@ class SdlAudioOutput final : public AudioOutput {
   void OpenDevice();  // on the helper thread
   void Join();
 
-  std::thread opener_;
+  SDL_Thread* opener_ = nullptr;
   std::atomic<bool> opened_{false};  // the helper is done: device_ and failure_ are set
   bool settled_ = false;
   std::string failure_;       // why there is no device

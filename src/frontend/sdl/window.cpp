@@ -96,9 +96,10 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string* 
   }
   const bool try_gpu = choice != WindowOptions::Renderer::kSoftware;
   if (try_gpu) {
-    // The frame is drawn offscreen: the window's own buffer needs no depth.
+    // Frames are drawn straight into the window's own buffer, 3D and all, so it has a depth
+    // buffer (without one, every frame is drawn offscreen and copied in).
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
   }
 
@@ -220,10 +221,13 @@ void Window::UpdateLetterbox() {
   box_ = FitLetterbox(options_.logical_width, options_.logical_height,
                       {static_cast<float>(ww), static_cast<float>(wh)},
                       {static_cast<float>(pw), static_cast<float>(ph)});
-  // The GPU draws the picture at the size it is shown.
+  // The GPU draws the picture at the size it is shown, on whole pixels of the window.
   if (gpu_ && box_.width >= 1 && box_.height >= 1) {
-    gpu_->SetRenderSize(static_cast<int>(std::lround(box_.width)),
-                        static_cast<int>(std::lround(box_.height)));
+    const int x = static_cast<int>(std::lround(box_.x)), y = static_cast<int>(std::lround(box_.y));
+    gpu_->SetOutput(0, pw, ph,
+                    {x, y, x + static_cast<int>(std::lround(box_.width)),
+                     y + static_cast<int>(std::lround(box_.height))},
+                    kBarColour);
   }
 }
 
@@ -332,10 +336,8 @@ std::string Window::CapturePath() {
 
 void Window::Present(World& world) {
   if (gpu_) {
-    renderer_.Draw(world, *gpu_);
-    int pw = 0, ph = 0;
-    SDL_GL_GetDrawableSize(window_, &pw, &ph);
-    gpu_->PresentTo(pw, ph, box_.x, box_.y, box_.width, box_.height, kBarColour);
+    shown_ = &world;
+    renderer_.Draw(world, *gpu_);  // into the window's buffer
     if (capture_requested_) {
       capture_requested_ = false;
       WriteCapture(world);
@@ -375,11 +377,19 @@ void Window::WriteCapture(World& world) {
 }
 
 bool Window::CaptureGpu(const std::string& path, std::string* error) {
+  if (!shown_) {
+    if (error) *error = "SCREENSHOT: nothing shown yet";
+    return false;
+  }
+  // The window's buffer is undefined once shown, and the offscreen frame lags behind one drawn
+  // straight into the window: the world shown is drawn again (unchanged, so through the
+  // offscreen frame, which is then copied in) and read back.
+  renderer_.Draw(*shown_, *gpu_);
   int pw = 0, ph = 0;
   SDL_GL_GetDrawableSize(window_, &pw, &ph);
-  gpu_->PresentTo(pw, ph, box_.x, box_.y, box_.width, box_.height, kBarColour);
-  const int x = static_cast<int>(box_.x), y = static_cast<int>(box_.y);
-  const int w = static_cast<int>(box_.width), h = static_cast<int>(box_.height);
+  const int x = static_cast<int>(std::lround(box_.x)), y = static_cast<int>(std::lround(box_.y));
+  const int w = static_cast<int>(std::lround(box_.width));
+  const int h = static_cast<int>(std::lround(box_.height));
   std::vector<std::uint8_t> rgba;
   if (w <= 0 || h <= 0 || !gpu_->ReadShown(ph, x, y, w, h, rgba)) {
     if (error) *error = "SCREENSHOT: could not read the window back from the GPU";

@@ -106,6 +106,7 @@ class Window {
   SDL_Renderer* sdl_renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   void* gl_context_ = nullptr;  // SDL_GLContext
+  World* shown_ = nullptr;      // the world last presented: a capture draws it again
   std::unique_ptr<GlesTarget> gpu_;
   std::string note_;
   // What the software renderer draws into (a screen of pixels and depths): made only when
