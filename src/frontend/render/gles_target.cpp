@@ -30,8 +30,10 @@ constexpr std::uint64_t kTextureKeepFrames = 120;
 constexpr float kNoUvClamp = 1e9f;
 
 // A frame with an output is drawn straight into it when at least this share of its pixels
-// is drawn again: then copying the offscreen frame out costs more than drawing the rest.
-constexpr double kDirectShare = 0.5;
+// is drawn again: the copy out of the offscreen frame is a full-screen pass of its own (on a
+// CPU rasteriser, with a second hand-off to its threads), dearer than drawing the rest. (A
+// squished slime, 39% drawn again: 4.4-4.8 ms of CPU a frame straight, 5.8-6.5 copied.)
+constexpr double kDirectShare = 0.1;
 
 // Shared by both dialects; the first line is added per dialect.
 constexpr const char* kVertexBody = R"(

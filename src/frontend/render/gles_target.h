@@ -12,7 +12,7 @@
 // few calls; tiles that repeat and large pictures get a texture of their own. The frame is
 // drawn into an offscreen framebuffer, which the platform shows letterboxed (PresentTo) and
 // reads back for screenshots (ReadFrame); or, given an output (the window: SetOutput), a
-// frame that changed in most of its pixels is drawn straight into the output.
+// frame that changed in more than a small part is drawn straight into the output.
 //
 // The look follows draw_target.h exactly as the software raster does: premultiplied
 // blending, bilinear sampling at texel centres with clamping inside each picture, hard quad
@@ -68,11 +68,11 @@ class GlesTarget : public DrawTarget {
   // Shows every frame from now on, as EndFrame draws it, in `framebuffer` (0: the window's
   // own) of `out_width` x `out_height` pixels: the picture in `box` (whole pixels from the top
   // left; the render size becomes its size), bars of `bar` (0xRRGGBB) around it. A frame
-  // drawn again in most of its pixels is drawn straight there, sparing the copy out of the
-  // offscreen frame (a full-screen pass, and on a CPU rasteriser a second hand-off to its
-  // threads); one that changed in a small part is drawn again in part offscreen and copied
-  // out. Straight drawing needs a depth buffer there: without one every frame is copied.
-  // False when the box is empty or the render size cannot be had.
+  // drawn again in more than a small part is drawn straight there, sparing the copy out of
+  // the offscreen frame (a full-screen pass, and on a CPU rasteriser a second hand-off to its
+  // threads); one that changed in a small part, or not at all, is drawn again in part
+  // offscreen and copied out. Straight drawing needs a depth buffer there: without one every frame
+  // is copied. False when the box is empty or the render size cannot be had.
   bool SetOutput(unsigned framebuffer, int out_width, int out_height, const PixelRect& box,
                  std::uint32_t bar);
   // Whether the last EndFrame drew straight into the output.
