@@ -2,11 +2,59 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "engine/log.h"
 
 namespace tb::frontend {
+
+bool ListsASoundCard(std::string_view cards) {
+  // Each card is a line " 0 [PCH ]: HDA-Intel - ..."; with none: "--- no soundcards ---".
+  std::size_t i = 0;
+  while (i < cards.size()) {
+    std::size_t j = i;
+    while (j < cards.size() && cards[j] == ' ') ++j;
+    if (j < cards.size() && cards[j] >= '0' && cards[j] <= '9') return true;
+    const std::size_t end = cards.find('\n', i);
+    if (end == std::string_view::npos) break;
+    i = end + 1;
+  }
+  return false;
+}
+
+bool MayHaveSound() {
+#if defined(__linux__) && !defined(__ANDROID__)
+  const auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  if (set("PULSE_SERVER") || set("ALSA_CONFIG_PATH")) return true;
+  std::error_code ec;
+  const auto exists = [&ec](const std::filesystem::path& p) {
+    return std::filesystem::exists(p, ec);
+  };
+  if (std::ifstream cards("/proc/asound/cards"); cards) {
+    const std::string text{std::istreambuf_iterator<char>(cards), std::istreambuf_iterator<char>()};
+    if (ListsASoundCard(text)) return true;
+  }
+  if (exists("/etc/asound.conf") || exists("/run/pulse/native")) return true;
+  if (const char* home = std::getenv("HOME");
+      home && exists(std::filesystem::path(home) / ".asoundrc")) {
+    return true;
+  }
+  if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run) {
+    const std::filesystem::path dir(run);
+    if (exists(dir / "pulse" / "native") || exists(dir / "pipewire-0")) return true;
+  }
+  return false;
+#else
+  return true;
+#endif
+}
 
 SdlAudioOutput::~SdlAudioOutput() {
   Close();
@@ -29,6 +77,13 @@ void SdlAudioOutput::Open() {
 
 void SdlAudioOutput::OpenDevice() {
   const bool started_here = !SDL_WasInit(SDL_INIT_AUDIO);
+  // A driver asked for by name (the hint or SDL_AUDIODRIVER) is always tried.
+  const char* asked = SDL_GetHint(SDL_HINT_AUDIODRIVER);
+  if (started_here && !(asked && *asked) && !MayHaveSound()) {
+    failure_ = "AUDIO: no sound card or sound server on this machine; playing silently";
+    opened_.store(true, std::memory_order_release);
+    return;
+  }
   if (started_here && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     failure_ = std::string("AUDIO: no audio (") + SDL_GetError() + "); playing silently";
     opened_.store(true, std::memory_order_release);

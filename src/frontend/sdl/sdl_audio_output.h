@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "frontend/audio/audio_mixer.h"
 
@@ -21,6 +22,15 @@ class Log;
 }
 
 namespace tb::frontend {
+
+// Whether a listing of the kernel's sound cards (the text of /proc/asound/cards) names one.
+bool ListsASoundCard(std::string_view cards);
+// Whether this machine may have somewhere to play sound: a sound card, an ALSA configuration
+// (which may name a device elsewhere) or a sound server's socket. Where it has none (a build
+// machine, a container) and no driver is asked for by name (SDL_AUDIODRIVER), SDL's audio is
+// not started at all: its device search would find nothing, and its stopping would hold up
+// quitting.
+bool MayHaveSound();
 
 class SdlAudioOutput final : public AudioOutput {
  public:

@@ -78,5 +78,14 @@ TEST(SdlAudioOutput, WithoutSoundPlaysSilentlyAndStopsSdlAudio) {
   unsetenv("SDL_DISKAUDIOFILE");
 }
 
+TEST(SdlAudioOutput, ReadsTheKernelsListOfSoundCards) {
+  EXPECT_FALSE(ListsASoundCard(""));
+  EXPECT_FALSE(ListsASoundCard("--- no soundcards ---\n"));
+  EXPECT_TRUE(
+      ListsASoundCard(" 0 [PCH            ]: HDA-Intel - HDA Intel PCH\n"
+                      "                      HDA Intel PCH at 0xf7f10000 irq 32\n"));
+  EXPECT_TRUE(ListsASoundCard("--- header ---\n 1 [USB ]: USB-Audio - Headset\n"));
+}
+
 }  // namespace
 }  // namespace tb::frontend
