@@ -15,6 +15,9 @@ namespace toybox::runtime {
 
 namespace {
 
+// The frames played before the services prepare for later work (Session::Frame).
+constexpr std::uint64_t kFramesBeforePrepare = 10;
+
 // Where a script's screenshot path lands: a relative one in the run's shots folder, never
 // the working folder.
 std::filesystem::path ShotPath(const std::string& folder, const std::string& path) {
@@ -259,6 +262,9 @@ bool Session::Frame(double dt, std::string* error) {
     *error = world_.content_error();
     return false;
   }
+  // Start-up is over once the first frames are out: the HTTP client may get ready for
+  // its first request now, beside the frames rather than in one of them.
+  if (world_.clock().frame == kFramesBeforePrepare) http_->Prepare();
   if (options_.trace_frames) {
     // Proof that a frame went by, and of the pointer it used: a tool driving a real window
     // paces its input by these lines, however slow the frames are.

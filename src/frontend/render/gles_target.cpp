@@ -16,12 +16,14 @@ namespace tb::frontend {
 
 namespace {
 
-// Pictures up to this size a side share atlas textures of kAtlasSize a side.
+// Pictures up to this size a side share atlas textures of kAtlasSize a side. A page is made
+// whole (the driver clears every texel), so pages are kept small: a scene's pictures fill
+// one or two, and a window that shows a few pays for a few.
 constexpr int kAtlasLimit = 256;
-constexpr int kAtlasSize = 2048;
+constexpr int kAtlasSize = 1024;
 constexpr int kAtlasGap = 2;
 // Atlas textures past which the atlas starts afresh at the end of a frame.
-constexpr std::size_t kMaxAtlasPages = 3;
+constexpr std::size_t kMaxAtlasPages = 12;
 // A texture of its own not used for this many frames is let go.
 constexpr std::uint64_t kTextureKeepFrames = 120;
 

@@ -22,7 +22,7 @@ constexpr float kMinShrink = 0.5f;
 
 // Atlas pages past which the atlas starts afresh at the end of a frame (a long run through
 // many sizes of many texts).
-constexpr int kMaxGlyphPages = 4;
+constexpr int kMaxGlyphPages = 16;
 
 // The next code point of UTF-8 text; malformed bytes read as U+FFFD, one byte each.
 char32_t NextCodePoint(const std::string& s, std::size_t& i) {

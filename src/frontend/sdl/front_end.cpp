@@ -92,7 +92,10 @@ int RunWindowed(runtime::Session& session, fe::AdPresenter& ads) {
     return session.inputs().Refusal(path);
   };
   std::string error;
-  std::unique_ptr<fe::Window> window = fe::Window::Open(wo, &error);
+  // The first frame's pictures and text are made while the window opens (nothing else
+  // touches the world meanwhile).
+  std::unique_ptr<fe::Window> window =
+      fe::Window::Open(wo, &error, [&world](fe::SceneRenderer& r) { r.Prepare(world); });
   if (!window) {
     world.log().Error(error);
     return kExitNoWindow;

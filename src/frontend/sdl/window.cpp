@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "engine/world.h"
@@ -64,7 +65,8 @@ void SizeFromEnvironment(int& w, int& h) {
 
 Window::Window(const WindowOptions& options) : options_(options) {}
 
-std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string* error) {
+std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string* error,
+                                     const std::function<void(SceneRenderer&)>& meanwhile) {
   int w = options.width, h = options.height;
   SizeFromEnvironment(w, h);
   if (w <= 0 || h <= 0) {
@@ -102,6 +104,17 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string* 
   }
 
   std::unique_ptr<Window> win(new Window(options));
+  // The helper has the renderer to itself until Open returns, whichever way it does (the
+  // window is let go after the helper is done with it).
+  struct Helper {
+    std::thread thread;
+    ~Helper() {
+      if (thread.joinable()) thread.join();
+    }
+  } helper;
+  if (meanwhile) {
+    helper.thread = std::thread([&meanwhile, &renderer = win->renderer_] { meanwhile(renderer); });
+  }
   win->window_ = SDL_CreateWindow(
       options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (try_gpu ? SDL_WINDOW_OPENGL : 0));

@@ -57,7 +57,11 @@ struct WindowOptions {
 class Window {
  public:
   // Opens the window (SDL video must be initialised); null with a reason when it cannot.
-  static std::unique_ptr<Window> Open(const WindowOptions& options, std::string* error);
+  // `meanwhile`, when given, runs with the window's renderer on a helper thread while the
+  // window and its GL context are made (SceneRenderer::Prepare, say); what it touches is the
+  // caller's to keep still until Open returns.
+  static std::unique_ptr<Window> Open(const WindowOptions& options, std::string* error,
+                                      const std::function<void(SceneRenderer&)>& meanwhile = {});
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
