@@ -65,6 +65,26 @@ Difference Compare(const Framebuffer& a, const Framebuffer& b) {
   return d;
 }
 
+// The two pictures agree within the tolerance and no block is wholly different.
+void ExpectAlike(const Framebuffer& soft, const Framebuffer& hard, const std::string& name) {
+  const Difference d = Compare(soft, hard);
+  EXPECT_LE(d.share, kMaxDifferent) << name;
+  EXPECT_EQ(d.whole_blocks, 0) << name << ": first at " << d.first_x << ", " << d.first_y;
+}
+
+// Gameplay straight in the pop-it view of `board`, settled for half a second.
+bool OpenPopit(testing::TestWorld& t, int board) {
+  t.prefs.SetInt("Fidget", board);
+  t.prefs.SetInt("Tutorial", 2);
+  t.LoadContent("Gameplay");
+  t.Frames(1);
+  toybox::GameManager* game = toybox::GameManager::instance(t.world);
+  if (!game) return false;
+  game->setColor(0);
+  t.Seconds(0.5);
+  return true;
+}
+
 class GpuCompare : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -88,11 +108,9 @@ class GpuCompare : public ::testing::Test {
       EXPECT_TRUE(WritePng(soft, std::string(dir) + "/" + name + "-software.png", &err)) << err;
       EXPECT_TRUE(WritePng(hard, std::string(dir) + "/" + name + "-gpu.png", &err)) << err;
     }
-    const Difference d = Compare(soft, hard);
-    RecordProperty(name + "_differing_pixels", std::to_string(d.share));
+    RecordProperty(name + "_differing_pixels", std::to_string(Compare(soft, hard).share));
     RecordProperty(name + "_draw_calls", std::to_string(gpu_->draw_calls()));
-    EXPECT_LE(d.share, kMaxDifferent) << name;
-    EXPECT_EQ(d.whole_blocks, 0) << name << ": first at " << d.first_x << ", " << d.first_y;
+    ExpectAlike(soft, hard, name);
     EXPECT_LE(gpu_->draw_calls(), 50u) << name;
   }
 
@@ -233,14 +251,7 @@ struct OutputBuffer {
 // raster draws.
 TEST_F(GpuCompare, FramesDrawnStraightIntoTheWindowLookTheSame) {
   testing::TestWorld t;
-  t.prefs.SetInt("Fidget", 0);
-  t.prefs.SetInt("Tutorial", 2);
-  t.LoadContent("Gameplay");
-  t.Frames(1);
-  toybox::GameManager* game = toybox::GameManager::instance(t.world);
-  ASSERT_NE(game, nullptr);
-  game->setColor(0);
-  t.Seconds(0.5);
+  ASSERT_TRUE(OpenPopit(t, 0));
   const int w = t.world.screen().width, h = t.world.screen().height;
   constexpr int kBar = 24;  // a bar each side
   constexpr std::uint32_t kBarColour = 0x1c142cu;
@@ -273,9 +284,7 @@ TEST_F(GpuCompare, FramesDrawnStraightIntoTheWindowLookTheSame) {
       }
     }
     EXPECT_EQ(wrong_bars, 0);
-    const Difference d = Compare(soft, picture);
-    EXPECT_LE(d.share, kMaxDifferent);
-    EXPECT_EQ(d.whole_blocks, 0) << "first at " << d.first_x << ", " << d.first_y;
+    ExpectAlike(soft, picture, name);
   };
   shown("drawn whole", true);
   shown("unchanged: copied from the offscreen frame", false);
@@ -387,9 +396,7 @@ TEST(GpuCompareDesktopCore, ScenesLookTheSame) {
     software.Draw(world, soft);
     hardware.Draw(world, *gpu);
     ASSERT_TRUE(gpu->ReadFrame(hard));
-    const Difference d = Compare(soft, hard);
-    EXPECT_LE(d.share, kMaxDifferent) << name;
-    EXPECT_EQ(d.whole_blocks, 0) << name << ": first at " << d.first_x << ", " << d.first_y;
+    ExpectAlike(soft, hard, name);
   };
   for (const char* scene : {"MainMenu", "SlimeAsmr", "LightSceneOn"}) {
     testing::TestWorld t;
@@ -399,14 +406,7 @@ TEST(GpuCompareDesktopCore, ScenesLookTheSame) {
   }
   // The largest board while a finger pops its bubbles: instanced meshes, particles, text.
   testing::TestWorld t;
-  t.prefs.SetInt("Fidget", 45);
-  t.prefs.SetInt("Tutorial", 2);
-  t.LoadContent("Gameplay");
-  t.Frames(1);
-  toybox::GameManager* game = toybox::GameManager::instance(t.world);
-  ASSERT_NE(game, nullptr);
-  game->setColor(0);
-  t.Seconds(0.5);
+  ASSERT_TRUE(OpenPopit(t, 45));
   t.world.input().PushDown({140, 270});
   for (int i = 1; i <= 20; ++i) {
     t.world.input().PushMove(glm::vec2(140, 270) + glm::vec2(440, 430) * (i / 20.0f));
