@@ -94,6 +94,7 @@ ObjectDesc ParseObject(const json& j, const std::string& file, const std::string
       if (!Vec3(v, d.position)) Fail(w, "\"position\" must be an array of 3 numbers");
     } else if (key == "rotation") {
       if (!Vec3(v, d.rotation)) Fail(w, "\"rotation\" must be an array of 3 numbers");
+      d.rotation_quat = QuatFromEuler(d.rotation);
     } else if (key == "scale") {
       if (!Vec3(v, d.scale)) Fail(w, "\"scale\" must be an array of 3 numbers");
     } else if (key == "components") {
@@ -213,10 +214,17 @@ void CheckFields(const Index& index, const std::string& file, const ComponentReg
   }
 }
 
-// Does once, at read time, the work every copy would repeat: fields in table order, and
-// references turned into places in the depth-first order the objects are built in.
-void PrepareObjects(std::vector<ObjectDesc>& objects, const DecodeContext& ctx) {
+// Does once, at read time, the work every copy would repeat: fields in table order and
+// decoded, references turned into places in the depth-first order the objects are built in,
+// assets and tags into slots, and the counts a build makes room for.
+void PrepareObjects(std::vector<ObjectDesc>& objects, const DecodeContext& ctx, SceneDesc& scene,
+                    std::map<std::string, std::size_t, std::less<>>& tag_slots) {
   for (ObjectDesc& o : objects) {
+    auto [tag, added] = tag_slots.emplace(o.tag, scene.tags.size());
+    if (added) scene.tags.emplace_back(o.tag, 0);
+    o.tag_slot = tag->second;
+    ++scene.tags[o.tag_slot].second;
+    scene.component_count += o.components.size();
     for (ComponentDesc& c : o.components) {
       c.ordered.clear();
       for (const FieldInfo& f : c.type->fields) {
@@ -224,7 +232,7 @@ void PrepareObjects(std::vector<ObjectDesc>& objects, const DecodeContext& ctx) 
         if (it != c.fields.end()) c.ordered.push_back(f.decode(*it, ctx));
       }
     }
-    PrepareObjects(o.children, ctx);
+    PrepareObjects(o.children, ctx, scene, tag_slots);
   }
 }
 
@@ -235,6 +243,9 @@ void Prepare(SceneDesc& scene, const Index& index, const ComponentRegistry& regi
     if (places.size() == 1) scene.refs.emplace(name, places.front());  // an id wins
   }
   scene.object_count = index.all.size();
+  scene.component_count = 0;
+  scene.tags.clear();
+  std::map<std::string, std::size_t, std::less<>> asset_slots;  // by kind, a NUL, the name
   DecodeContext ctx;
   ctx.registry = &registry;
   ctx.place = [&scene](std::string_view ref) {
@@ -247,8 +258,16 @@ void Prepare(SceneDesc& scene, const Index& index, const ComponentRegistry& regi
     for (const auto& c : index.all[place].desc->components) out.push_back(c.type->prototype.get());
     return out;
   };
-  PrepareObjects(scene.objects, ctx);
-  scene.prepared = true;
+  ctx.asset_slot = [&asset_slots](std::string_view kind, std::string_view name) {
+    std::string key;
+    key.reserve(kind.size() + 1 + name.size());
+    key.append(kind).push_back('\0');
+    key.append(name);
+    return asset_slots.emplace(std::move(key), asset_slots.size()).first->second;
+  };
+  std::map<std::string, std::size_t, std::less<>> tag_slots;
+  PrepareObjects(scene.objects, ctx, scene, tag_slots);
+  scene.asset_count = asset_slots.size();
 }
 
 std::string ReadFile(const std::filesystem::path& p, bool* ok) {
@@ -308,93 +327,6 @@ std::optional<SceneDesc> ParseSceneFile(
     if (error) *error = OneLine(file + ": " + e.what());
   }
   return std::nullopt;
-}
-
-namespace {
-
-struct Built {
-  const ObjectDesc* desc;
-  GameObject* object;
-};
-
-void CreateTree(World& world, const ObjectDesc& d, GameObject* parent, std::vector<Built>& out) {
-  GameObject& o = world.CreateObject(d.name, parent);
-  o.SetTag(d.tag);
-  o.SetLayer(d.layer);
-  o.transform().SetLocalPosition(d.position);
-  o.transform().SetLocalEulerAngles(d.rotation);
-  o.transform().SetLocalScale(d.scale);
-  world.SetActive(o, d.active);
-  out.push_back({&d, &o});
-  for (const auto& c : d.components) {
-    Component& comp = world.Attach(o, c.type->make(), *c.type);
-    world.SetEnabled(comp, c.enabled);
-  }
-  for (const auto& child : d.children) CreateTree(world, child, &o, out);
-}
-
-}  // namespace
-
-std::vector<GameObject*> BuildObjects(World& world, const SceneDesc& desc, GameObject* parent,
-                                      const std::function<void(GameObject&)>& place) {
-  world.BeginBuild();
-  std::vector<Built> built;
-  built.reserve(desc.object_count);
-  std::vector<GameObject*> roots;
-  for (const auto& d : desc.objects) {
-    const std::size_t first = built.size();
-    CreateTree(world, d, parent, built);
-    roots.push_back(built[first].object);
-  }
-  if (place && !roots.empty()) place(*roots.front());
-  if (desc.prepared) {
-    std::vector<GameObject*> places;
-    places.reserve(built.size());
-    for (const auto& b : built) places.push_back(b.object);
-    ApplyContext ctx{world,
-                     [&](std::string_view ref) -> GameObject* {
-                       auto it = desc.refs.find(ref);
-                       return it != desc.refs.end() && it->second < built.size()
-                                  ? built[it->second].object
-                                  : nullptr;
-                     },
-                     places};
-    for (const auto& b : built) {
-      for (std::size_t i = 0; i < b.desc->components.size(); ++i) {
-        Component& comp = *b.object->components()[i];
-        for (const auto& set : b.desc->components[i].ordered) set(comp, ctx);
-      }
-    }
-    world.EndBuild(roots);
-    return roots;
-  }
-  // References resolve within this copy, by id first, then by unique name.
-  std::unordered_map<std::string, GameObject*> by_id, by_name;
-  std::unordered_map<std::string, int> name_count;
-  for (const auto& b : built) {
-    if (!b.desc->id.empty()) by_id[b.desc->id] = b.object;
-    by_name[b.desc->name] = b.object;
-    ++name_count[b.desc->name];
-  }
-  ApplyContext ctx{world, [&](std::string_view ref) -> GameObject* {
-                     const std::string key(ref);
-                     if (auto it = by_id.find(key); it != by_id.end()) return it->second;
-                     if (name_count[key] == 1) return by_name[key];
-                     return nullptr;
-                   }};
-  for (const auto& b : built) {
-    for (std::size_t i = 0; i < b.desc->components.size(); ++i) {
-      const ComponentDesc& cd = b.desc->components[i];
-      Component* comp = b.object->components()[i].get();
-      // Table order, not file order: a field may depend on one declared before it.
-      for (const FieldInfo& f : cd.type->fields) {
-        auto it = cd.fields.find(f.name);
-        if (it != cd.fields.end()) f.apply(*comp, *it, ctx);
-      }
-    }
-  }
-  world.EndBuild(roots);
-  return roots;
 }
 
 std::unique_ptr<Content> Content::Load(const std::filesystem::path& root,

@@ -7,17 +7,22 @@
 
 #include "engine/component.h"
 #include "engine/handle.h"
+#include "engine/small_pool.h"
 #include "engine/transform.h"
 
 namespace tb {
 
 class World;
 
-class GameObject {
+class GameObject final {
  public:
   GameObject(World& world, ObjectId id, std::string name);
   GameObject(const GameObject&) = delete;
   GameObject& operator=(const GameObject&) = delete;
+
+  // Objects live in the engine's pool of small blocks (small_pool.h), as components do.
+  static void* operator new(std::size_t size) { return small_pool::Allocate(size); }
+  static void operator delete(void* p, std::size_t size) noexcept { small_pool::Free(p, size); }
 
   ObjectId id() const { return id_; }
   World& world() const { return world_; }
@@ -65,6 +70,7 @@ class GameObject {
 
  private:
   friend class World;
+  friend class SceneBuilder;
   World& world_;
   ObjectId id_;
   std::string name_;

@@ -31,8 +31,7 @@ struct FieldInfo {
   std::string type_name;  // for error messages: "float", "object reference", ...
   // Answers an error text when `value` does not fit the field.
   std::function<std::optional<std::string>(const nlohmann::json& value, const CheckContext&)> check;
-  std::function<void(Component&, const nlohmann::json& value, ApplyContext&)> apply;
-  // The value read once, ready to be set in any number of copies.
+  // The value read once (from a checked value), ready to be set in any number of copies.
   using Decoded = std::function<void(Component&, ApplyContext&)>;
   std::function<Decoded(const nlohmann::json& value, const DecodeContext&)> decode;
   // Rewrites references after a copy (null for fields that hold none).
@@ -67,19 +66,10 @@ class TypeBuilder {
     f.check = [](const nlohmann::json& j, const CheckContext& ctx) {
       return FieldCodec<M>::Check(j, ctx);
     };
-    f.apply = [member](Component& c, const nlohmann::json& j, ApplyContext& ctx) {
-      FieldCodec<M>::Apply(j, static_cast<T&>(c).*member, ctx);
-    };
     f.decode = [member](const nlohmann::json& j, const DecodeContext& dc) -> FieldInfo::Decoded {
-      if constexpr (DecodingCodec<FieldCodec<M>>) {
-        return [member, v = FieldCodec<M>::Decode(j, dc)](Component& c, ApplyContext& ctx) {
-          FieldCodec<M>::Set(v, static_cast<T&>(c).*member, ctx);
-        };
-      } else {
-        return [member, j](Component& c, ApplyContext& ctx) {
-          FieldCodec<M>::Apply(j, static_cast<T&>(c).*member, ctx);
-        };
-      }
+      return [member, v = FieldCodec<M>::Decode(j, dc)](Component& c, ApplyContext& ctx) {
+        FieldCodec<M>::Set(v, static_cast<T&>(c).*member, ctx);
+      };
     };
     if constexpr (FieldCodec<M>::kHasReferences) {
       f.remap = [member](Component& c, const Remapper& r) {
@@ -100,25 +90,12 @@ class TypeBuilder {
     f.check = [](const nlohmann::json& j, const CheckContext& ctx) {
       return FieldCodec<M>::Check(j, ctx);
     };
-    f.apply = [setter](Component& c, const nlohmann::json& j, ApplyContext& ctx) {
-      M value{};
-      FieldCodec<M>::Apply(j, value, ctx);
-      (static_cast<T&>(c).*setter)(value);
-    };
     f.decode = [setter](const nlohmann::json& j, const DecodeContext& dc) -> FieldInfo::Decoded {
-      if constexpr (DecodingCodec<FieldCodec<M>>) {
-        return [setter, v = FieldCodec<M>::Decode(j, dc)](Component& c, ApplyContext& ctx) {
-          M value{};
-          FieldCodec<M>::Set(v, value, ctx);
-          (static_cast<T&>(c).*setter)(value);
-        };
-      } else {
-        return [setter, j](Component& c, ApplyContext& ctx) {
-          M value{};
-          FieldCodec<M>::Apply(j, value, ctx);
-          (static_cast<T&>(c).*setter)(value);
-        };
-      }
+      return [setter, v = FieldCodec<M>::Decode(j, dc)](Component& c, ApplyContext& ctx) {
+        M value{};
+        FieldCodec<M>::Set(v, value, ctx);
+        (static_cast<T&>(c).*setter)(value);
+      };
     };
     type_.fields.push_back(std::move(f));
     return *this;

@@ -92,6 +92,7 @@ class Transform {
 
  private:
   friend class World;
+  friend class SceneBuilder;
   void MarkStale();
   void Rebuild() const;
 

@@ -1,6 +1,7 @@
 #include "engine/world.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "engine/registry.h"
 
@@ -15,6 +16,11 @@ ObjectRef::ObjectRef(GameObject* object) {
 
 GameObject* ObjectRef::get() const {
   return world_ ? world_->Get(id_) : nullptr;
+}
+
+std::size_t World::NewStaticsIndex() {
+  static std::atomic<std::size_t> next{0};
+  return next++;
 }
 
 World::World() : World(Config{}) {}
@@ -60,6 +66,13 @@ void World::SetTimeScale(float scale) {
 // ---------------------------------------------------------------- objects
 
 GameObject& World::CreateObject(std::string name, GameObject* parent) {
+  GameObject& o = NewObject(std::move(name));
+  if (parent) o.transform_.SetParent(&parent->transform_, false);
+  tagged_[o.tag_].Insert(o.order_, &o);
+  return o;
+}
+
+GameObject& World::NewObject(std::string name) {
   std::uint32_t index;
   if (!free_objects_.empty()) {
     index = free_objects_.back();
@@ -73,10 +86,8 @@ GameObject& World::CreateObject(std::string name, GameObject* parent) {
       std::make_unique<GameObject>(*this, ObjectId{index, slot.generation}, std::move(name));
   GameObject& o = *slot.object;
   o.order_ = next_order_++;
-  if (parent) o.transform_.SetParent(&parent->transform_, false);
   o.list_index_ = objects_.size();
   objects_.push_back(&o);
-  tagged_[o.tag_].Insert(o.order_, &o);
   return o;
 }
 
