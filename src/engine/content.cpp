@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -217,24 +218,78 @@ void CheckFields(const Index& index, const std::string& file, const ComponentReg
 // Does once, at read time, the work every copy would repeat: fields in table order and
 // decoded, references turned into places in the depth-first order the objects are built in,
 // assets and tags into slots, and the counts a build makes room for.
-void PrepareObjects(std::vector<ObjectDesc>& objects, const DecodeContext& ctx, SceneDesc& scene,
-                    std::map<std::string, std::size_t, std::less<>>& tag_slots) {
-  for (ObjectDesc& o : objects) {
-    auto [tag, added] = tag_slots.emplace(o.tag, scene.tags.size());
-    if (added) scene.tags.emplace_back(o.tag, 0);
-    o.tag_slot = tag->second;
-    ++scene.tags[o.tag_slot].second;
-    scene.component_count += o.components.size();
-    for (ComponentDesc& c : o.components) {
-      c.ordered.clear();
-      for (const FieldInfo& f : c.type->fields) {
-        auto it = c.fields.find(f.name);
-        if (it != c.fields.end()) c.ordered.push_back(f.decode(*it, ctx));
-      }
+struct Preparing {
+  const DecodeContext& ctx;
+  SceneDesc& scene;
+  ValueStore& values;
+  std::map<std::string, std::size_t, std::less<>> tag_slots;
+  // Decoded values by field and JSON value: within one file a value decodes the same
+  // wherever it is given (references name the same places), so equal ones are made once.
+  struct Given {
+    const FieldInfo* field;
+    const json* value;
+  };
+  struct GivenHash {
+    std::size_t operator()(const Given& g) const {
+      return std::hash<json>{}(*g.value) * 31 + std::hash<const void*>{}(g.field);
     }
-    PrepareObjects(o.children, ctx, scene, tag_slots);
+  };
+  struct GivenEqual {
+    bool operator()(const Given& a, const Given& b) const {
+      return a.field == b.field && Same(*a.value, *b.value);
+    }
+  };
+  // Equal to the letter: JSON's own == takes 1 for 1.0 and -0.0 for 0.0, which a field may
+  // well tell apart.
+  static bool Same(const json& a, const json& b) {
+    if (a.type() != b.type()) return false;
+    if (a.is_number_float()) {
+      const double x = a.get<double>(), y = b.get<double>();
+      return x == y && std::signbit(x) == std::signbit(y);
+    }
+    if (a.is_array()) {
+      if (a.size() != b.size()) return false;
+      for (std::size_t i = 0; i < a.size(); ++i) {
+        if (!Same(a[i], b[i])) return false;
+      }
+      return true;
+    }
+    if (a.is_object()) {
+      if (a.size() != b.size()) return false;
+      for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j) {
+        if (i.key() != j.key() || !Same(*i, *j)) return false;
+      }
+      return true;
+    }
+    return a == b;
   }
-}
+  std::unordered_map<Given, const void*, GivenHash, GivenEqual> decoded;
+
+  const void* Decode(const FieldInfo& f, const json& value) {
+    auto [it, added] = decoded.emplace(Given{&f, &value}, nullptr);
+    if (added) it->second = f.decode(value, ctx, values);
+    return it->second;
+  }
+
+  void Objects(std::vector<ObjectDesc>& objects) {
+    for (ObjectDesc& o : objects) {
+      auto [tag, added] = tag_slots.emplace(o.tag, scene.tags.size());
+      if (added) scene.tags.emplace_back(o.tag, 0);
+      o.tag_slot = tag->second;
+      ++scene.tags[o.tag_slot].second;
+      scene.component_count += o.components.size();
+      for (ComponentDesc& c : o.components) {
+        c.first_set = scene.sets.size();
+        for (const FieldInfo& f : c.type->fields) {
+          auto it = c.fields.find(f.name);
+          if (it != c.fields.end()) scene.sets.push_back({&f, Decode(f, *it)});
+        }
+        c.set_count = scene.sets.size() - c.first_set;
+      }
+      Objects(o.children);
+    }
+  }
+};
 
 void Prepare(SceneDesc& scene, const Index& index, const ComponentRegistry& registry) {
   scene.refs.clear();
@@ -265,8 +320,10 @@ void Prepare(SceneDesc& scene, const Index& index, const ComponentRegistry& regi
     key.append(name);
     return asset_slots.emplace(std::move(key), asset_slots.size()).first->second;
   };
-  std::map<std::string, std::size_t, std::less<>> tag_slots;
-  PrepareObjects(scene.objects, ctx, scene, tag_slots);
+  auto values = std::make_shared<ValueStore>();
+  scene.sets.clear();
+  Preparing{ctx, scene, *values, {}, {}}.Objects(scene.objects);
+  scene.values = std::move(values);
   scene.asset_count = asset_slots.size();
 }
 

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "engine/ui.h"
+#include "engine/value_store.h"
 #include "engine/world.h"
 
 namespace tb {
@@ -48,9 +49,15 @@ struct ComponentDesc {
   const ComponentType* type = nullptr;
   bool enabled = true;
   nlohmann::json fields = nlohmann::json::object();
-  // The fields given, in table order and decoded, set by ParseSceneFile so that building a
-  // copy only sets values.
-  std::vector<std::function<void(Component&, ApplyContext&)>> ordered;
+  // Its fields given, decoded and in table order: SceneDesc::sets[first_set, +set_count).
+  std::size_t first_set = 0;
+  std::size_t set_count = 0;
+};
+
+// One field of one component of a file, decoded: what building a copy does with it.
+struct FieldSet {
+  const FieldInfo* field;
+  const void* value;  // in SceneDesc::values, made by field->decode
 };
 
 struct ObjectDesc {
@@ -81,6 +88,11 @@ struct SceneDesc {
   // The tags the objects bear, each once, with how many bear it.
   std::vector<std::pair<std::string, std::size_t>> tags;
   std::size_t asset_count = 0;  // assets the fields name, each once (their slots)
+  // Every component's decoded fields, in the order the components are built. Fields of the
+  // same type given the same value share one decoded value (most of a large scene's are
+  // copies of a few): read-only once made, and shared by copies of the description.
+  std::vector<FieldSet> sets;
+  std::shared_ptr<const ValueStore> values;
 };
 
 // Parses and checks one scene or template file. `has_template` answers whether a template

@@ -45,7 +45,7 @@ class GameObject final {
   std::size_t child_count() const { return transform_.child_count(); }
   GameObject* child(std::size_t i) const;
 
-  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  const small_pool::Vector<std::unique_ptr<Component>>& components() const { return components_; }
   template <class T>
   T* GetComponent() const {
     for (auto& c : components_) {
@@ -85,7 +85,7 @@ class GameObject final {
   std::uint64_t order_ = 0;     // creation order, for finds and passes
   std::size_t list_index_ = 0;  // place in the world's creation-order list
   Transform transform_;
-  std::vector<std::unique_ptr<Component>> components_;
+  small_pool::Vector<std::unique_ptr<Component>> components_;
 };
 
 }  // namespace tb

@@ -82,7 +82,9 @@ void SceneBuilder::SetFields() {
     const std::vector<ComponentDesc>& components = descs_[i]->components;
     for (std::size_t k = 0; k < components.size(); ++k) {
       Component& comp = *o.components_[k];
-      for (const auto& set : components[k].ordered) set(comp, ctx);
+      const FieldSet* set = desc_.sets.data() + components[k].first_set;
+      for (const FieldSet* end = set + components[k].set_count; set != end; ++set)
+        set->field->set(comp, set->value, ctx);
     }
   }
 }

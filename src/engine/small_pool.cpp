@@ -68,6 +68,13 @@ std::size_t SizeClass(std::size_t size) {
   return size == 0 ? 0 : (size - 1) / kGrain;
 }
 
+// Out of line, so that the common case stays a few instructions with nothing to save.
+[[gnu::noinline]] void StartChunk() {
+  // The rest of the old chunk is too small for the size asked; it stays unused.
+  lists.next = NewChunk();
+  lists.end = lists.next + kChunk;
+}
+
 }  // namespace
 
 void* Allocate(std::size_t size) {
@@ -79,11 +86,7 @@ void* Allocate(std::size_t size) {
     lists.free[k] = b->next;
     return b;
   }
-  if (static_cast<std::size_t>(lists.end - lists.next) < bytes) {
-    // The rest of the old chunk is too small for this size; it stays unused.
-    lists.next = NewChunk();
-    lists.end = lists.next + kChunk;
-  }
+  if (static_cast<std::size_t>(lists.end - lists.next) < bytes) StartChunk();
   void* b = lists.next;
   lists.next += bytes;
   TB_UNPOISON(b, bytes);

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <new>
+#include <vector>
 
 namespace tb::small_pool {
 
@@ -22,5 +23,24 @@ inline constexpr std::size_t kLargest = 1024;  // bigger blocks go to the heap
 
 void* Allocate(std::size_t size);
 void Free(void* block, std::size_t size) noexcept;
+
+// For the small lists every object and component carries (its components, its children).
+template <class T>
+struct Allocator {
+  static_assert(alignof(T) <= 16, "the pool's blocks are 16-byte aligned");
+  using value_type = T;
+  Allocator() = default;
+  template <class U>
+  Allocator(const Allocator<U>&) noexcept {}  // NOLINT: converting, as allocators are
+  T* allocate(std::size_t n) {
+    if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(Allocate(n * sizeof(T)));
+  }
+  void deallocate(T* p, std::size_t n) noexcept { Free(p, n * sizeof(T)); }
+  friend bool operator==(const Allocator&, const Allocator&) { return true; }
+};
+
+template <class T>
+using Vector = std::vector<T, Allocator<T>>;
 
 }  // namespace tb::small_pool

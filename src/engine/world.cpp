@@ -217,7 +217,7 @@ void World::ActivateTree(GameObject& object) {
     if (!c.destroying_) CreateAndEnable(c);
     if (!object.active_in_hierarchy()) return;  // a callback switched it off again
   }
-  std::vector<Transform*> children = object.transform_.children();
+  const auto children = object.transform_.children();  // callbacks may change the list
   for (Transform* t : children) {
     if (!object.active_in_hierarchy()) return;
     ActivateTree(t->object());
@@ -229,7 +229,7 @@ void World::DeactivateTree(GameObject& object) {
     DisableComponent(*object.components_[i]);
   }
   scheduler_.StopObject(object.id_);
-  std::vector<Transform*> children = object.transform_.children();
+  const auto children = object.transform_.children();  // callbacks may change the list
   for (Transform* t : children) {
     if (t->object().active_self_) DeactivateTree(t->object());
   }
@@ -316,7 +316,7 @@ void World::DestroyComponentNow(Component& c) {
 
 void World::DestroyNow(GameObject& object) {
   // Children first.
-  std::vector<Transform*> children = object.transform_.children();
+  const auto children = object.transform_.children();  // callbacks may change the list
   for (auto it = children.rbegin(); it != children.rend(); ++it) DestroyNow((*it)->object());
   object.destroy_pending_ = true;
   const bool was_active = object.active_in_hierarchy();
