@@ -15,7 +15,8 @@
 // the world's step, the rest drawing and presenting), process_cpu_ms (every thread's, the GL
 // driver's rasteriser threads included), p99_ms (the frame time's 99th percentile; the reported
 // time is its mean) and, GPU only, draw_calls, layers (screens' worth of pixels covered by the
-// draws' bounds: overdraw) and upload_kb (vertices, indices and pixels sent). Run it under Xvfb for
+// draws' bounds and the copy out of the offscreen frame: overdraw), upload_kb (vertices, indices
+// and pixels sent) and direct_share (frames drawn straight into the window). Run it under Xvfb for
 // a window on Mesa:
 //   xvfb-run -a ./toybox_bench --benchmark_filter=WindowPlay
 #include <SDL.h>
@@ -186,7 +187,7 @@ void BM_WindowPlay(benchmark::State& state, const Shot& shot, Finger finger, boo
       std::vector<double> frames;
       double thread_cpu = 0, process_cpu = 0, calls = 0, uploads = 0, damaged = 0;
       double step_cpu = 0;  // of thread_cpu, the world's own frame
-      double layers = 0, bytes = 0;
+      double layers = 0, bytes = 0, direct = 0;
       int i = 0;
       s.world.input().PushDown(finger(0));
       for (auto _ : state) {
@@ -206,6 +207,7 @@ void BM_WindowPlay(benchmark::State& state, const Shot& shot, Finger finger, boo
           uploads += static_cast<double>(window->gpu()->uploads());
           layers += window->gpu()->layers();
           bytes += static_cast<double>(window->gpu()->bytes_uploaded());
+          direct += window->gpu()->drawn_direct() ? 1.0 : 0.0;
           const tb::frontend::PixelRect& d = window->gpu()->damage();
           damaged += static_cast<double>(d.x1 - d.x0) * (d.y1 - d.y0) /
                      (static_cast<double>(window->gpu()->width()) * window->gpu()->height());
@@ -225,6 +227,7 @@ void BM_WindowPlay(benchmark::State& state, const Shot& shot, Finger finger, boo
       state.counters["redrawn_share"] = damaged / n;
       state.counters["layers"] = layers / n;
       state.counters["upload_kb"] = bytes / n / 1024.0;
+      state.counters["direct_share"] = direct / n;
     }
   }
   SDL_Quit();

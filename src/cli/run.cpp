@@ -8,6 +8,7 @@
 #include "engine/log.h"
 #include "runtime/script.h"
 #include "runtime/session.h"
+#include "runtime/startup_marks.h"
 
 namespace toybox::cli {
 namespace {
@@ -46,6 +47,7 @@ std::uint32_t SeedFromClock() {
 
 int Main(std::span<const std::string> args, const Program& program, std::ostream& out,
          std::ostream& err) {
+  runtime::StartupMark("main");
   ParseResult parsed = ParseOptions(args, Defaults::FromEnvironment());
   if (!parsed.options) return Refuse(err, parsed.error + " (toybox --help lists the options)");
   Options& options = *parsed.options;
@@ -77,9 +79,13 @@ int Main(std::span<const std::string> args, const Program& program, std::ostream
   std::string error;
   auto session = Session::Open(options, std::move(script), setup, &error);
   if (!session) return Refuse(err, error);
+  runtime::StartupMark("session open");
   if (!session->Start(&error)) return Refuse(err, error);
-  if (windowed) return program.front_end.run_windowed(*session);
-  return RunHeadless(*session, err);
+  runtime::StartupMark("first scene built");
+  const int code = windowed ? program.front_end.run_windowed(*session) : RunHeadless(*session, err);
+  session.reset();
+  runtime::StartupMark("session closed");
+  return code;
 }
 
 }  // namespace toybox::cli

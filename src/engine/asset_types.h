@@ -15,6 +15,8 @@
 
 namespace tb {
 
+class PictureFile;
+
 // A generated mesh. Sizes are local units; every shape is centred on the origin.
 struct MeshDesc {
   enum class Shape {
@@ -47,8 +49,9 @@ struct Texture {
     Dots,      // `cells` dots per side of `color2` on `color`
     Noise,     // value noise between `color` and `color2`, `cells` per side, `seed`
     Pixels,    // `pixels` as they are (run-time pictures only, e.g. downloaded; never in files)
-    Image,     // the PNG `file` of the content's textures/ folder, decoded into `pixels` and
-               // `size` when the content is read (content/tools/gen_art.py makes them)
+    Image,     // the PNG `file` of the content's textures/ folder: read (and its `size` taken)
+               // when the content is read, decoded when first drawn (Pixels);
+               // content/tools/gen_art.py makes them
   };
   std::string name;
   Kind kind = Kind::Solid;
@@ -59,9 +62,15 @@ struct Texture {
   bool vertical = true;
   std::uint32_t seed = 0;
   std::string file;  // Kind::Image: a plain file name ("fruit_apple.png"), never a path
-  // Kind::Pixels and Kind::Image: `size.x` x `size.y` pixels, rows top first, 4 bytes each (R, G,
-  // B, A, not premultiplied). Shared, never changed once made: a new picture is a new buffer.
+  // Kind::Pixels: `size.x` x `size.y` pixels, rows top first, 4 bytes each (R, G, B, A, not
+  // premultiplied). Shared, never changed once made: a new picture is a new buffer.
   std::shared_ptr<const std::vector<std::uint8_t>> pixels;
+  // Kind::Image: the file, decoded on first use (picture_file.h).
+  std::shared_ptr<const PictureFile> picture;
+
+  // The pixels of a Pixels or Image texture (an image's decoded on the first call); null when
+  // there are none, or the file's pixels do not decode.
+  std::shared_ptr<const std::vector<std::uint8_t>> Pixels() const;
 };
 
 // A 2D picture for images and sprite renderers.

@@ -1,12 +1,7 @@
 #include "engine/assets.h"
 
 #include <algorithm>
-#include <atomic>
-#include <fstream>
-#include <sstream>
-#include <thread>
 
-#include "engine/compat.h"
 #include "engine/input_file.h"
 #include "engine/json_parse.h"
 #include "engine/mesh_shapes.h"
@@ -28,6 +23,10 @@ int AnimatorController::StateIndex(std::string_view state) const {
     if (states[i].name == state) return static_cast<int>(i);
   }
   return -1;
+}
+
+std::shared_ptr<const std::vector<std::uint8_t>> Texture::Pixels() const {
+  return picture ? picture->Pixels() : pixels;
 }
 
 // ---------------------------------------------------------------- parsing
@@ -169,51 +168,27 @@ bool IsPlainPictureName(const std::string& f) {
   });
 }
 
-// Decodes the image textures' files from `folder` into their pixels.
+// Reads the image textures' files from `folder`, checking that each is a PNG of a size a
+// renderer takes; the pixels are decoded when first drawn (Texture::Pixels).
 bool LoadPictures(AssetLibrary& lib, const std::filesystem::path& folder, const std::string& shown,
                   std::string* error) {
   constexpr int kMaxSide = 2048;
-  std::vector<std::pair<const std::string*, Texture*>> todo;
   for (auto& [name, t] : lib.textures) {
-    if (t.kind == Texture::Kind::Image) todo.emplace_back(&name, &t);
-  }
-  // Start-up waits for these: decode them side by side, each on its own texture, and say
-  // the first failure in name order, as one after the other would.
-  std::vector<std::string> failures(todo.size());
-  std::atomic<std::size_t> next{0};
-  auto work = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < todo.size();) {
-      Texture& t = *todo[i].second;
-      const std::string where = shown + ": texture \"" + *todo[i].first + "\": textures/" + t.file;
-      std::ifstream in(folder / t.file, std::ios::binary);
-      if (!in) {
-        failures[i] = where + ": cannot read";
-        continue;
-      }
-      std::ostringstream ss;
-      ss << in.rdbuf();
-      auto picture = DecodePicture(ss.str(), kMaxSide);
-      if (!picture) {
-        failures[i] = where + ": not a PNG of at most 2048 x 2048 pixels";
-        continue;
-      }
-      t.size = {picture->width, picture->height};
-      t.pixels = std::make_shared<const std::vector<std::uint8_t>>(std::move(picture->rgba));
+    if (t.kind != Texture::Kind::Image) continue;
+    const std::string where = shown + ": texture \"" + name + "\": textures/" + t.file;
+    std::string why;
+    std::optional<std::string> bytes = ReadInputFile(folder / t.file, &why);
+    if (!bytes) {
+      if (error) *error = where + ": cannot read";
+      return false;
     }
-  };
-  const std::size_t helpers =
-      compat::kHasThreads
-          ? std::min<std::size_t>(todo.size() / 4,
-                                  std::clamp(std::thread::hardware_concurrency(), 1u, 4u) - 1)
-          : 0;
-  std::vector<std::thread> threads;
-  for (std::size_t i = 0; i < helpers; ++i) threads.emplace_back(work);
-  work();
-  for (auto& th : threads) th.join();
-  for (const std::string& f : failures) {
-    if (f.empty()) continue;
-    if (error) *error = f;
-    return false;
+    const std::optional<glm::ivec2> size = PictureSize(*bytes, kMaxSide);
+    if (!size) {
+      if (error) *error = where + ": not a PNG of at most 2048 x 2048 pixels";
+      return false;
+    }
+    t.size = *size;
+    t.picture = std::make_shared<const PictureFile>(std::move(*bytes), *size, kMaxSide);
   }
   return true;
 }

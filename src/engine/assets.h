@@ -15,7 +15,8 @@
 //    "animators": {"pump": {"states": [...], "transitions": [...]}}}
 // Shape, kind and synth names are the enumerators of asset_types.h in lower camel case
 // ("roundedBox", "musicLoop"). An image texture's file is a plain name in the content root's
-// textures/ folder, decoded by LoadRoot (a missing or broken picture fails the load). A material's
+// textures/ folder, read by LoadRoot (a missing file, or one that is not a PNG of at most 2048
+// pixels a side, fails the load) and decoded when first drawn. A material's
 // textures must name textures of the file; an animator event's command must be a command of a
 // registered component type.
 //

@@ -7,12 +7,16 @@
 #include "engine/engine_components.h"
 #include "engine/input.h"
 #include "engine/log.h"
+#include "runtime/startup_marks.h"
 #include "services/ads/ad_services.h"
 #include "services/http/http_port.h"
 
 namespace toybox::runtime {
 
 namespace {
+
+// The frames played before the services prepare for later work (Session::Frame).
+constexpr std::uint64_t kFramesBeforePrepare = 10;
 
 // Where a script's screenshot path lands: a relative one in the run's shots folder, never
 // the working folder.
@@ -99,6 +103,7 @@ std::unique_ptr<Session> Session::Open(const Options& options, Script script, co
     *error = content_error;
     return nullptr;
   }
+  StartupMark("content read");
   tb::World& world = s->world_;
   world.SetRegistry(&s->registry_);
   world.SetSceneSource(s->content_.get());
@@ -257,6 +262,9 @@ bool Session::Frame(double dt, std::string* error) {
     *error = world_.content_error();
     return false;
   }
+  // Start-up is over once the first frames are out: the HTTP client may get ready for
+  // its first request now, beside the frames rather than in one of them.
+  if (world_.clock().frame == kFramesBeforePrepare) http_->Prepare();
   if (options_.trace_frames) {
     // Proof that a frame went by, and of the pointer it used: a tool driving a real window
     // paces its input by these lines, however slow the frames are.

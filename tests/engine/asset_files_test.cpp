@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "engine/assets.h"
@@ -64,9 +65,9 @@ TEST_F(AssetFiles, MalformedPartNamesItsFileAndNoFilesGiveAnEmptyLibrary) {
   EXPECT_NE(error.find("broken.json: malformed JSON"), std::string::npos) << error;
 }
 
-// Pictures are named by plain file name in the root's textures/ folder and decoded as the
-// library is read; anything that could point elsewhere, or a missing or broken file, fails
-// the load with the texture's name.
+// Pictures are named by plain file name in the root's textures/ folder, read with the
+// library and decoded when first asked for; anything that could point elsewhere, or a
+// missing or broken file, fails the load with the texture's name.
 TEST_F(AssetFiles, ImageTexturesAreDecodedFromTheTexturesFolder) {
   fs::create_directories(root_ / "textures");
   fs::copy_file(fs::path(TOYBOX_SOURCE_DIR) / "content" / "textures" / "fx_spark.png",
@@ -77,9 +78,24 @@ TEST_F(AssetFiles, ImageTexturesAreDecodedFromTheTexturesFolder) {
   ASSERT_TRUE(lib) << error;
   const tb::Texture& t = lib->textures.at("spark");
   EXPECT_EQ(t.size, glm::ivec2(32, 32));
-  ASSERT_TRUE(t.pixels);
-  EXPECT_EQ(t.pixels->size(), 32u * 32u * 4u);
-  EXPECT_EQ((*t.pixels)[(16 * 32 + 16) * 4 + 3], 255);  // the sparkle's solid middle
+  const auto pixels = t.Pixels();
+  ASSERT_TRUE(pixels);
+  EXPECT_EQ(pixels->size(), 32u * 32u * 4u);
+  EXPECT_EQ((*pixels)[(16 * 32 + 16) * 4 + 3], 255);  // the sparkle's solid middle
+  EXPECT_EQ(t.Pixels(), pixels);                      // decoded once, then kept
+
+  // A sound header over pixels that are not: the library loads, and the picture has no
+  // pixels (it draws as nothing).
+  {
+    std::ifstream in(root_ / "textures" / "spark.png", std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    Write("textures/cut.png", bytes.substr(0, 40));
+  }
+  Write("assets/a.json", R"({"textures": {"cut": {"kind": "image", "file": "cut.png"}}})");
+  auto cut = tb::AssetLibrary::LoadRoot(root_, nullptr, &error);
+  ASSERT_TRUE(cut) << error;
+  EXPECT_EQ(cut->textures.at("cut").size, glm::ivec2(32, 32));
+  EXPECT_FALSE(cut->textures.at("cut").Pixels());
 
   struct Case {
     const char* json;

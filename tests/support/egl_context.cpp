@@ -20,7 +20,8 @@ bool HasExtension(const char* list, const char* name) {
 
 }  // namespace
 
-EglContext::EglContext() {
+EglContext::EglContext(Api api) {
+  const bool desktop = api == Api::kDesktopCore;
   EGLDisplay display = EGL_NO_DISPLAY;
   const char* client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
   if (HasExtension(client, "EGL_MESA_platform_surfaceless")) {
@@ -40,7 +41,7 @@ EglContext::EglContext() {
   const bool surfaceless =
       HasExtension(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context");
   const EGLint config_attributes[] = {EGL_RENDERABLE_TYPE,
-                                      EGL_OPENGL_ES3_BIT,
+                                      desktop ? EGL_OPENGL_BIT : EGL_OPENGL_ES3_BIT,
                                       EGL_SURFACE_TYPE,
                                       surfaceless ? 0 : EGL_PBUFFER_BIT,
                                       EGL_RED_SIZE,
@@ -53,18 +54,26 @@ EglContext::EglContext() {
   EGLConfig config = nullptr;
   EGLint found = 0;
   if (!eglChooseConfig(display, config_attributes, &config, 1, &found) || found == 0) {
-    why_ = "no OpenGL ES 3 configuration";
+    why_ = desktop ? "no desktop OpenGL configuration" : "no OpenGL ES 3 configuration";
     return;
   }
-  if (!eglBindAPI(EGL_OPENGL_ES_API)) {
-    why_ = "no OpenGL ES API";
+  if (!eglBindAPI(desktop ? EGL_OPENGL_API : EGL_OPENGL_ES_API)) {
+    why_ = desktop ? "no desktop OpenGL API" : "no OpenGL ES API";
     return;
   }
-  const EGLint context_attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0,
-                                       EGL_NONE};
-  EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, context_attributes);
+  const EGLint es_attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0,
+                                  EGL_NONE};
+  const EGLint core_attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
+                                    3,
+                                    EGL_CONTEXT_MINOR_VERSION,
+                                    3,
+                                    EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                    EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                                    EGL_NONE};
+  EGLContext context =
+      eglCreateContext(display, config, EGL_NO_CONTEXT, desktop ? core_attributes : es_attributes);
   if (context == EGL_NO_CONTEXT) {
-    why_ = "no OpenGL ES 3.0 context";
+    why_ = desktop ? "no desktop OpenGL 3.3 core context" : "no OpenGL ES 3.0 context";
     return;
   }
   context_ = context;

@@ -1,5 +1,6 @@
-// An offscreen OpenGL ES 3.0 context for tests and benchmarks, made through EGL without a
-// window (Mesa's surfaceless platform, else the default display with a small pbuffer).
+// An offscreen OpenGL ES 3.0 context (or a desktop core one) for tests and benchmarks, made
+// through EGL without a window (Mesa's surfaceless platform, else the default display with a
+// small pbuffer).
 #pragma once
 
 #include <string>
@@ -8,7 +9,11 @@ namespace tb::testing {
 
 class EglContext {
  public:
-  EglContext();
+  enum class Api {
+    kEs3,         // OpenGL ES 3.0
+    kDesktopCore  // a desktop OpenGL 3.3 core profile, as a desktop without ES offers
+  };
+  explicit EglContext(Api api = Api::kEs3);
   ~EglContext();
   EglContext(const EglContext&) = delete;
   EglContext& operator=(const EglContext&) = delete;

@@ -4,6 +4,7 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <glm/common.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -22,6 +23,10 @@ struct MeshVertex {
   float normal[3];
   float uv[2];
 };
+
+// The vertex shader's per-instance inputs: the place (4 columns), the model matrix (4), the
+// normals' matrix (3) and the colour.
+constexpr GLuint kFirstInstanceAttribute = 3, kInstanceAttributeEnd = 15;
 
 }  // namespace
 
@@ -55,6 +60,11 @@ GlesTarget::GpuMesh* GlesTarget::Upload(const Mesh& mesh) {
     attribute(0, 3, offsetof(MeshVertex, pos));
     attribute(1, 3, offsetof(MeshVertex, normal));
     attribute(2, 2, offsetof(MeshVertex, uv));
+    // Where each copy stands and its colour: from the frame's instances, set at each draw.
+    for (GLuint at = kFirstInstanceAttribute; at < kInstanceAttributeEnd; ++at) {
+      glEnableVertexAttribArray(at);
+      glVertexAttribDivisor(at, 1);
+    }
   } else {
     glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
@@ -113,7 +123,7 @@ void GlesTarget::DrawMesh(const MeshDraw& d) {
   if (g->indices.empty()) return;
 
   // Its bounds on screen; a mesh wholly beyond one side of the view is not drawn.
-  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f, z0 = 1e30f, z1 = -1e30f;
   bool anywhere = false, left = true, right = true, below = true, above = true, behind = true;
   for (int k = 0; k < 8; ++k) {
     const glm::vec4 corner((k & 1) ? g->hi[0] : g->lo[0], (k & 2) ? g->hi[1] : g->lo[1],
@@ -130,6 +140,9 @@ void GlesTarget::DrawMesh(const MeshDraw& d) {
     }
     const float x = (p.x / p.w * 0.5f + 0.5f) * static_cast<float>(width_);
     const float y = (0.5f - p.y / p.w * 0.5f) * static_cast<float>(height_);
+    // (Depth over the box is a ratio of linear functions: it is widest at the corners.)
+    z0 = std::min(z0, p.z / p.w);
+    z1 = std::max(z1, p.z / p.w);
     x0 = std::min(x0, x);
     y0 = std::min(y0, y);
     x1 = std::max(x1, x);
@@ -148,6 +161,7 @@ void GlesTarget::DrawMesh(const MeshDraw& d) {
   s.cull = style.cull_back;
   // Full alpha throughout (what rounds to 255 is full, as in the software raster).
   s.opaque = p.opaque && !style.additive && std::clamp(d.color.w, 0.0f, 1.0f) >= 254.5f / 255.0f;
+  s.kind = KindOf(p, s.opaque, false);
 
   MeshCall m{};
   m.mesh = d.mesh;
@@ -179,6 +193,8 @@ void GlesTarget::DrawMesh(const MeshDraw& d) {
   c.state = s;
   c.first = call;
   c.count = static_cast<std::uint32_t>(g->indices.size());
+  c.z0 = anywhere ? -1e30f : z0;
+  c.z1 = anywhere ? 1e30f : z1;
   commands_.push_back(c);
 
   Submission sub;
@@ -192,31 +208,103 @@ void GlesTarget::DrawMesh(const MeshDraw& d) {
     h ^= words[i];
     h *= 0x100000001b3ull;
   }
-  sub.hash = h ^ (s.opaque ? 1u : 0u);
+  sub.hash = h ^ (s.opaque ? 1u : 0u) ^ (std::uint64_t{s.kind} << 1);
   subs_.push_back(sub);
 }
 
-void GlesTarget::DrawMeshCall(const MeshCall& m, bool opaque) {
+bool GlesTarget::Batchable(const MeshCall& a, const MeshCall& b) {
+  return a.mesh == b.mesh && a.version == b.version &&
+         std::memcmp(a.eye, b.eye, sizeof a.eye) == 0 &&
+         std::memcmp(a.light, b.light, sizeof a.light) == 0 &&
+         std::memcmp(a.place, b.place, sizeof a.place) == 0 &&
+         std::memcmp(a.clamp, b.clamp, sizeof a.clamp) == 0 &&
+         std::memcmp(a.uv, b.uv, sizeof a.uv) == 0 && a.lit == b.lit && a.textured == b.textured &&
+         a.flip == b.flip;
+}
+
+void GlesTarget::BatchMeshes() {
+  instances_.clear();
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < commands_.size(); ++i) {
+    Command c = commands_[i];
+    if (c.kind == Command::kMesh) {
+      const MeshCall& m = mesh_calls_[c.first];
+      Instance in;
+      std::memcpy(in.mvp, m.mvp, sizeof in.mvp);
+      std::memcpy(in.model, m.model, sizeof in.model);
+      std::memcpy(in.normal, m.normal, sizeof in.normal);
+      std::memcpy(in.color, m.color, sizeof in.color);
+      instances_.push_back(in);
+      if (out > 0) {
+        Command& last = commands_[out - 1];
+        // Instances are drawn in their order, so the copies keep the order they were given.
+        if (last.kind == Command::kMesh && last.state == c.state &&
+            Batchable(mesh_calls_[last.first], m)) {
+          ++last.count;
+          last.z0 = std::min(last.z0, c.z0);
+          last.z1 = std::max(last.z1, c.z1);
+          continue;
+        }
+      }
+      c.count = 1;
+      c.instance = static_cast<std::uint32_t>(instances_.size() - 1);
+    }
+    commands_[out++] = c;
+  }
+  commands_.resize(out);
+  NearestFirst();
+}
+
+void GlesTarget::NearestFirst() {
+  // Solid meshes that test and write depth, one after another, show the same whichever
+  // goes first, but for fragments of equal depth: one is moved before another only when it
+  // lies wholly nearer. Drawn nearest first, what lies behind fails its depth test before
+  // it is shaded (the background last, under the board).
+  auto reorderable = [](const Command& c) {
+    return c.kind == Command::kMesh && c.state.opaque && c.state.depth_test && c.state.depth_write;
+  };
+  for (std::size_t i = 1; i < commands_.size(); ++i) {
+    if (!reorderable(commands_[i])) continue;
+    for (std::size_t j = i;
+         j > 0 && reorderable(commands_[j - 1]) && commands_[j].z1 < commands_[j - 1].z0; --j) {
+      std::swap(commands_[j], commands_[j - 1]);
+    }
+  }
+}
+
+void GlesTarget::DrawMeshCall(const Command& c) {
+  const MeshCall& m = mesh_calls_[c.first];
   const auto it = meshes_.find(static_cast<const Mesh*>(m.mesh));
   if (it == meshes_.end()) return;
   const GpuMesh& g = it->second;
-  const MeshProgram& p = opaque ? mesh_opaque_program_ : mesh_program_;
+  const MeshProgram& p = mesh_programs_[Usable(c.state.kind)];
   glUseProgram(p.id);
-  glUniformMatrix4fv(p.mvp, 1, GL_FALSE, m.mvp);
-  glUniformMatrix4fv(p.model, 1, GL_FALSE, m.model);
-  glUniformMatrix3fv(p.normal, 1, GL_FALSE, m.normal);
   glUniform3fv(p.eye, 1, m.eye);
   glUniform3fv(p.light, 1, m.light);
-  glUniform4fv(p.color, 1, m.color);
   glUniform4fv(p.place, 1, m.place);
   glUniform4fv(p.clamp, 1, m.clamp);
   glUniform4fv(p.uv, 1, m.uv);
   glUniform1i(p.lit, m.lit);
   glUniform1i(p.textured, m.textured);
   glBindVertexArray(g.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
+  const std::size_t base = std::size_t{c.instance} * sizeof(Instance);
+  auto per_instance = [&](GLuint at, GLint n, std::size_t offset) {
+    glVertexAttribPointer(at, n, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(sizeof(Instance)),
+                          reinterpret_cast<const void*>(base + offset));
+  };
+  for (GLuint i = 0; i < 4; ++i) {
+    per_instance(kFirstInstanceAttribute + i, 4, offsetof(Instance, mvp) + i * 16);
+    per_instance(kFirstInstanceAttribute + 4 + i, 4, offsetof(Instance, model) + i * 16);
+  }
+  for (GLuint i = 0; i < 3; ++i) {
+    per_instance(kFirstInstanceAttribute + 8 + i, 3, offsetof(Instance, normal) + i * 12);
+  }
+  per_instance(kFirstInstanceAttribute + 11, 4, offsetof(Instance, color));
   // A mirrored object's triangles run the other way round on screen.
   if (m.flip) glFrontFace(GL_CCW);
-  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(g.indices.size()), GL_UNSIGNED_INT, nullptr);
+  glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(g.indices.size()), GL_UNSIGNED_INT,
+                          nullptr, static_cast<GLsizei>(c.count));
   if (m.flip) glFrontFace(GL_CW);
 }
 

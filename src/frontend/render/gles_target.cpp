@@ -16,16 +16,24 @@ namespace tb::frontend {
 
 namespace {
 
-// Pictures up to this size a side share atlas textures of kAtlasSize a side.
+// Pictures up to this size a side share atlas textures of kAtlasSize a side. A page is made
+// whole (the driver clears every texel), so pages are kept small: a scene's pictures fill
+// one or two, and a window that shows a few pays for a few.
 constexpr int kAtlasLimit = 256;
-constexpr int kAtlasSize = 2048;
+constexpr int kAtlasSize = 1024;
 constexpr int kAtlasGap = 2;
 // Atlas textures past which the atlas starts afresh at the end of a frame.
-constexpr std::size_t kMaxAtlasPages = 3;
+constexpr std::size_t kMaxAtlasPages = 12;
 // A texture of its own not used for this many frames is let go.
 constexpr std::uint64_t kTextureKeepFrames = 120;
 
 constexpr float kNoUvClamp = 1e9f;
+
+// A frame with an output is drawn straight into it when at least this share of its pixels
+// is drawn again: the copy out of the offscreen frame is a full-screen pass of its own (on a
+// CPU rasteriser, with a second hand-off to its threads), dearer than drawing the rest. (A
+// squished slime, 39% drawn again: 4.4-4.8 ms of CPU a frame straight, 5.8-6.5 copied.)
+constexpr double kDirectShare = 0.1;
 
 // Shared by both dialects; the first line is added per dialect.
 constexpr const char* kVertexBody = R"(
@@ -51,17 +59,19 @@ void main() {
 )";
 
 // Meshes from their own buffers: placed and lit here, per vertex, as the painter lights them
-// on the CPU (lighting.h), then drawn by the same fragment shaders as everything else.
+// on the CPU (lighting.h), then drawn by the same fragment shaders as everything else. Where
+// each copy stands and its colour come per instance: copies of one mesh drawn one after the
+// other (a board's bubbles) go in one draw.
 constexpr const char* kMeshVertexBody = R"(
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
-uniform mat4 u_mvp;
-uniform mat4 u_model;
-uniform mat3 u_normal;
+layout(location = 3) in mat4 i_mvp;
+layout(location = 7) in mat4 i_model;
+layout(location = 11) in mat3 i_normal;
+layout(location = 14) in vec4 i_color;
 uniform vec3 u_eye;
 uniform vec3 u_light;
-uniform vec4 u_color;
 uniform vec4 u_place;
 uniform vec4 u_clamp;
 uniform vec4 u_uv;
@@ -75,19 +85,19 @@ out vec2 v_quad;
 flat out vec2 v_radial;
 void main() {
   vec4 p = vec4(a_pos, 1.0);
-  gl_Position = u_mvp * p;
-  vec4 c = u_color;
+  gl_Position = i_mvp * p;
+  vec4 c = i_color;
   if (u_lit != 0) {
-    vec3 wp = (u_model * p).xyz;
-    vec3 n = u_normal * a_normal;
+    vec3 wp = (i_model * p).xyz;
+    vec3 n = i_normal * a_normal;
     float len = length(n);
     n = len > 1e-6 ? n / len : vec3(0.0, 0.0, -1.0);
     vec3 to_eye = normalize(u_eye - wp);
     float diffuse = max(0.0, dot(n, u_light));
     vec3 halfway = normalize(u_light + to_eye);
     float spec = diffuse > 0.0 ? pow(max(0.0, dot(n, halfway)), u_shading.w) : 0.0;
-    vec3 rgb = u_color.rgb * (u_shading.x + u_shading.y * diffuse) + vec3(u_shading.z * spec);
-    c = vec4(min(rgb, vec3(1.0)), u_color.a);
+    vec3 rgb = i_color.rgb * (u_shading.x + u_shading.y * diffuse) + vec3(u_shading.z * spec);
+    c = vec4(min(rgb, vec3(1.0)), i_color.a);
   }
   float a = clamp(c.a, 0.0, 1.0);
   v_color = vec4(c.rgb * a, a);
@@ -101,17 +111,27 @@ void main() {
 }
 )";
 
+// Every kind of draw gets the smallest fragment shader it can: a CPU rasteriser runs it for
+// every pixel, and sets up every input it reads for every triangle. The kind's bits
+// (GlesTarget::kSampled ...) become the defines before this.
 constexpr const char* kFragmentBody = R"(
 precision highp float;
 uniform sampler2D u_texture;
 in vec4 v_color;
+#if SAMPLED
 in vec2 v_uv;
+#endif
+#if CLAMPED
 flat in vec4 v_clamp;
+#endif
+#if RADIAL
 in vec2 v_quad;
 flat in vec2 v_radial;
-layout(location = 0) out vec4 out_color;
 const float kTau = 6.28318530718;
+#endif
+layout(location = 0) out vec4 out_color;
 void main() {
+#if RADIAL
   if (v_radial.x >= 0.0 && v_radial.x < 1.0) {
     // Clockwise from the start direction: bottom, right, top, left.
     float a = atan(v_quad.x - 0.5, 0.5 - v_quad.y);
@@ -122,23 +142,19 @@ void main() {
     if (a < 0.0) a += 1.0;
     if (a >= v_radial.x) discard;
   }
+#endif
+#if SAMPLED && CLAMPED
   vec4 c = texture(u_texture, clamp(v_uv, v_clamp.xy, v_clamp.zw)) * v_color;
+#elif SAMPLED
+  vec4 c = texture(u_texture, v_uv) * v_color;
+#else
+  vec4 c = v_color;
+#endif
+#if KEPT_BACK
   // What has no alpha leaves the pixel (and its depth) alone.
   if (c.a < 0.5 / 255.0) discard;
+#endif
   out_color = c;
-}
-)";
-
-// Everything drawn with full alpha: no radial fill, nothing kept back.
-constexpr const char* kOpaqueFragmentBody = R"(
-precision highp float;
-uniform sampler2D u_texture;
-in vec4 v_color;
-in vec2 v_uv;
-flat in vec4 v_clamp;
-layout(location = 0) out vec4 out_color;
-void main() {
-  out_color = texture(u_texture, clamp(v_uv, v_clamp.xy, v_clamp.zw)) * v_color;
 }
 )";
 
@@ -226,6 +242,25 @@ bool ToRgbaBytes(const std::uint32_t* in, std::size_t n, std::vector<std::uint8_
   return alpha == 0xffu;
 }
 
+// Sends a picture's pixels into the bound texture at x, y, as RGBA bytes a band of rows at a
+// time: the bytes in between never take a copy of the whole picture (a full-screen picture
+// would otherwise keep one of its size for the rest of the run). Answers whether every texel
+// is opaque.
+bool SendPixels(const Bitmap& b, int x, int y) {
+  constexpr int kBandTexels = 64 * 1024;
+  thread_local std::vector<std::uint8_t> bytes;
+  const int rows = std::max(1, kBandTexels / std::max(b.width, 1));
+  bool opaque = true;
+  for (int r = 0; r < b.height; r += rows) {
+    const int n = std::min(rows, b.height - r);
+    opaque &= ToRgbaBytes(b.pixels.data() + static_cast<std::size_t>(r) * b.width,
+                          static_cast<std::size_t>(n) * b.width, bytes);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y + r, b.width, n, GL_RGBA, GL_UNSIGNED_BYTE,
+                    bytes.data());
+  }
+  return opaque;
+}
+
 void SetTextureDefaults() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -250,35 +285,16 @@ bool GlesTarget::Init(ShaderDialect dialect, std::string* error) {
   dialect_ = dialect;
   const std::string head =
       dialect == ShaderDialect::kEs300 ? "#version 300 es\n" : "#version 330 core\n";
-  program_ = Link(head, kVertexBody, kFragmentBody, error);
-  if (!program_) return false;
-  opaque_program_ = Link(head, kVertexBody, kOpaqueFragmentBody, error);
-  if (!opaque_program_) return false;
-  for (auto [mp, fragment] : {std::pair{&mesh_program_, kFragmentBody},
-                              std::pair{&mesh_opaque_program_, kOpaqueFragmentBody}}) {
-    MeshProgram& m = *mp;
-    m.id = Link(head, kMeshVertexBody, fragment, error);
-    if (!m.id) return false;
-    auto at = [&](const char* name) { return glGetUniformLocation(m.id, name); };
-    m.mvp = at("u_mvp");
-    m.model = at("u_model");
-    m.normal = at("u_normal");
-    m.eye = at("u_eye");
-    m.light = at("u_light");
-    m.color = at("u_color");
-    m.place = at("u_place");
-    m.clamp = at("u_clamp");
-    m.uv = at("u_uv");
-    m.lit = at("u_lit");
-    m.textured = at("u_textured");
-    glUniform4f(at("u_shading"), lighting::kAmbient, lighting::kDiffuse, lighting::kSpecular,
-                lighting::kShininess);
-  }
+  head_ = head;
+  // The kind that does everything, made now so that a driver that cannot compile it is known
+  // at once; the others are made when first drawn (and fall back to it).
+  if (!LinkKind(kAllNeeds, error)) return false;
   present_program_ = Link(head, kPresentVertexBody, kPresentFragmentBody, error);
   if (!present_program_) return false;
   present_rect_ = glGetUniformLocation(present_program_, "u_rect");
   glGenVertexArrays(1, &present_vao_);
 
+  glGenBuffers(1, &instance_vbo_);
   glGenVertexArrays(1, &vao_);
   glBindVertexArray(vao_);
   glGenBuffers(1, &vbo_);
@@ -332,6 +348,41 @@ bool GlesTarget::Init(ShaderDialect dialect, std::string* error) {
   return true;
 }
 
+bool GlesTarget::LinkKind(int kind, std::string* error) {
+  std::string defines;
+  for (auto [bit, name] : {std::pair{kSampled, "SAMPLED"}, std::pair{kClamped, "CLAMPED"},
+                           std::pair{kRadial, "RADIAL"}, std::pair{kKeptBack, "KEPT_BACK"}}) {
+    defines += std::string("#define ") + name + ((kind & bit) ? " 1\n" : " 0\n");
+  }
+  const std::string fragment = defines + kFragmentBody;
+  const GLuint streamed = Link(head_, kVertexBody, fragment.c_str(), error);
+  if (!streamed) return false;
+  MeshProgram m;
+  m.id = Link(head_, kMeshVertexBody, fragment.c_str(), error);
+  if (!m.id) {
+    glDeleteProgram(streamed);
+    return false;
+  }
+  auto at = [&](const char* name) { return glGetUniformLocation(m.id, name); };
+  m.eye = at("u_eye");
+  m.light = at("u_light");
+  m.place = at("u_place");
+  m.clamp = at("u_clamp");
+  m.uv = at("u_uv");
+  m.lit = at("u_lit");
+  m.textured = at("u_textured");
+  glUniform4f(at("u_shading"), lighting::kAmbient, lighting::kDiffuse, lighting::kSpecular,
+              lighting::kShininess);
+  programs_[kind] = streamed;
+  mesh_programs_[kind] = m;
+  return true;
+}
+
+int GlesTarget::Usable(int kind) {
+  if (!programs_[kind] && !failed_[kind] && !LinkKind(kind, nullptr)) failed_[kind] = true;
+  return programs_[kind] ? kind : kAllNeeds;
+}
+
 bool GlesTarget::SetRenderSize(int w, int h) {
   w = std::max(1, w);
   h = std::max(1, h);
@@ -354,8 +405,10 @@ bool GlesTarget::SetRenderSize(int w, int h) {
 
 GlesTarget::~GlesTarget() {
   ForgetTextures();
-  for (const MeshProgram* m : {&mesh_program_, &mesh_opaque_program_})
-    if (m->id) glDeleteProgram(m->id);
+  for (int k = 0; k < kKinds; ++k) {
+    if (programs_[k]) glDeleteProgram(programs_[k]);
+    if (mesh_programs_[k].id) glDeleteProgram(mesh_programs_[k].id);
+  }
   if (white_) glDeleteTextures(1, &white_);
   if (sampler_clamp_) glDeleteSamplers(1, &sampler_clamp_);
   if (sampler_repeat_) glDeleteSamplers(1, &sampler_repeat_);
@@ -363,12 +416,11 @@ GlesTarget::~GlesTarget() {
   if (colour_tex_) glDeleteTextures(1, &colour_tex_);
   if (present_vao_) glDeleteVertexArrays(1, &present_vao_);
   if (present_program_) glDeleteProgram(present_program_);
-  if (opaque_program_) glDeleteProgram(opaque_program_);
   if (depth_rb_) glDeleteRenderbuffers(1, &depth_rb_);
   if (vbo_) glDeleteBuffers(1, &vbo_);
+  if (instance_vbo_) glDeleteBuffers(1, &instance_vbo_);
   if (ibo_) glDeleteBuffers(1, &ibo_);
   if (vao_) glDeleteVertexArrays(1, &vao_);
-  if (program_) glDeleteProgram(program_);
 }
 
 void GlesTarget::ForgetTextures() {
@@ -412,13 +464,10 @@ void GlesTarget::PlaceInAtlas(const Bitmap& b, AtlasEntry& e) {
 }
 
 void GlesTarget::UploadToAtlas(const Bitmap& b, AtlasEntry& e) {
-  thread_local std::vector<std::uint8_t> bytes;
-  e.opaque = ToRgbaBytes(b.pixels.data(), b.pixels.size(), bytes);
   glBindTexture(GL_TEXTURE_2D, pages_[static_cast<std::size_t>(e.page)].id);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, e.x, e.y, b.width, b.height, GL_RGBA, GL_UNSIGNED_BYTE,
-                  bytes.data());
+  e.opaque = SendPixels(b, e.x, e.y);
   ++pending_uploads_;
-  pending_bytes_ += bytes.size();
+  pending_bytes_ += b.pixels.size() * 4;
 }
 
 GlesTarget::Placed GlesTarget::Place(const Bitmap* bitmap, bool repeat) {
@@ -460,28 +509,25 @@ GlesTarget::Placed GlesTarget::Place(const Bitmap* bitmap, bool repeat) {
     p.clamp[1] = (e.y + 0.5f) * k;
     p.clamp[2] = (e.x + e.w - 0.5f) * k;
     p.clamp[3] = (e.y + e.h - 0.5f) * k;
+    p.atlas = true;
     return p;
   }
   Texture& t = textures_[bitmap];
   if (t.id == 0 || t.width != b.width || t.height != b.height || stale(t.serial, t.used)) {
-    thread_local std::vector<std::uint8_t> bytes;
-    t.opaque = ToRgbaBytes(b.pixels.data(), b.pixels.size(), bytes);
     if (t.id != 0) redraw_all_ = true;  // new pixels in a texture already shown
     if (t.id == 0) glGenTextures(1, &t.id);
     glBindTexture(GL_TEXTURE_2D, t.id);
     SetTextureDefaults();
-    if (t.width == b.width && t.height == b.height) {
-      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, b.width, b.height, GL_RGBA, GL_UNSIGNED_BYTE,
-                      bytes.data());
-    } else {
+    if (t.width != b.width || t.height != b.height) {
       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, b.width, b.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                   bytes.data());
+                   nullptr);
     }
+    t.opaque = SendPixels(b, 0, 0);
     t.width = b.width;
     t.height = b.height;
     t.serial = b.serial;
     ++pending_uploads_;
-    pending_bytes_ += bytes.size();
+    pending_bytes_ += b.pixels.size() * 4;
   }
   t.used = frame_;
   p.texture = t.id;
@@ -497,6 +543,16 @@ GlesTarget::Placed GlesTarget::Place(const Bitmap* bitmap, bool repeat) {
     p.clamp[3] = 1.0f - 0.5f / h;
   }
   return p;
+}
+
+std::uint8_t GlesTarget::KindOf(const Placed& p, bool opaque, bool radial) const {
+  std::uint8_t kind = 0;
+  if (p.texture != white_) kind |= kSampled;
+  // (A texture of its own clamps at its edges by itself.)
+  if (p.texture != white_ && p.atlas) kind |= kClamped;
+  if (radial) kind |= kRadial;
+  if (!opaque) kind |= kKeptBack;
+  return kind;
 }
 
 void GlesTarget::Push(const State& s, std::uint32_t first, std::uint32_t count) {
@@ -571,7 +627,8 @@ void GlesTarget::Submit(const State& state, std::uint32_t v0, std::uint32_t i0) 
   };
   mix(state.texture);
   mix((state.repeat ? 1u : 0u) | (state.opaque ? 2u : 0u) | (state.additive ? 4u : 0u) |
-      (state.depth_test ? 8u : 0u) | (state.depth_write ? 16u : 0u) | (state.cull ? 32u : 0u));
+      (state.depth_test ? 8u : 0u) | (state.depth_write ? 16u : 0u) | (state.cull ? 32u : 0u) |
+      (std::uint64_t{state.kind} << 8));
   mix(static_cast<std::uint32_t>(state.scissor.x0) |
       (std::uint64_t{static_cast<std::uint32_t>(state.scissor.y0)} << 32));
   mix(static_cast<std::uint32_t>(state.scissor.x1) |
@@ -681,6 +738,7 @@ void GlesTarget::Quad(const ScreenQuad& q, const QuadStyle& style) {
   s.repeat = p.repeat;
   const bool radial = style.radial > 0.0f && style.radial < 1.0f;
   s.opaque = p.opaque && style.tint.w >= 1.0f && !radial;
+  s.kind = KindOf(p, s.opaque, radial);
 
   const float a = std::clamp(style.tint.w, 0.0f, 1.0f);
   const float color[4] = {std::clamp(style.tint.x, 0.0f, 1.0f) * a,
@@ -748,6 +806,7 @@ void GlesTarget::Triangles(std::span<const ClipVertex> vertices,
     v.radial[1] = 0.0f;
   }
   s.opaque = opaque;
+  s.kind = KindOf(p, opaque, false);
   const auto first = static_cast<std::uint32_t>(indices_.size());
   const std::size_t n = vertices.size();
   for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
@@ -792,7 +851,7 @@ void GlesTarget::Execute(const Command& c, State& cur, const PixelRect& damage) 
               x1 = static_cast<int>(std::ceil(r.x1 * kx));
     const int y0 = static_cast<int>(std::floor(r.y0 * ky)),
               y1 = static_cast<int>(std::ceil(r.y1 * ky));
-    glScissor(x0, render_height_ - y1, x1 - x0, y1 - y0);
+    glScissor(origin_x_ + x0, origin_y_ + render_height_ - y1, x1 - x0, y1 - y0);
     cur.scissor = r;
   };
   if (c.kind == Command::kClear || c.kind == Command::kClearDepth) {
@@ -816,10 +875,8 @@ void GlesTarget::Execute(const Command& c, State& cur, const PixelRect& damage) 
   const State& s = c.state;
   if (s.texture != cur.texture) glBindTexture(GL_TEXTURE_2D, s.texture);
   if (s.repeat != cur.repeat) glBindSampler(0, s.repeat ? sampler_repeat_ : sampler_clamp_);
-  if (s.opaque != cur.opaque) {
-    glUseProgram(s.opaque ? opaque_program_ : program_);
-    s.opaque ? glDisable(GL_BLEND) : glEnable(GL_BLEND);
-  }
+  if (s.kind != cur.kind) glUseProgram(programs_[Usable(s.kind)]);
+  if (s.opaque != cur.opaque) s.opaque ? glDisable(GL_BLEND) : glEnable(GL_BLEND);
   if (s.additive != cur.additive) {
     glBlendFunc(GL_ONE, s.additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
   }
@@ -833,10 +890,10 @@ void GlesTarget::Execute(const Command& c, State& cur, const PixelRect& damage) 
   cur.scissor = scissor;
   scissor_to(area);
   if (c.kind == Command::kMesh) {
-    DrawMeshCall(mesh_calls_[c.first], s.opaque);
+    DrawMeshCall(c);
     // Back to the frame's own buffers and the program its state says.
     glBindVertexArray(vao_);
-    glUseProgram(s.opaque ? opaque_program_ : program_);
+    glUseProgram(programs_[Usable(s.kind)]);
   } else {
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.count), GL_UNSIGNED_INT,
                    reinterpret_cast<const void*>(static_cast<std::uintptr_t>(c.first) * 4u));
@@ -848,9 +905,7 @@ void GlesTarget::EndFrame() {
   draw_calls_ = 0;
   triangles_ = indices_.size() / 3 + mesh_triangles_;
   mesh_triangles_ = 0;
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-  glViewport(0, 0, render_width_, render_height_);
-  glUseProgram(program_);
+  glUseProgram(programs_[kAllNeeds]);
   glBindVertexArray(vao_);
   glActiveTexture(GL_TEXTURE0);
   // The whole frame's geometry in two uploads; the old contents are let go first, so the
@@ -880,6 +935,20 @@ void GlesTarget::EndFrame() {
     glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, ibytes, indices_.data());
     pending_bytes_ += static_cast<std::size_t>(ibytes);
   }
+  BatchMeshes();
+  const auto inbytes = static_cast<GLsizeiptr>(instances_.size() * sizeof(Instance));
+  const bool same_instances =
+      same_stream && instances_.size() == last_instances_.size() &&
+      (instances_.empty() || std::memcmp(instances_.data(), last_instances_.data(),
+                                         static_cast<std::size_t>(inbytes)) == 0);
+  if (inbytes > 0 && !same_instances) {
+    glBindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
+    instance_capacity_ = std::max(instance_capacity_, static_cast<std::size_t>(inbytes));
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_capacity_), nullptr,
+                 GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, inbytes, instances_.data());
+    pending_bytes_ += static_cast<std::size_t>(inbytes);
+  }
   // A known state to start from.
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -892,13 +961,42 @@ void GlesTarget::EndFrame() {
   glBindSampler(0, sampler_clamp_);
   State cur;
   cur.texture = white_;
+  cur.kind = kAllNeeds;
   damage_ = Damage();
+  const PixelRect whole{0, 0, width_, height_};
+  const auto area = [](const PixelRect& r) {
+    return static_cast<double>(r.x1 - r.x0) * static_cast<double>(r.y1 - r.y0);
+  };
+  direct_ = output_.set && output_.depth && area(damage_) >= kDirectShare * area(whole);
+  if (direct_) {
+    damage_ = whole;
+    offscreen_stale_ = true;
+    glBindFramebuffer(GL_FRAMEBUFFER, output_.framebuffer);
+    origin_x_ = output_.box.x0;
+    origin_y_ = output_.height - output_.box.y1;
+    if (output_.box != PixelRect{0, 0, output_.width, output_.height}) {
+      // The bars; the frame's own clear covers the rest.
+      glDisable(GL_SCISSOR_TEST);
+      glClearColor(static_cast<float>((output_.bar >> 16) & 0xffu) / 255.0f,
+                   static_cast<float>((output_.bar >> 8) & 0xffu) / 255.0f,
+                   static_cast<float>(output_.bar & 0xffu) / 255.0f, 1.0f);
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
+  } else {
+    if (offscreen_stale_) damage_ = whole;
+    offscreen_stale_ = false;
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    origin_x_ = origin_y_ = 0;
+  }
+  glViewport(origin_x_, origin_y_, render_width_, render_height_);
   double covered = 0;
   for (const Submission& sub : subs_) {
     if (sub.kind == Command::kClearDepth) continue;
     const PixelRect r = sub.kind == Command::kClear ? damage_ : Intersect(sub.box, damage_);
     covered += static_cast<double>(r.x1 - r.x0) * (r.y1 - r.y0);
   }
+  // The copy out of the offscreen frame is a layer too.
+  if (output_.set && !direct_) covered += area(whole);
   layers_ = covered / (static_cast<double>(width_) * height_);
   if (damage_.x1 > damage_.x0) {
     glEnable(GL_SCISSOR_TEST);
@@ -908,6 +1006,12 @@ void GlesTarget::EndFrame() {
   glDepthMask(GL_TRUE);
   glDisable(GL_SCISSOR_TEST);
   redraw_all_ = false;
+  if (output_.set && !direct_) {
+    const PixelRect& b = output_.box;
+    CopyOut(output_.framebuffer, output_.width, output_.height, static_cast<float>(b.x0),
+            static_cast<float>(b.y0), static_cast<float>(b.x1 - b.x0),
+            static_cast<float>(b.y1 - b.y0), output_.bar);
+  }
 
   uploads_ = pending_uploads_;
   pending_uploads_ = 0;
@@ -920,7 +1024,9 @@ void GlesTarget::EndFrame() {
   std::swap(indices_, last_indices_);
   std::swap(subs_, last_subs_);
   std::swap(mesh_calls_, last_mesh_calls_);
+  std::swap(instances_, last_instances_);
   mesh_calls_.clear();
+  instances_.clear();
   vertices_.clear();
   indices_.clear();
   subs_.clear();
@@ -957,16 +1063,41 @@ void GlesTarget::EndFrame() {
 
 void GlesTarget::PresentTo(int out_width, int out_height, float x, float y, float w, float h,
                            std::uint32_t bar) {
+  CopyOut(0, out_width, out_height, x, y, w, h, bar);
+}
+
+bool GlesTarget::SetOutput(unsigned framebuffer, int out_width, int out_height,
+                           const PixelRect& box, std::uint32_t bar) {
+  output_.set = false;
+  if (box.x1 <= box.x0 || box.y1 <= box.y0 || out_width <= 0 || out_height <= 0) return false;
+  if (!SetRenderSize(box.x1 - box.x0, box.y1 - box.y0)) return false;
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  GLint depth_bits = 0;
+  glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER,
+                                        framebuffer == 0 ? GL_DEPTH : GL_DEPTH_ATTACHMENT,
+                                        GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depth_bits);
+  glGetError();  // (no depth attachment at all: an error some drivers raise)
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  output_ = {true, depth_bits >= 16, framebuffer, out_width, out_height, box, bar};
+  return true;
+}
+
+void GlesTarget::CopyOut(unsigned framebuffer, int out_width, int out_height, float x, float y,
+                         float w, float h, std::uint32_t bar) {
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glDisable(GL_BLEND);
   glViewport(0, 0, out_width, out_height);
-  glClearColor(static_cast<float>((bar >> 16) & 0xffu) / 255.0f,
-               static_cast<float>((bar >> 8) & 0xffu) / 255.0f,
-               static_cast<float>(bar & 0xffu) / 255.0f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
+  // The bars, where the picture leaves any.
+  if (x > 0.0f || y > 0.0f || x + w < static_cast<float>(out_width) ||
+      y + h < static_cast<float>(out_height)) {
+    glClearColor(static_cast<float>((bar >> 16) & 0xffu) / 255.0f,
+                 static_cast<float>((bar >> 8) & 0xffu) / 255.0f,
+                 static_cast<float>(bar & 0xffu) / 255.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
   if (out_width <= 0 || out_height <= 0) return;
   // The picture's rectangle in normalised device coordinates (y up).
   const float ow = static_cast<float>(out_width), oh = static_cast<float>(out_height);
@@ -1006,7 +1137,7 @@ namespace tb::frontend {
 bool GlesTarget::ReadShown(int out_height, int x, int y, int w, int h,
                            std::vector<std::uint8_t>& rgba) const {
   std::vector<std::uint8_t> raw(static_cast<std::size_t>(w) * h * 4);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, output_.set ? output_.framebuffer : 0);
   glReadPixels(x, out_height - y - h, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
   if (glGetError() != GL_NO_ERROR) return false;
   rgba.resize(raw.size());

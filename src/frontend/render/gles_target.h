@@ -10,8 +10,9 @@
 // state become one draw call. Pictures are uploaded once (by the Bitmap's serial): small
 // clamped ones into shared atlas textures, so that user-interface images and text draw in
 // few calls; tiles that repeat and large pictures get a texture of their own. The frame is
-// drawn into an offscreen framebuffer of the logical size, which the platform shows
-// letterboxed (PresentTo) and reads back for screenshots (ReadFrame).
+// drawn into an offscreen framebuffer, which the platform shows letterboxed (PresentTo) and
+// reads back for screenshots (ReadFrame); or, given an output (the window: SetOutput), a
+// frame that changed in more than a small part is drawn straight into the output.
 //
 // The look follows draw_target.h exactly as the software raster does: premultiplied
 // blending, bilinear sampling at texel centres with clamping inside each picture, hard quad
@@ -64,6 +65,18 @@ class GlesTarget : public DrawTarget {
   // left), w x h.
   void PresentTo(int out_width, int out_height, float x, float y, float w, float h,
                  std::uint32_t bar);
+  // Shows every frame from now on, as EndFrame draws it, in `framebuffer` (0: the window's
+  // own) of `out_width` x `out_height` pixels: the picture in `box` (whole pixels from the top
+  // left; the render size becomes its size), bars of `bar` (0xRRGGBB) around it. A frame
+  // drawn again in more than a small part is drawn straight there, sparing the copy out of
+  // the offscreen frame (a full-screen pass, and on a CPU rasteriser a second hand-off to its
+  // threads); one that changed in a small part, or not at all, is drawn again in part
+  // offscreen and copied out. Straight drawing needs a depth buffer there: without one every frame
+  // is copied. False when the box is empty or the render size cannot be had.
+  bool SetOutput(unsigned framebuffer, int out_width, int out_height, const PixelRect& box,
+                 std::uint32_t bar);
+  // Whether the last EndFrame drew straight into the output.
+  bool drawn_direct() const { return direct_; }
   // The pixels the frame is drawn at (the frame's own size unless set): the window draws at
   // the size it shows the picture, so a small window costs fewer pixels. Painters keep
   // drawing in frame pixels; false when the driver has no framebuffer of that size.
@@ -72,8 +85,8 @@ class GlesTarget : public DrawTarget {
   int render_height() const { return render_height_; }
   // The last frame, top row first, as an opaque Framebuffer of the render size.
   bool ReadFrame(Framebuffer& out) const;
-  // What the default framebuffer (`out_height` pixels tall) shows in the rectangle at x, y
-  // from the top left, w x h: RGBA bytes, top row first.
+  // What the output (SetOutput; else the default framebuffer), `out_height` pixels tall,
+  // shows in the rectangle at x, y from the top left, w x h: RGBA bytes, top row first.
   bool ReadShown(int out_height, int x, int y, int w, int h, std::vector<std::uint8_t>& rgba) const;
 
   // Draw calls and texture uploads made by the last EndFrame, and what it drew.
@@ -83,7 +96,7 @@ class GlesTarget : public DrawTarget {
   // Bytes sent to the GPU by the last frame: vertices, indices and pixels.
   std::size_t bytes_uploaded() const { return bytes_uploaded_; }
   // The screens' worth of pixels the last frame's draws covered (their bounds within what
-  // was drawn again): 1 is one full-screen layer.
+  // was drawn again, and the copy into the output): 1 is one full-screen layer.
   double layers() const { return layers_; }
   // Mesh buffers sent again (in whole or in place) by the last frame.
   std::size_t mesh_uploads() const { return mesh_uploads_; }
@@ -115,6 +128,7 @@ class GlesTarget : public DrawTarget {
     bool opaque = true;                    // every texel has full alpha
     float u0 = 0, v0 = 0, su = 1, sv = 1;  // picture uv -> texture uv: u0 + u * su
     float clamp[4] = {0, 0, 1, 1};
+    bool atlas = false;  // shares a texture: sampling must stay within its own texels
   };
   struct State {
     unsigned texture = 0;
@@ -122,6 +136,7 @@ class GlesTarget : public DrawTarget {
     // Every fragment comes out with full alpha: drawn without blending, by the shader that
     // keeps no fragment back (so the driver may test depth before shading).
     bool opaque = false;
+    std::uint8_t kind = 0;  // what its fragments need (kSampled ...)
     bool additive = false;
     bool depth_test = false;
     bool depth_write = false;
@@ -132,8 +147,12 @@ class GlesTarget : public DrawTarget {
   struct Command {
     enum Kind { kDraw, kClear, kClearDepth, kMesh } kind = kDraw;
     State state;
-    std::uint32_t first = 0, count = 0;  // indices; kMesh: the call in mesh_calls_
-    std::uint32_t colour = 0;            // kClear
+    // Indices; kMesh: the first call in mesh_calls_ and how many copies (instances), from
+    // `instance` on in the frame's instances.
+    std::uint32_t first = 0, count = 0;
+    std::uint32_t colour = 0;  // kClear
+    std::uint32_t instance = 0;
+    float z0 = 0, z1 = 0;  // kMesh: the depths it may reach (normalised)
   };
   // A mesh's buffers on the GPU.
   struct GpuMesh {
@@ -158,11 +177,30 @@ class GlesTarget : public DrawTarget {
   };
   struct MeshProgram {
     unsigned id = 0;
-    int mvp = -1, model = -1, normal = -1, eye = -1, light = -1, color = -1, place = -1, clamp = -1,
-        uv = -1, lit = -1, textured = -1, shading = -1;
+    int eye = -1, light = -1, place = -1, clamp = -1, uv = -1, lit = -1, textured = -1;
   };
+  // What one copy of a mesh in an instanced draw reads: MeshCall's own.
+  struct Instance {
+    float mvp[16], model[16], normal[9];
+    float color[4];
+  };
+  // Whether two mesh draws may be one instanced draw: all but their places and colours alike.
+  static bool Batchable(const MeshCall& a, const MeshCall& b);
+  // Consecutive draws of one mesh become one instanced draw.
+  void BatchMeshes();
+  // Solid meshes drawn nearest first where that cannot change the picture.
+  void NearestFirst();
+  // What a draw's fragments need, as bits of a kind: each kind has its own shaders.
+  enum : std::uint8_t { kSampled = 1, kClamped = 2, kRadial = 4, kKeptBack = 8 };
+  static constexpr int kKinds = 16, kAllNeeds = kKinds - 1;
+  // The kind of a draw: sampled (and kept within its texels) unless it is a plain colour, and
+  // what has no alpha kept back unless every fragment is opaque.
+  std::uint8_t KindOf(const Placed& p, bool opaque, bool radial) const;
+  bool LinkKind(int kind, std::string* error);
+  // The kind itself once its shaders are made, else the kind that does everything.
+  int Usable(int kind);
   GpuMesh* Upload(const Mesh& mesh);
-  void DrawMeshCall(const MeshCall& m, bool opaque);
+  void DrawMeshCall(const Command& c);
   void ForgetMeshes();
   struct Texture {
     unsigned id = 0;
@@ -204,14 +242,25 @@ class GlesTarget : public DrawTarget {
   // The part of the frame whose draws differ from the last frame's.
   PixelRect Damage() const;
   void Execute(const Command& c, State& current, const PixelRect& damage);
+  // The offscreen frame onto `framebuffer`: bars of `bar` around the picture at x, y (from
+  // the top left), w x h.
+  void CopyOut(unsigned framebuffer, int out_width, int out_height, float x, float y, float w,
+               float h, std::uint32_t bar);
 
   int width_, height_;
   int render_width_ = 0, render_height_ = 0;
   ShaderDialect dialect_ = ShaderDialect::kEs300;
-  unsigned program_ = 0, opaque_program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0;
-  MeshProgram mesh_program_, mesh_opaque_program_;
+  std::string head_;  // the shaders' first line, for the dialect
+  // By kind, made when first drawn.
+  unsigned programs_[kKinds] = {};
+  MeshProgram mesh_programs_[kKinds];
+  bool failed_[kKinds] = {};
+  unsigned vao_ = 0, vbo_ = 0, ibo_ = 0;
   std::map<const Mesh*, GpuMesh> meshes_;
   std::vector<MeshCall> mesh_calls_, last_mesh_calls_;
+  std::vector<Instance> instances_, last_instances_;
+  unsigned instance_vbo_ = 0;
+  std::size_t instance_capacity_ = 0;
   // Showing the frame: a quad drawn from the frame's texture.
   unsigned present_program_ = 0, present_vao_ = 0;
   int present_rect_ = -1;  // its uniform
@@ -230,6 +279,19 @@ class GlesTarget : public DrawTarget {
   // the whole frame again.
   bool redraw_all_ = true;
   bool stream_kept_ = false;  // the vertex and index buffers hold the last frame's geometry
+  struct Output {
+    bool set = false;
+    bool depth = false;  // it has a depth buffer: frames may be drawn straight into it
+    unsigned framebuffer = 0;
+    int width = 0, height = 0;
+    PixelRect box{};
+    std::uint32_t bar = 0;
+  } output_;
+  bool direct_ = false;
+  // The last frame was drawn straight into the output: the offscreen frame lags behind.
+  bool offscreen_stale_ = false;
+  // Where the frame's bottom-left corner lies in the framebuffer drawn into (GL pixels).
+  int origin_x_ = 0, origin_y_ = 0;
   PixelRect damage_{};
   double layers_ = 0;
   std::map<const Bitmap*, Texture> textures_;

@@ -22,7 +22,9 @@ struct AtlasGlyph {
 
 class GlyphAtlas {
  public:
-  static constexpr int kPageSize = 1024;  // texels a side
+  // Texels a side: a page holds a screen's text, and one that gains a glyph is sent to the
+  // GPU again whole, so pages stay small.
+  static constexpr int kPageSize = 512;
 
   // Who the glyph is: face (0 regular, 1 bold), pixel size, glyph index in the face.
   using Key = std::tuple<int, int, int>;

@@ -127,8 +127,9 @@ std::size_t Fingerprint(const tb::Texture& t) {
   mix(t.cells);
   mix(static_cast<float>(t.seed));
   mix(t.vertical ? 1.0f : 0.0f);
-  // Run-time pictures are never changed in place: a new picture is a new buffer.
-  h = h * 31u ^ std::hash<const void*>{}(t.pixels.get());
+  // Run-time pictures are never changed in place: a new picture is a new buffer (or file).
+  const void* source = t.picture ? static_cast<const void*>(t.picture.get()) : t.pixels.get();
+  h = h * 31u ^ std::hash<const void*>{}(source);
   return h;
 }
 
@@ -156,9 +157,10 @@ Bitmap Resample(const Bitmap& src, int w, int h) {
 Bitmap CopyPixels(const tb::Texture& t) {
   const std::size_t count = static_cast<std::size_t>(std::max(t.size.x, 0)) *
                             static_cast<std::size_t>(std::max(t.size.y, 0));
-  if (!t.pixels || count == 0 || t.pixels->size() != count * 4) return Bitmap(1, 1);
+  const std::shared_ptr<const std::vector<std::uint8_t>> pixels = t.Pixels();
+  if (!pixels || count == 0 || pixels->size() != count * 4) return Bitmap(1, 1);
   Bitmap out(t.size.x, t.size.y);
-  const std::uint8_t* p = t.pixels->data();
+  const std::uint8_t* p = pixels->data();
   for (std::size_t i = 0; i < count; ++i, p += 4) {
     out.pixels[i] = PackPremultiplied(glm::vec4(p[0], p[1], p[2], p[3]) / 255.0f);
   }
@@ -235,6 +237,28 @@ Bitmap DrawSprite(const Sprite& s, int width, int height, const tb::Texture* tex
     if (!texture) return out;
     return Resample(DrawTexture(*texture), width, height);
   }
+  if (s.shape == Sprite::Shape::Rect || s.shape == Sprite::Shape::Gradient) {
+    // No edge to find: every row of a rectangle or of a left-to-right gradient is the same,
+    // and every texel of a row of a top-to-bottom one (a full-screen backdrop is one of these,
+    // and is made while the first frame waits).
+    const bool by_row = s.shape == Sprite::Shape::Gradient && s.vertical;
+    for (int y = 0; y < height; ++y) {
+      std::uint32_t* row = &out.at(0, y);
+      if (by_row) {
+        std::fill(row, row + width,
+                  Premultiplied(Mix(s.color, s.color2, (y + 0.5f) / height), 1.5f));
+      } else if (y == 0) {
+        for (int x = 0; x < width; ++x) {
+          const glm::vec4 c =
+              s.shape == Sprite::Shape::Rect ? s.color : Mix(s.color, s.color2, (x + 0.5f) / width);
+          row[x] = Premultiplied(c, 1.5f);
+        }
+      } else {
+        std::copy(&out.at(0, 0), &out.at(0, 0) + width, row);
+      }
+    }
+    return out;
+  }
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const glm::vec2 p(x + 0.5f - half.x, y + 0.5f - half.y);
@@ -273,6 +297,16 @@ Bitmap DrawSprite(const Sprite& s, int width, int height, const tb::Texture* tex
 
 const Bitmap& ArtCache::SpriteBitmap(const Sprite& sprite, int width, int height,
                                      const tb::Texture* texture) {
+  // A picture that does not change across (a rectangle, a top-to-bottom gradient) is made one
+  // texel wide, and one that does not change down (a rectangle, a left-to-right gradient) one
+  // texel tall: stretched over its place it samples the very same colours, and a full-screen
+  // backdrop then costs a column of texels instead of a screen of them (twice over, with the
+  // GPU's copy).
+  if (sprite.shape == Sprite::Shape::Rect) {
+    width = height = 1;
+  } else if (sprite.shape == Sprite::Shape::Gradient) {
+    (sprite.vertical ? width : height) = 1;
+  }
   Key key{sprite.name, Fingerprint(sprite, texture), width, height};
   auto it = entries_.find(key);
   if (it == entries_.end()) {

@@ -9,6 +9,35 @@
 
 namespace tb::frontend {
 
+namespace {
+
+// A target that keeps nothing: what painting makes on the way (pictures, text) is all that
+// SceneRenderer::Prepare is after. It takes whole meshes, so none is lit on the CPU.
+class DiscardTarget final : public DrawTarget {
+ public:
+  DiscardTarget(int width, int height) : width_(width), height_(height) {}
+  int width() const override { return width_; }
+  int height() const override { return height_; }
+  void Clear(std::uint32_t) override {}
+  void ClearDepth() override {}
+  void Quad(const ScreenQuad&, const QuadStyle&) override {}
+  void Triangles(std::span<const ClipVertex>, std::span<const std::uint32_t>, const TriangleStyle&,
+                 bool, DrawKey) override {}
+  bool DrawsMeshes() const override { return true; }
+
+ private:
+  int width_, height_;
+};
+
+}  // namespace
+
+void SceneRenderer::Prepare(World& world) {
+  DiscardTarget target(world.screen().width, world.screen().height);
+  PaintContext ctx{world, target, art_, text_};
+  world_.Paint(ctx);
+  PaintUi(ctx);
+}
+
 void SceneRenderer::Draw(World& world, DrawTarget& target) {
   PaintContext ctx{world, target, art_, text_};
   world_.Paint(ctx);

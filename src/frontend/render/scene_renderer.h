@@ -27,6 +27,10 @@ class SceneRenderer {
   void Draw(World& world, DrawTarget& target);
   // Draws the world into `frame` with the software raster.
   void Draw(World& world, Framebuffer& frame);
+  // Makes what drawing the world as it is would need (its pictures at the sizes they show,
+  // its text laid out and rasterised) without drawing anything: a window does this beside
+  // opening itself, so that its first frame mostly draws.
+  void Prepare(World& world);
   bool has_fonts() const { return text_.ok(); }
 
   // Something drawn over the user interface every frame, in the order added: the sandbox

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 
 namespace tb::frontend {
 
@@ -21,7 +22,7 @@ constexpr float kMinShrink = 0.5f;
 
 // Atlas pages past which the atlas starts afresh at the end of a frame (a long run through
 // many sizes of many texts).
-constexpr int kMaxGlyphPages = 4;
+constexpr int kMaxGlyphPages = 16;
 
 // The next code point of UTF-8 text; malformed bytes read as U+FFFD, one byte each.
 char32_t NextCodePoint(const std::string& s, std::size_t& i) {
@@ -50,20 +51,43 @@ char32_t NextCodePoint(const std::string& s, std::size_t& i) {
 
 }  // namespace
 
+namespace {
+
+// A font file's bytes, read once for the whole process whatever the number of renderers
+// (the window's and the screenshots'), and kept while any renderer uses them.
+std::shared_ptr<const std::vector<unsigned char>> ReadFontFile(const std::string& path) {
+  static std::mutex mutex;
+  static std::map<std::string, std::weak_ptr<const std::vector<unsigned char>>> files;
+  std::lock_guard<std::mutex> lock(mutex);
+  std::weak_ptr<const std::vector<unsigned char>>& slot = files[path];
+  if (auto kept = slot.lock()) return kept;
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return nullptr;
+  const std::streamoff size = in.tellg();
+  if (size <= 0) return nullptr;
+  auto bytes = std::make_shared<std::vector<unsigned char>>(static_cast<std::size_t>(size));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(bytes->data()), size)) return nullptr;
+  slot = bytes;
+  return bytes;
+}
+
+}  // namespace
+
 struct TextRenderer::Face {
-  std::vector<unsigned char> data;  // the font file; stb_truetype reads it in place
+  std::shared_ptr<const std::vector<unsigned char>> data;  // stb_truetype reads it in place
   stbtt_fontinfo info{};
   int index = 0;                              // 0 regular, 1 bold (atlas keys)
   int ascent = 0, descent = 0, line_gap = 0;  // font units
 
   static std::unique_ptr<Face> Open(const std::string& path, int index) {
     if (path.empty()) return nullptr;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return nullptr;
     auto f = std::make_unique<Face>();
-    f->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    const int offset = stbtt_GetFontOffsetForIndex(f->data.data(), 0);
-    if (offset < 0 || !stbtt_InitFont(&f->info, f->data.data(), offset)) return nullptr;
+    f->data = ReadFontFile(path);
+    if (!f->data) return nullptr;
+    const unsigned char* bytes = f->data->data();
+    const int offset = stbtt_GetFontOffsetForIndex(bytes, 0);
+    if (offset < 0 || !stbtt_InitFont(&f->info, bytes, offset)) return nullptr;
     f->index = index;
     stbtt_GetFontVMetrics(&f->info, &f->ascent, &f->descent, &f->line_gap);
     return f;
@@ -84,19 +108,26 @@ std::string FindFontFile(bool bold) {
   return {};
 }
 
-TextRenderer::TextRenderer() {
-  const std::string regular = FindFontFile(false);
-  regular_ = Face::Open(regular, 0);
-  bold_ = Face::Open(FindFontFile(true), 1);
-  if (!regular_) {
-    std::fprintf(stderr,
-                 "TEXT: [%s] no usable DejaVu font found (install fonts-dejavu-core); text is "
-                 "not drawn\n",
-                 regular.empty() ? "DejaVuSans.ttf" : regular.c_str());
-  }
-}
+TextRenderer::TextRenderer() = default;
 
 TextRenderer::~TextRenderer() = default;
+
+bool TextRenderer::ok() const {
+  if (!opened_) {
+    // The faces are opened when text is first needed: a run that draws none reads no font.
+    opened_ = true;
+    const std::string regular = FindFontFile(false);
+    regular_ = Face::Open(regular, 0);
+    bold_ = Face::Open(FindFontFile(true), 1);
+    if (!regular_) {
+      std::fprintf(stderr,
+                   "TEXT: [%s] no usable DejaVu font found (install fonts-dejavu-core); text is "
+                   "not drawn\n",
+                   regular.empty() ? "DejaVuSans.ttf" : regular.c_str());
+    }
+  }
+  return regular_ != nullptr;
+}
 
 const TextRun& TextRenderer::Layout(const TextRequest& request) {
   if (request.text.empty() || !ok()) return empty_;

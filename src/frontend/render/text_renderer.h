@@ -53,8 +53,9 @@ class TextRenderer {
   TextRenderer(const TextRenderer&) = delete;
   TextRenderer& operator=(const TextRenderer&) = delete;
 
-  // Whether the fonts opened (without them every run is empty).
-  bool ok() const { return regular_ != nullptr; }
+  // Whether the fonts opened (without them every run is empty). They are opened on first
+  // need: by this or by the first run laid out.
+  bool ok() const;
 
   // The run laid out (empty for empty text or without fonts); valid until the next call to
   // EndFrame.
@@ -78,8 +79,9 @@ class TextRenderer {
   TextRun Shape(const TextRequest& r);
   TextRun ShapeAt(const TextRequest& r, int size, Face& face);
 
-  std::unique_ptr<Face> regular_;
-  std::unique_ptr<Face> bold_;  // null when only the regular face was found
+  mutable bool opened_ = false;
+  mutable std::unique_ptr<Face> regular_;
+  mutable std::unique_ptr<Face> bold_;  // null when only the regular face was found
   GlyphAtlas atlas_;
   std::map<TextRequest, Entry> cache_;
   std::uint64_t frame_ = 0;

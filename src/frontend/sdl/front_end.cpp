@@ -16,6 +16,7 @@
 #include "frontend/sdl/window.h"
 #include "runtime/options.h"
 #include "runtime/session.h"
+#include "runtime/startup_marks.h"
 
 namespace toybox::frontend {
 
@@ -27,6 +28,8 @@ namespace fe = tb::frontend;
 constexpr int kExitNoWindow = 1;
 // While paused in the background, how long to sleep between looks at the event queue.
 constexpr Uint32 kPausedPollMs = 50;
+// The first frames are marked in the start-up's times (startup_marks.h).
+constexpr std::uint64_t kMarkedFrames = 3;
 
 // Owns SDL's initialisation for one windowed run.
 class SdlScope {
@@ -66,6 +69,11 @@ int RunWindowed(runtime::Session& session, fe::AdPresenter& ads) {
     world.log().Error(std::string("WINDOW: SDL could not start: ") + SDL_GetError());
     return kExitNoWindow;
   }
+  runtime::StartupMark("SDL video started");
+  // The sound device opens beside the window (sdl_audio_output.h).
+  fe::AudioMixer mixer;
+  fe::SdlAudioOutput speaker;
+  speaker.Open();
   // Without a display SDL falls back to drivers that draw nowhere: a game nobody can see.
   // Those run only when asked for by name (SDL_VIDEODRIVER=offscreen, for tools).
   const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
@@ -84,11 +92,15 @@ int RunWindowed(runtime::Session& session, fe::AdPresenter& ads) {
     return session.inputs().Refusal(path);
   };
   std::string error;
-  std::unique_ptr<fe::Window> window = fe::Window::Open(wo, &error);
+  // The first frame's pictures and text are made while the window opens (nothing else
+  // touches the world meanwhile).
+  std::unique_ptr<fe::Window> window =
+      fe::Window::Open(wo, &error, [&world](fe::SceneRenderer& r) { r.Prepare(world); });
   if (!window) {
     world.log().Error(error);
     return kExitNoWindow;
   }
+  runtime::StartupMark("window open");
   world.log().Info(std::string("WINDOW: open (") + SDL_GetCurrentVideoDriver() + " video)");
   world.log().Info(window->renderer_note());
 
@@ -97,10 +109,6 @@ int RunWindowed(runtime::Session& session, fe::AdPresenter& ads) {
   fe::SdlSystem system(session.system());
   system.SetTrace(&world.trace());
   world.SetSystem(&system);
-
-  fe::AudioMixer mixer;
-  fe::SdlAudioOutput speaker;
-  speaker.Open(mixer, world.log());
 
   // The sandbox's ads over the game, as headless screenshots show them, and the presses
   // that land on them kept from the game.
@@ -111,6 +119,7 @@ int RunWindowed(runtime::Session& session, fe::AdPresenter& ads) {
   Uint64 last = SDL_GetPerformanceCounter();
   bool was_paused = false;
   bool covered = false;  // the world is paused under an ad
+  bool audio_settled = false;
   int code = runtime::kExitOk;
   const double min_frame = MinFrameSeconds(window->sdl_window());
   double played = 0;
@@ -139,14 +148,22 @@ int RunWindowed(runtime::Session& session, fe::AdPresenter& ads) {
     }
     // Music stops while an ad or the consent form covers the game, as in the background.
     if (world.paused() != covered) mixer.SetPaused(covered = world.paused());
+    if (!audio_settled && (audio_settled = speaker.Poll(mixer, world.log()))) {
+      runtime::StartupMark("audio settled");
+    }
     mixer.Sync(world, dt);
+    if (frame < kMarkedFrames) runtime::StartupMark("frame " + std::to_string(frame) + " stepped");
     window->Present(world);
+    if (frame < kMarkedFrames) runtime::StartupMark("frame " + std::to_string(frame) + " shown");
     world.trace().Flush();
     played += dt;
     ++frame;
+    // The last frame waits for nothing: a run of --frames N ends as soon as it is shown.
+    if (LengthReached(options, played, frame)) break;
     const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency;
     if (spent < min_frame) SDL_Delay(static_cast<Uint32>((min_frame - spent) * 1000.0));
   }
+  runtime::StartupMark("played");
   world.SetSystem(&session.system());
   return code;
 }

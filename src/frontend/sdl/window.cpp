@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "engine/world.h"
@@ -62,10 +63,10 @@ void SizeFromEnvironment(int& w, int& h) {
 
 }  // namespace
 
-Window::Window(const WindowOptions& options, Framebuffer frame)
-    : options_(options), frame_(std::move(frame)) {}
+Window::Window(const WindowOptions& options) : options_(options) {}
 
-std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string* error) {
+std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string* error,
+                                     const std::function<void(SceneRenderer&)>& meanwhile) {
   int w = options.width, h = options.height;
   SizeFromEnvironment(w, h);
   if (w <= 0 || h <= 0) {
@@ -95,14 +96,25 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string* 
   }
   const bool try_gpu = choice != WindowOptions::Renderer::kSoftware;
   if (try_gpu) {
-    // The frame is drawn offscreen: the window's own buffer needs no depth.
+    // Frames are drawn straight into the window's own buffer, 3D and all, so it has a depth
+    // buffer (without one, every frame is drawn offscreen and copied in).
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
   }
 
-  std::unique_ptr<Window> win(
-      new Window(options, Framebuffer(options.logical_width, options.logical_height)));
+  std::unique_ptr<Window> win(new Window(options));
+  // The helper has the renderer to itself until Open returns, whichever way it does (the
+  // window is let go after the helper is done with it).
+  struct Helper {
+    std::thread thread;
+    ~Helper() {
+      if (thread.joinable()) thread.join();
+    }
+  } helper;
+  if (meanwhile) {
+    helper.thread = std::thread([&meanwhile, &renderer = win->renderer_] { meanwhile(renderer); });
+  }
   win->window_ = SDL_CreateWindow(
       options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (try_gpu ? SDL_WINDOW_OPENGL : 0));
@@ -186,6 +198,7 @@ bool Window::OpenSoftware(std::string* error) {
     if (error) *error = std::string("WINDOW: no texture: ") + SDL_GetError();
     return false;
   }
+  frame_.emplace(options_.logical_width, options_.logical_height);
   return true;
 }
 
@@ -208,10 +221,13 @@ void Window::UpdateLetterbox() {
   box_ = FitLetterbox(options_.logical_width, options_.logical_height,
                       {static_cast<float>(ww), static_cast<float>(wh)},
                       {static_cast<float>(pw), static_cast<float>(ph)});
-  // The GPU draws the picture at the size it is shown.
+  // The GPU draws the picture at the size it is shown, on whole pixels of the window.
   if (gpu_ && box_.width >= 1 && box_.height >= 1) {
-    gpu_->SetRenderSize(static_cast<int>(std::lround(box_.width)),
-                        static_cast<int>(std::lround(box_.height)));
+    const int x = static_cast<int>(std::lround(box_.x)), y = static_cast<int>(std::lround(box_.y));
+    gpu_->SetOutput(0, pw, ph,
+                    {x, y, x + static_cast<int>(std::lround(box_.width)),
+                     y + static_cast<int>(std::lround(box_.height))},
+                    kBarColour);
   }
 }
 
@@ -287,13 +303,14 @@ bool Window::PumpEvents(World& world) {
 void Window::Upload() {
   // Only the band of rows that changed since the last frame goes up: a still picture (a
   // board waiting for a touch) costs the window a comparison, not an upload.
-  const int w = frame_.width(), h = frame_.height();
+  const Framebuffer& frame = *frame_;
+  const int w = frame.width(), h = frame.height();
   staged_.resize(static_cast<std::size_t>(w) * h);
   int first = h, last = -1;
   for (int y = 0; y < h; ++y) {
     std::uint32_t* staged = staged_.data() + static_cast<std::size_t>(y) * w;
-    const bool changed = reorder_ ? StageRow<true>(frame_.row(y), staged, w)
-                                  : StageRow<false>(frame_.row(y), staged, w);
+    const bool changed = reorder_ ? StageRow<true>(frame.row(y), staged, w)
+                                  : StageRow<false>(frame.row(y), staged, w);
     if (changed) {
       first = std::min(first, y);
       last = y;
@@ -319,10 +336,8 @@ std::string Window::CapturePath() {
 
 void Window::Present(World& world) {
   if (gpu_) {
-    renderer_.Draw(world, *gpu_);
-    int pw = 0, ph = 0;
-    SDL_GL_GetDrawableSize(window_, &pw, &ph);
-    gpu_->PresentTo(pw, ph, box_.x, box_.y, box_.width, box_.height, kBarColour);
+    shown_ = &world;
+    renderer_.Draw(world, *gpu_);  // into the window's buffer
     if (capture_requested_) {
       capture_requested_ = false;
       WriteCapture(world);
@@ -330,7 +345,7 @@ void Window::Present(World& world) {
     SDL_GL_SwapWindow(window_);
     return;
   }
-  renderer_.Draw(world, frame_);
+  renderer_.Draw(world, *frame_);
   Upload();
   SDL_SetRenderDrawColor(sdl_renderer_, kBar[0], kBar[1], kBar[2], 255);
   SDL_RenderClear(sdl_renderer_);
@@ -362,11 +377,19 @@ void Window::WriteCapture(World& world) {
 }
 
 bool Window::CaptureGpu(const std::string& path, std::string* error) {
+  if (!shown_) {
+    if (error) *error = "SCREENSHOT: nothing shown yet";
+    return false;
+  }
+  // The window's buffer is undefined once shown, and the offscreen frame lags behind one drawn
+  // straight into the window: the world shown is drawn again (unchanged, so through the
+  // offscreen frame, which is then copied in) and read back.
+  renderer_.Draw(*shown_, *gpu_);
   int pw = 0, ph = 0;
   SDL_GL_GetDrawableSize(window_, &pw, &ph);
-  gpu_->PresentTo(pw, ph, box_.x, box_.y, box_.width, box_.height, kBarColour);
-  const int x = static_cast<int>(box_.x), y = static_cast<int>(box_.y);
-  const int w = static_cast<int>(box_.width), h = static_cast<int>(box_.height);
+  const int x = static_cast<int>(std::lround(box_.x)), y = static_cast<int>(std::lround(box_.y));
+  const int w = static_cast<int>(std::lround(box_.width));
+  const int h = static_cast<int>(std::lround(box_.height));
   std::vector<std::uint8_t> rgba;
   if (w <= 0 || h <= 0 || !gpu_->ReadShown(ph, x, y, w, h, rgba)) {
     if (error) *error = "SCREENSHOT: could not read the window back from the GPU";

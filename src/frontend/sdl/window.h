@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,11 @@ struct WindowOptions {
 class Window {
  public:
   // Opens the window (SDL video must be initialised); null with a reason when it cannot.
-  static std::unique_ptr<Window> Open(const WindowOptions& options, std::string* error);
+  // `meanwhile`, when given, runs with the window's renderer on a helper thread while the
+  // window and its GL context are made (SceneRenderer::Prepare, say); what it touches is the
+  // caller's to keep still until Open returns.
+  static std::unique_ptr<Window> Open(const WindowOptions& options, std::string* error,
+                                      const std::function<void(SceneRenderer&)>& meanwhile = {});
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
@@ -81,12 +86,11 @@ class Window {
   const std::string& renderer_note() const { return note_; }
   // The GPU's draw target (null when the software renderer draws).
   GlesTarget* gpu() const { return gpu_.get(); }
-  const Framebuffer& frame() const { return frame_; }
   const Letterbox& letterbox() const { return box_; }
   SDL_Window* sdl_window() const { return window_; }
 
  private:
-  Window(const WindowOptions& options, Framebuffer frame);
+  explicit Window(const WindowOptions& options);
   void UpdateLetterbox();
   // The frame into the texture: the rows that changed since the last upload.
   void Upload();
@@ -102,9 +106,12 @@ class Window {
   SDL_Renderer* sdl_renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   void* gl_context_ = nullptr;  // SDL_GLContext
+  World* shown_ = nullptr;      // the world last presented: a capture draws it again
   std::unique_ptr<GlesTarget> gpu_;
   std::string note_;
-  Framebuffer frame_;
+  // What the software renderer draws into (a screen of pixels and depths): made only when
+  // it draws, since the GPU draws into a frame of its own.
+  std::optional<Framebuffer> frame_;
   SceneRenderer renderer_;
   InputMapper input_;
   Letterbox box_;

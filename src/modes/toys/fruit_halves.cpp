@@ -30,10 +30,11 @@ tb::Image* HalfImage(tb::GameObject& halves, std::size_t i) {
 std::optional<glm::vec4> MeanColour(tb::Assets& assets, const std::string& sprite) {
   const tb::Sprite* s = assets.GetSprite(sprite);
   const tb::Texture* t = s && !s->texture.empty() ? assets.GetTexture(s->texture) : nullptr;
-  if (!t || !t->pixels || t->pixels->empty()) return std::nullopt;
+  const auto pixels = t ? t->Pixels() : nullptr;
+  if (!pixels || pixels->empty()) return std::nullopt;
   glm::dvec3 sum(0.0);
   std::size_t n = 0;
-  const std::vector<std::uint8_t>& p = *t->pixels;
+  const std::vector<std::uint8_t>& p = *pixels;
   for (std::size_t i = 0; i + 3 < p.size(); i += 4) {
     if (p[i + 3] < 200) continue;
     sum += glm::dvec3(p[i], p[i + 1], p[i + 2]);

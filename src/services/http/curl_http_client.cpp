@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "services/http/curl_library.h"
+
 namespace tb {
 namespace {
 
@@ -26,11 +28,6 @@ constexpr const char* kUserAgent = "toybox/" TOYBOX_VERSION;
 constexpr const char* kUserAgent = "toybox";
 #endif
 
-void InitCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
@@ -40,23 +37,23 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 
 // Why `url` may not be requested, or empty when it may. Decided before any network access,
 // with libcurl's own parser so that it agrees with what the transfer would fetch.
-std::string RefusalOf(const std::string& url) {
+std::string RefusalOf(const CurlLibrary& curl, const std::string& url) {
   // libcurl reads the address as a C string: a NUL would make it fetch something else.
   if (url.find('\0') != std::string::npos) return "address holds a NUL byte";
-  CURLU* parsed = curl_url();
+  CURLU* parsed = curl.url();
   if (!parsed) return "out of memory";
   std::string refusal;
-  const CURLUcode set = curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0);
+  const CURLUcode set = curl.url_set(parsed, CURLUPART_URL, url.c_str(), 0);
   char* scheme = nullptr;
   if (set != CURLUE_OK) {
-    refusal = std::string("malformed address: ") + curl_url_strerror(set);
-  } else if (curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK || !scheme) {
+    refusal = std::string("malformed address: ") + curl.url_strerror(set);
+  } else if (curl.url_get(parsed, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK || !scheme) {
     refusal = "address without a scheme";
   } else if (!EqualsIgnoringCase(scheme, "http") && !EqualsIgnoringCase(scheme, "https")) {
     refusal = std::string("scheme \"") + scheme + "\" is not allowed: only http and https";
   }
-  curl_free(scheme);
-  curl_url_cleanup(parsed);
+  curl.free(scheme);
+  curl.url_cleanup(parsed);
   return refusal;
 }
 
@@ -74,15 +71,23 @@ struct CurlHttpClient::Transfer {
   char error[CURL_ERROR_SIZE] = {};
 };
 
-CurlHttpClient::CurlHttpClient(HttpLimits limits) : limits_(limits) {
-  InitCurlOnce();
-  multi_ = curl_multi_init();
-  if (!multi_) throw std::runtime_error("libcurl: cannot create a multi handle");
-}
+CurlHttpClient::CurlHttpClient(HttpLimits limits) : limits_(limits) {}
 
 CurlHttpClient::~CurlHttpClient() {
   for (auto& [id, transfer] : transfers_) Release(*transfer);
-  curl_multi_cleanup(multi_);
+  if (multi_) curl_->multi_cleanup(multi_);
+}
+
+bool CurlHttpClient::Ready(std::string* why) {
+  if (multi_) return true;
+  if (!curl_ && !(curl_ = LoadCurl(why))) return false;
+  multi_ = curl_->multi_init();
+  if (!multi_) *why = "libcurl: cannot create a multi handle";
+  return multi_ != nullptr;
+}
+
+void CurlHttpClient::Prepare() {
+  if (!curl_) PreloadCurl();
 }
 
 RequestId CurlHttpClient::GetText(std::string url, Callback done) {
@@ -100,7 +105,8 @@ RequestId CurlHttpClient::Start(HttpRequestKind kind, std::string url, Callback 
                          std::move(done), nullptr});
     return id;
   };
-  if (std::string why = RefusalOf(url); !why.empty()) return refuse(std::move(why));
+  if (std::string why; !Ready(&why)) return refuse(std::move(why));
+  if (std::string why = RefusalOf(*curl_, url); !why.empty()) return refuse(std::move(why));
   if (!Reachable()) return refuse("offline: the internet is unreachable");
 
   auto transfer = std::make_unique<Transfer>();
@@ -109,39 +115,40 @@ RequestId CurlHttpClient::Start(HttpRequestKind kind, std::string url, Callback 
   transfer->url = url;
   transfer->body_limit =
       kind == HttpRequestKind::kText ? limits_.max_text_bytes : limits_.max_image_bytes;
-  CURL* easy = curl_easy_init();
+  CURL* easy = curl_->easy_init();
   if (!easy) return refuse("libcurl: cannot create a transfer");
   transfer->easy = easy;
 
   // The options that keep a hostile server in check must take, or the request is refused.
   const bool guarded =
-      curl_easy_setopt(easy, CURLOPT_URL, transfer->url.c_str()) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, kAllowedProtocols) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_MAXREDIRS, limits_.max_redirects) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, limits_.request_timeout_ms) == CURLE_OK;
+      curl_->easy_setopt(easy, CURLOPT_URL, transfer->url.c_str()) == CURLE_OK &&
+      curl_->easy_setopt(easy, CURLOPT_PROTOCOLS_STR, kAllowedProtocols) == CURLE_OK &&
+      curl_->easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols) == CURLE_OK &&
+      curl_->easy_setopt(easy, CURLOPT_MAXREDIRS, limits_.max_redirects) == CURLE_OK &&
+      curl_->easy_setopt(easy, CURLOPT_TIMEOUT_MS, limits_.request_timeout_ms) == CURLE_OK;
   if (!guarded) {
-    curl_easy_cleanup(easy);
+    curl_->easy_cleanup(easy);
     return refuse("libcurl: cannot apply the request limits");
   }
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, limits_.connect_timeout_ms);
+  curl_->easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_->easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, limits_.connect_timeout_ms);
   if (limits_.low_speed_bytes_per_second > 0 && limits_.low_speed_seconds > 0) {
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, limits_.low_speed_bytes_per_second);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, limits_.low_speed_seconds);
+    curl_->easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, limits_.low_speed_bytes_per_second);
+    curl_->easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, limits_.low_speed_seconds);
   }
   // Refuses an announced oversized body at once; bodies of unknown length are capped while
   // they arrive, in KeepBody.
-  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer->body_limit));
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CurlHttpClient::KeepBody);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error);
-  curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_USERAGENT, kUserAgent);
+  curl_->easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(transfer->body_limit));
+  curl_->easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CurlHttpClient::KeepBody);
+  curl_->easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+  curl_->easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error);
+  curl_->easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
+  curl_->easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_->easy_setopt(easy, CURLOPT_USERAGENT, kUserAgent);
 
-  if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
-    curl_easy_cleanup(easy);
+  if (curl_->multi_add_handle(multi_, easy) != CURLM_OK) {
+    curl_->easy_cleanup(easy);
     return refuse("libcurl: cannot start the transfer");
   }
   transfer->done = std::move(done);
@@ -171,8 +178,8 @@ void CurlHttpClient::Poll() {
   if (!transfers_.empty() && !Reachable()) DropAll("offline: the connection was lost");
   if (!transfers_.empty()) {
     int running = 0;
-    if (poll_wait_ms_ > 0) curl_multi_poll(multi_, nullptr, 0, poll_wait_ms_, nullptr);
-    curl_multi_perform(multi_, &running);
+    if (poll_wait_ms_ > 0) curl_->multi_poll(multi_, nullptr, 0, poll_wait_ms_, nullptr);
+    curl_->multi_perform(multi_, &running);
     Collect();
   }
 
@@ -196,10 +203,10 @@ void CurlHttpClient::Poll() {
 
 void CurlHttpClient::Collect() {
   int queued = 0;
-  while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+  while (CURLMsg* message = curl_->multi_info_read(multi_, &queued)) {
     if (message->msg != CURLMSG_DONE) continue;
     char* handle_private = nullptr;
-    curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &handle_private);
+    curl_->easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &handle_private);
     auto* transfer = reinterpret_cast<Transfer*>(handle_private);
     // `message` is only valid until the handle is removed.
     const CURLcode code = message->data.result;
@@ -221,7 +228,7 @@ void CurlHttpClient::DropAll(const std::string& why) {
     auto node = transfers_.extract(id);
     Transfer& transfer = *node.mapped();
     long status = 0;
-    curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_->easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
     HttpResult result = NetworkErrorResult(why);
     result.status = status;
     finished_.push_back(
@@ -233,14 +240,14 @@ void CurlHttpClient::DropAll(const std::string& why) {
 HttpResult CurlHttpClient::ResultOf(Transfer& transfer, int curl_code,
                                     std::shared_ptr<ImageDecodeQueue::Pending>* decoding) {
   long status = 0;
-  curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+  curl_->easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
   const auto code = static_cast<CURLcode>(curl_code);
   if (code != CURLE_OK) {
     std::string why;
     if (transfer.over_limit || code == CURLE_FILESIZE_EXCEEDED) {
       why = "reply body over the limit of " + std::to_string(transfer.body_limit) + " bytes";
     } else {
-      why = transfer.error[0] ? transfer.error : curl_easy_strerror(code);
+      why = transfer.error[0] ? transfer.error : curl_->easy_strerror(code);
     }
     HttpResult result = NetworkErrorResult(std::move(why));
     result.status = status;
@@ -275,8 +282,8 @@ void CurlHttpClient::TakePicture(Finished& finished) {
 
 void CurlHttpClient::Release(Transfer& transfer) {
   if (!transfer.easy) return;
-  curl_multi_remove_handle(multi_, transfer.easy);
-  curl_easy_cleanup(transfer.easy);
+  curl_->multi_remove_handle(multi_, transfer.easy);
+  curl_->easy_cleanup(transfer.easy);
   transfer.easy = nullptr;
 }
 

@@ -32,6 +32,8 @@
 
 namespace tb {
 
+struct CurlLibrary;
+
 class CurlHttpClient final : public HttpClient {
  public:
   explicit CurlHttpClient(HttpLimits limits = {});
@@ -40,6 +42,9 @@ class CurlHttpClient final : public HttpClient {
   CurlHttpClient(const CurlHttpClient&) = delete;
   CurlHttpClient& operator=(const CurlHttpClient&) = delete;
 
+  // Starts loading libcurl (curl_library.h) on a helper thread; without it the first
+  // request loads it.
+  void Prepare() override;
   RequestId GetText(std::string url, Callback done) override;
   RequestId GetImage(std::string url, Callback done) override;
   void Poll() override;
@@ -70,6 +75,8 @@ class CurlHttpClient final : public HttpClient {
   };
 
   RequestId Start(HttpRequestKind kind, std::string url, Callback done);
+  // libcurl loaded and the multi handle made; false with why when they cannot be.
+  bool Ready(std::string* why);
   void Collect();
   bool Reachable() const { return !reachable_ || reachable_(); }
   // Ends every running transfer as a network error (the connection went away).
@@ -84,7 +91,8 @@ class CurlHttpClient final : public HttpClient {
   static std::size_t KeepBody(char* data, std::size_t size, std::size_t count, void* transfer);
 
   HttpLimits limits_;
-  void* multi_ = nullptr;  // CURLM*
+  const CurlLibrary* curl_ = nullptr;  // loaded with the first request
+  void* multi_ = nullptr;              // CURLM*
   RequestId next_id_ = 1;
   std::uint64_t next_sequence_ = 0;
   std::unordered_map<RequestId, std::unique_ptr<Transfer>> transfers_;

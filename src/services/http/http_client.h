@@ -93,6 +93,9 @@ class HttpClient {
   virtual void Cancel(RequestId id) = 0;
   // Requests sent whose callback has not been called yet and that were not cancelled.
   virtual std::size_t InFlight() const = 0;
+  // Start-up is over: a client may now get ready for its first request off the main thread
+  // (the desktop client loads libcurl). Requests work without it.
+  virtual void Prepare() {}
 
   void SetTraceHook(TraceHook hook) { trace_hook_ = std::move(hook); }
 

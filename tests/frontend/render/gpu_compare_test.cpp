@@ -3,6 +3,7 @@
 // pixels may differ by more than 8/255 in a channel (edges, filtering), and no 16 x 16 block
 // may differ wholly (an object missing or misplaced). Skipped where no context can be had.
 // With TOYBOX_SHOT_DIR set, both pictures of every case are written there.
+#include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -64,6 +65,26 @@ Difference Compare(const Framebuffer& a, const Framebuffer& b) {
   return d;
 }
 
+// The two pictures agree within the tolerance and no block is wholly different.
+void ExpectAlike(const Framebuffer& soft, const Framebuffer& hard, const std::string& name) {
+  const Difference d = Compare(soft, hard);
+  EXPECT_LE(d.share, kMaxDifferent) << name;
+  EXPECT_EQ(d.whole_blocks, 0) << name << ": first at " << d.first_x << ", " << d.first_y;
+}
+
+// Gameplay straight in the pop-it view of `board`, settled for half a second.
+bool OpenPopit(testing::TestWorld& t, int board) {
+  t.prefs.SetInt("Fidget", board);
+  t.prefs.SetInt("Tutorial", 2);
+  t.LoadContent("Gameplay");
+  t.Frames(1);
+  toybox::GameManager* game = toybox::GameManager::instance(t.world);
+  if (!game) return false;
+  game->setColor(0);
+  t.Seconds(0.5);
+  return true;
+}
+
 class GpuCompare : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -87,11 +108,9 @@ class GpuCompare : public ::testing::Test {
       EXPECT_TRUE(WritePng(soft, std::string(dir) + "/" + name + "-software.png", &err)) << err;
       EXPECT_TRUE(WritePng(hard, std::string(dir) + "/" + name + "-gpu.png", &err)) << err;
     }
-    const Difference d = Compare(soft, hard);
-    RecordProperty(name + "_differing_pixels", std::to_string(d.share));
+    RecordProperty(name + "_differing_pixels", std::to_string(Compare(soft, hard).share));
     RecordProperty(name + "_draw_calls", std::to_string(gpu_->draw_calls()));
-    EXPECT_LE(d.share, kMaxDifferent) << name;
-    EXPECT_EQ(d.whole_blocks, 0) << name << ": first at " << d.first_x << ", " << d.first_y;
+    ExpectAlike(soft, hard, name);
     EXPECT_LE(gpu_->draw_calls(), 50u) << name;
   }
 
@@ -129,6 +148,8 @@ TEST_F(GpuCompare, MovingStatesLookTheSame) {
   };
   const Case cases[] = {
       {"popping", "Gameplay", 0, {180, 500}, {560, 760}, 20, false},
+      // The largest board: its hundred bubbles in a few instanced draws.
+      {"popping-100", "Gameplay", 45, {140, 270}, {580, 700}, 20, false},
       {"squished-slime", "SlimeAsmr", -1, {360, 640}, {380, 660}, 12, false},
       {"balloon", "BaloonScene", -1, {360, 700}, {362, 702}, 90, false},
       {"fruit-slice", "FruitCollecting", -1, {100, 600}, {620, 640}, 15, false},
@@ -202,6 +223,106 @@ TEST_F(GpuCompare, MovingStatesLookTheSame) {
   }
 }
 
+// A window's own buffer, as a framebuffer of colour and 24-bit depth.
+struct OutputBuffer {
+  OutputBuffer(int w, int h) {
+    glGenFramebuffers(1, &fbo);
+    glGenRenderbuffers(2, rb);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb[0]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb[1]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb[0]);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rb[1]);
+    ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+  ~OutputBuffer() {
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteRenderbuffers(2, rb);
+  }
+  GLuint fbo = 0, rb[2] = {0, 0};
+  bool ok = false;
+};
+
+// Frames drawn again whole go straight into the window's buffer, inside the letterbox's bars;
+// a frame that did not change is drawn offscreen and copied in. Both show what the software
+// raster draws.
+TEST_F(GpuCompare, FramesDrawnStraightIntoTheWindowLookTheSame) {
+  testing::TestWorld t;
+  ASSERT_TRUE(OpenPopit(t, 0));
+  const int w = t.world.screen().width, h = t.world.screen().height;
+  constexpr int kBar = 24;  // a bar each side
+  constexpr std::uint32_t kBarColour = 0x1c142cu;
+  OutputBuffer out(w + 2 * kBar, h);
+  ASSERT_TRUE(out.ok);
+  std::string err;
+  gpu_ = GlesTarget::Create(w, h, ShaderDialect::kEs300, &err);
+  ASSERT_TRUE(gpu_) << err;
+  ASSERT_TRUE(gpu_->SetOutput(out.fbo, w + 2 * kBar, h, {kBar, 0, kBar + w, h}, kBarColour));
+  Framebuffer soft(w, h);
+  software_.Draw(t.world, soft);
+  auto shown = [&](const char* name, bool direct) {
+    SCOPED_TRACE(name);
+    gpu_renderer_.Draw(t.world, *gpu_);
+    EXPECT_EQ(gpu_->drawn_direct(), direct);
+    std::vector<std::uint8_t> rgba;
+    ASSERT_TRUE(gpu_->ReadShown(h, 0, 0, w + 2 * kBar, h, rgba));
+    Framebuffer picture(w, h);
+    int wrong_bars = 0;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w + 2 * kBar; ++x) {
+        const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * (w + 2 * kBar) + x) * 4];
+        const std::uint32_t c =
+            0xff000000u | (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+        if (x < kBar || x >= kBar + w) {
+          wrong_bars += c != (0xff000000u | kBarColour);
+        } else {
+          picture.row(y)[x - kBar] = c;
+        }
+      }
+    }
+    EXPECT_EQ(wrong_bars, 0);
+    ExpectAlike(soft, picture, name);
+  };
+  shown("drawn whole", true);
+  shown("unchanged: copied from the offscreen frame", false);
+}
+
+// Solid meshes may be drawn nearest first, but only where that cannot change the picture: two
+// flat ones at the same depth, overlapping, still show the one drawn first where they meet.
+TEST_F(GpuCompare, SolidMeshesAtOneDepthKeepTheirOrder) {
+  testing::TestWorld t;
+  GameObject& cam = t.world.CreateObject("Main Camera");
+  cam.SetTag(Camera::kMainTag);
+  cam.transform().SetLocalPosition({0.0f, 0.0f, -8.0f});
+  cam.AddComponent<Camera>()->backgroundColor = {0.1f, 0.1f, 0.1f, 1.0f};
+  struct Flat {
+    const char* material;
+    glm::vec4 color;
+    glm::vec3 at;
+    float size;
+  };
+  // Far to near in the order drawn: a wall behind, two at one depth, one wholly nearer.
+  const Flat flats[] = {{"Wall", {0.3f, 0.5f, 0.9f, 1.0f}, {0.0f, 0.0f, 4.0f}, 12.0f},
+                        {"First", {0.9f, 0.2f, 0.2f, 1.0f}, {-0.6f, 0.0f, 0.0f}, 2.5f},
+                        {"Second", {0.2f, 0.8f, 0.3f, 1.0f}, {0.6f, 0.3f, 0.0f}, 2.5f},
+                        {"Near", {0.95f, 0.85f, 0.2f, 1.0f}, {0.0f, -0.8f, -1.0f}, 1.5f}};
+  for (const Flat& f : flats) {
+    Material& m = Assets::Of(t.world).AddMaterial(f.material);
+    m.SetShader("unlit");
+    m.SetColor("_Color", f.color);
+    GameObject& o = t.world.CreateObject(f.material);
+    o.transform().SetLocalPosition(f.at);
+    o.transform().SetLocalScale(glm::vec3(f.size));
+    o.AddComponent<MeshFilter>()->OwnMesh() = MakePlane({1.0f, 1.0f}, 1);
+    o.AddComponent<MeshRenderer>()->SetMaterial(AssetRef<Material>::Named(t.world, f.material));
+  }
+  t.Frames(1);
+  Expect(t.world, "one-depth");
+}
+
 // Meshes stay on the GPU: sent once, sent again (in place, without their indices) only when
 // they change, and lit there as the software raster lights them; a mirrored mesh and one
 // naming a vertex past its end among them.
@@ -254,6 +375,44 @@ TEST_F(GpuCompare, MeshesAreSentOnceAndAgainOnlyWhenTheyChange) {
   EXPECT_EQ(gpu_->mesh_uploads(), 1u);
   EXPECT_GT(gpu_->bytes_uploaded(), 0u);
   EXPECT_LT(gpu_->bytes_uploaded(), whole);
+}
+
+// Where a desktop offers no OpenGL ES context, the window draws through a desktop core
+// profile with the same calls and the shaders in its dialect: scenes and moving states
+// look the same there too.
+TEST(GpuCompareDesktopCore, ScenesLookTheSame) {
+  testing::EglContext core(testing::EglContext::Api::kDesktopCore);
+  if (!core.ok()) GTEST_SKIP() << "no offscreen desktop core context: " << core.why();
+  std::unique_ptr<GlesTarget> gpu;
+  SceneRenderer software, hardware;
+  auto expect = [&](World& world, const std::string& name) {
+    const int w = world.screen().width, h = world.screen().height;
+    if (!gpu) {
+      std::string err;
+      gpu = GlesTarget::Create(w, h, ShaderDialect::kCore330, &err);
+      ASSERT_TRUE(gpu) << err;
+    }
+    Framebuffer soft(w, h), hard(w, h);
+    software.Draw(world, soft);
+    hardware.Draw(world, *gpu);
+    ASSERT_TRUE(gpu->ReadFrame(hard));
+    ExpectAlike(soft, hard, name);
+  };
+  for (const char* scene : {"MainMenu", "SlimeAsmr", "LightSceneOn"}) {
+    testing::TestWorld t;
+    t.LoadContent(scene);
+    t.Seconds(1.0);
+    expect(t.world, scene);
+  }
+  // The largest board while a finger pops its bubbles: instanced meshes, particles, text.
+  testing::TestWorld t;
+  ASSERT_TRUE(OpenPopit(t, 45));
+  t.world.input().PushDown({140, 270});
+  for (int i = 1; i <= 20; ++i) {
+    t.world.input().PushMove(glm::vec2(140, 270) + glm::vec2(440, 430) * (i / 20.0f));
+    t.Frames(1);
+  }
+  expect(t.world, "popping-100");
 }
 
 }  // namespace

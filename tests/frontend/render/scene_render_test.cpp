@@ -91,5 +91,24 @@ TEST(SceneRender, RetainedMeshesDrawWhatAFreshDrawWould) {
   EXPECT_GT(replayed, 100u);  // the still meshes did replay
 }
 
+// A renderer that has prepared a scene (its pictures and text made beforehand, as a window
+// does while it opens) draws the very picture a renderer that has not would.
+TEST(SceneRender, APreparedRendererDrawsWhatAFreshOneWould) {
+  for (const char* scene : {"Splash", "MainMenu", "ModeSelection"}) {
+    SCOPED_TRACE(scene);
+    testing::TestWorld t;
+    t.LoadContent(scene);
+    t.Frames(1);
+    SceneRenderer prepared, fresh;
+    prepared.Prepare(t.world);
+    Framebuffer a(t.world.screen().width, t.world.screen().height);
+    Framebuffer b(t.world.screen().width, t.world.screen().height);
+    prepared.Draw(t.world, a);
+    fresh.Draw(t.world, b);
+    EXPECT_GT(DistinctColours(a), 3u);
+    EXPECT_TRUE(a.pixels() == b.pixels());
+  }
+}
+
 }  // namespace
 }  // namespace tb::frontend

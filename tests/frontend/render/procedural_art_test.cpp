@@ -1,0 +1,96 @@
+// Flat sprites (rectangles and gradients) are made a row at a time: every texel still gets
+// the colour of its own place, a top-to-bottom gradient changing down and not across, a
+// left-to-right one across and not down. The art cache keeps them one texel thick along the
+// way they do not change, and drawn stretched they give the very pixels of the full picture.
+#include "frontend/render/procedural_art.h"
+
+#include <gtest/gtest.h>
+
+#include "frontend/render/quad_raster.h"
+
+namespace tb::frontend {
+namespace {
+
+struct FlatCase {
+  const char* name;
+  Sprite::Shape shape;
+  bool vertical;
+  bool varies_down, varies_across;
+};
+
+constexpr FlatCase kFlatCases[] = {
+    {"rect", Sprite::Shape::Rect, true, false, false},
+    {"top to bottom", Sprite::Shape::Gradient, true, true, false},
+    {"left to right", Sprite::Shape::Gradient, false, false, true},
+};
+
+TEST(ProceduralArt, FlatSpritesVaryOnlyAlongTheirDirection) {
+  for (const FlatCase& c : kFlatCases) {
+    SCOPED_TRACE(c.name);
+    Sprite s;
+    s.shape = c.shape;
+    s.vertical = c.vertical;
+    s.color = {1.0f, 0.0f, 0.0f, 1.0f};
+    s.color2 = {0.0f, 0.0f, 1.0f, 0.5f};
+    const int w = 37, h = 23;
+    const Bitmap b = DrawSprite(s, w, h, nullptr);
+    ASSERT_EQ(b.width, w);
+    ASSERT_EQ(b.height, h);
+    EXPECT_EQ(b.at(0, 0), PackPremultiplied(s.color + (s.color2 - s.color) *
+                                                          (c.shape == Sprite::Shape::Rect
+                                                               ? 0.0f
+                                                               : 0.5f / (c.vertical ? h : w))));
+    EXPECT_EQ(b.at(w - 1, 0) != b.at(0, 0), c.varies_across);
+    EXPECT_EQ(b.at(0, h - 1) != b.at(0, 0), c.varies_down);
+    // Each texel equals the one its direction says it must repeat.
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const int rx = c.varies_across ? x : 0, ry = c.varies_down ? y : 0;
+        ASSERT_EQ(b.at(x, y), b.at(rx, ry)) << x << ", " << y;
+      }
+    }
+    if (c.varies_down) {
+      EXPECT_EQ(b.at(5, h - 1),
+                PackPremultiplied(s.color + (s.color2 - s.color) * ((h - 0.5f) / h)));
+    }
+    if (c.varies_across) {
+      EXPECT_EQ(b.at(w - 1, 5),
+                PackPremultiplied(s.color + (s.color2 - s.color) * ((w - 0.5f) / w)));
+    }
+  }
+}
+
+TEST(ProceduralArt, ThinFlatPicturesDrawTheSamePixelsAsFullOnes) {
+  for (const FlatCase& c : kFlatCases) {
+    SCOPED_TRACE(c.name);
+    Sprite s;
+    s.name = c.name;
+    s.shape = c.shape;
+    s.vertical = c.vertical;
+    s.color = {1.0f, 0.6f, 0.7f, 1.0f};
+    s.color2 = {0.6f, 0.5f, 1.0f, 0.8f};
+    const int w = 180, h = 320;
+    ArtCache cache;
+    const Bitmap& thin = cache.SpriteBitmap(s, w, h, nullptr);
+    EXPECT_EQ(thin.width, c.varies_across ? w : 1);
+    EXPECT_EQ(thin.height, c.varies_down ? h : 1);
+    Bitmap full = DrawSprite(s, w, h, nullptr);
+    full.serial = NewSerial();
+    Framebuffer a(w + 20, h + 20), b(w + 20, h + 20);
+    a.Clear(0xff203040u);
+    b.Clear(0xff203040u);
+    QuadStyle style;
+    ScreenQuad quad;
+    quad.origin = {10.0f, 10.0f};
+    quad.axis_u = {static_cast<float>(w), 0.0f};
+    quad.axis_v = {0.0f, static_cast<float>(h)};
+    style.texture = &thin;
+    DrawQuad(a, quad, style);
+    style.texture = &full;
+    DrawQuad(b, quad, style);
+    EXPECT_EQ(a.pixels(), b.pixels());
+  }
+}
+
+}  // namespace
+}  // namespace tb::frontend

@@ -1,0 +1,91 @@
+// The sound device opens beside the window: the mixer is attached once it is open, and when
+// there is no sound at all the run goes on silently, with one line saying why and SDL's
+// audio shut down again (nothing left for quitting to wait on).
+#include "frontend/sdl/sdl_audio_output.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/log.h"
+
+namespace tb::frontend {
+namespace {
+
+// Polls until the output settles (the opening is bounded by SDL's own start-up).
+bool Settle(SdlAudioOutput& out, AudioMixer& mixer, Log& log) {
+  for (int i = 0; i < 2000; ++i) {
+    if (out.Poll(mixer, log)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+struct Driver {
+  explicit Driver(const char* name) { SDL_SetHint(SDL_HINT_AUDIODRIVER, name); }
+  ~Driver() { SDL_SetHint(SDL_HINT_AUDIODRIVER, nullptr); }
+};
+
+TEST(SdlAudioOutput, AttachesTheDeviceOnceOpenAndDetachesOnClose) {
+  Driver driver("dummy");
+  ASSERT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+  AudioMixer mixer;
+  Log log;
+  std::vector<std::string> lines;
+  log.SetStderr(false);
+  log.AddSink([&](LogLevel, std::string_view text) { lines.emplace_back(text); });
+  {
+    SdlAudioOutput out;
+    EXPECT_FALSE(out.Poll(mixer, log));  // not asked to open yet
+    out.Open();
+    ASSERT_TRUE(Settle(out, mixer, log));
+    EXPECT_TRUE(mixer.has_device());
+    EXPECT_TRUE(lines.empty());
+    out.Close();
+    EXPECT_FALSE(mixer.has_device());
+  }
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+TEST(SdlAudioOutput, WithoutSoundPlaysSilentlyAndStopsSdlAudio) {
+  // No driver at all, and a driver that starts but whose device cannot open (SDL's file
+  // writer aimed at a folder that is not there).
+  setenv("SDL_DISKAUDIOFILE", "/no/such/folder/toybox-sound.raw", 1);
+  for (const char* name : {"no-such-driver", "disk"}) {
+    SCOPED_TRACE(name);
+    Driver driver(name);
+    AudioMixer mixer;
+    Log log;
+    std::vector<std::string> lines;
+    log.SetStderr(false);
+    log.AddSink([&](LogLevel, std::string_view text) { lines.emplace_back(text); });
+    SdlAudioOutput out;
+    out.Open();
+    ASSERT_TRUE(Settle(out, mixer, log));
+    EXPECT_FALSE(mixer.has_device());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("playing silently"), std::string::npos) << lines[0];
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    // Settled once: nothing more is said.
+    EXPECT_TRUE(out.Poll(mixer, log));
+    EXPECT_EQ(lines.size(), 1u);
+  }
+  unsetenv("SDL_DISKAUDIOFILE");
+}
+
+TEST(SdlAudioOutput, ReadsTheKernelsListOfSoundCards) {
+  EXPECT_FALSE(ListsASoundCard(""));
+  EXPECT_FALSE(ListsASoundCard("--- no soundcards ---\n"));
+  EXPECT_TRUE(
+      ListsASoundCard(" 0 [PCH            ]: HDA-Intel - HDA Intel PCH\n"
+                      "                      HDA Intel PCH at 0xf7f10000 irq 32\n"));
+  EXPECT_TRUE(ListsASoundCard("--- header ---\n 1 [USB ]: USB-Audio - Headset\n"));
+}
+
+}  // namespace
+}  // namespace tb::frontend
