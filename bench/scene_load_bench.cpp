@@ -7,6 +7,7 @@
 // exits: open the session on the repository's content, load the first scene, play a frame.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -14,7 +15,6 @@
 #include <vector>
 
 #include "cli/options.h"
-#include "runtime/session.h"
 #include "engine/content.h"
 #include "engine/engine_components.h"
 #include "engine/prefs.h"
@@ -23,6 +23,7 @@
 #include "engine/ui.h"
 #include "engine/world.h"
 #include "register_game.h"
+#include "runtime/session.h"
 
 namespace {
 
@@ -106,15 +107,27 @@ void GameplayLoad(benchmark::State& state, bool read_ahead) {
   }
 }
 
+// With --benchmark_repetitions, the best repetition beside the mean and median: on a machine
+// busy with other work the frame's spread is wide, and the best is the code's own cost.
+double Fastest(const std::vector<double>& v) {
+  return *std::min_element(v.begin(), v.end());
+}
+
 void BM_GameplayLoadFrameFromTheLoadingScreen(benchmark::State& state) {
   GameplayLoad(state, true);
 }
-BENCHMARK(BM_GameplayLoadFrameFromTheLoadingScreen)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameplayLoadFrameFromTheLoadingScreen)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", Fastest);
 
 void BM_GameplayLoadFrameNotReadAhead(benchmark::State& state) {
   GameplayLoad(state, false);
 }
-BENCHMARK(BM_GameplayLoadFrameNotReadAhead)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameplayLoadFrameNotReadAhead)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", Fastest);
 
 void BM_HeadlessStartUpToFirstFrame(benchmark::State& state) {
   const std::vector<std::string> args = {

@@ -49,7 +49,7 @@ struct ADMobID {
 namespace tb {
 
 template <>
-struct FieldCodec<toybox::ADMobID> {
+struct FieldCodec<toybox::ADMobID> : StoresValue<toybox::ADMobID> {
   static constexpr bool kHasReferences = false;
   static std::string TypeName() { return "ad unit record"; }
   static std::optional<std::string> Check(const nlohmann::json& j, const CheckContext&) {
@@ -62,10 +62,12 @@ struct FieldCodec<toybox::ADMobID> {
     }
     return std::nullopt;
   }
-  static void Apply(const nlohmann::json& j, toybox::ADMobID& out, ApplyContext&) {
+  static toybox::ADMobID Decode(const nlohmann::json& j, const DecodeContext&) {
+    toybox::ADMobID out;
     for (const auto& [name, member] : toybox::ADMobID::kFields) {
       if (auto it = j.find(name); it != j.end()) out.*member = it->get<std::string>();
     }
+    return out;
   }
 };
 

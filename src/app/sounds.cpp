@@ -23,13 +23,13 @@ std::optional<std::string> FieldCodec<toybox::Sounds>::Check(const nlohmann::jso
   return std::nullopt;
 }
 
-void FieldCodec<toybox::Sounds>::Apply(const nlohmann::json& j, toybox::Sounds& out,
-                                       ApplyContext&) {
-  out = toybox::Sounds{};
+toybox::Sounds FieldCodec<toybox::Sounds>::Decode(const nlohmann::json& j, const DecodeContext&) {
+  toybox::Sounds out;
   out.name = j.value("name", std::string());
   out.clip = j.value("clip", std::string());
   out.volume = j.value("volume", 1.0f);
   out.pitch = j.value("pitch", 1.0f);
+  return out;
 }
 
 }  // namespace tb

@@ -27,11 +27,11 @@ namespace tb {
 
 // Content form of a table entry: an object with "name", "clip", "volume" and "pitch".
 template <>
-struct FieldCodec<toybox::Sounds> {
+struct FieldCodec<toybox::Sounds> : StoresValue<toybox::Sounds> {
   static constexpr bool kHasReferences = false;
   static std::string TypeName() { return "named sound"; }
   static std::optional<std::string> Check(const nlohmann::json& j, const CheckContext&);
-  static void Apply(const nlohmann::json& j, toybox::Sounds& out, ApplyContext&);
+  static toybox::Sounds Decode(const nlohmann::json& j, const DecodeContext&);
 };
 
 }  // namespace tb

@@ -199,16 +199,35 @@ struct FieldCodec<AssetRef<T>> {
     }
     return std::nullopt;
   }
-  static void Apply(const nlohmann::json& j, AssetRef<T>& out, ApplyContext& ctx) {
-    const std::string n = j.is_null() ? std::string() : j.get<std::string>();
-    out = n.empty() ? AssetRef<T>() : AssetRef<T>::Named(ctx.world, n);
+  // The name, and the file's slot for it (see DecodeContext::asset_slot).
+  struct Stored {
+    std::string name;
+    std::size_t slot = kNoPlace;
+  };
+  static Stored Decode(const nlohmann::json& j, const DecodeContext& ctx) {
+    Stored s;
+    if (j.is_null()) return s;
+    s.name = j.get<std::string>();
+    if (!s.name.empty() && ctx.asset_slot) s.slot = ctx.asset_slot(AssetTraits<T>::kKind, s.name);
+    return s;
   }
-  using Stored = std::string;  // the name; found in the world's assets when set
-  static Stored Decode(const nlohmann::json& j, const DecodeContext&) {
-    return j.is_null() ? std::string() : j.get<std::string>();
-  }
-  static void Set(const Stored& n, AssetRef<T>& out, ApplyContext& ctx) {
-    out = n.empty() ? AssetRef<T>() : AssetRef<T>::Named(ctx.world, n);
+  static void Set(const Stored& s, AssetRef<T>& out, ApplyContext& ctx) {
+    if (s.name.empty()) {
+      out = AssetRef<T>();
+      return;
+    }
+    if (s.slot >= ctx.assets.size()) {
+      out = AssetRef<T>::Named(ctx.world, s.name);
+      return;
+    }
+    FoundAsset& found = ctx.assets[s.slot];
+    if (!found.looked_up) {
+      // Through const void*: the slot holds whichever pointer its kind has.
+      found.pointer = const_cast<void*>(
+          static_cast<const void*>(AssetTraits<T>::Find(Assets::Of(ctx.world), s.name)));
+      found.looked_up = true;
+    }
+    out = AssetRef<T>(s.name, static_cast<typename AssetRef<T>::Pointer>(found.pointer));
   }
 };
 

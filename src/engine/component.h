@@ -20,6 +20,7 @@
 #include "engine/handle.h"
 #include "engine/pointer.h"
 #include "engine/sequence.h"
+#include "engine/small_pool.h"
 
 namespace tb {
 
@@ -37,6 +38,18 @@ class Component {
   // Copies keep editor-set values; the engine gives the copy its own identity.
   Component(const Component&) = default;
   Component& operator=(const Component&) = delete;
+
+  // Components live in the engine's pool of small blocks (small_pool.h); every component
+  // type inherits this, and the virtual destructor hands back the block's true size.
+  static void* operator new(std::size_t size) { return small_pool::Allocate(size); }
+  static void operator delete(void* p, std::size_t size) noexcept { small_pool::Free(p, size); }
+  // Over-aligned types keep the heap's aligned forms.
+  static void* operator new(std::size_t size, std::align_val_t align) {
+    return ::operator new(size, align);
+  }
+  static void operator delete(void* p, std::size_t size, std::align_val_t align) noexcept {
+    ::operator delete(p, size, align);
+  }
 
   GameObject& object() const { return *object_; }
   Transform& transform() const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -94,6 +95,7 @@ ObjectDesc ParseObject(const json& j, const std::string& file, const std::string
       if (!Vec3(v, d.position)) Fail(w, "\"position\" must be an array of 3 numbers");
     } else if (key == "rotation") {
       if (!Vec3(v, d.rotation)) Fail(w, "\"rotation\" must be an array of 3 numbers");
+      d.rotation_quat = QuatFromEuler(d.rotation);
     } else if (key == "scale") {
       if (!Vec3(v, d.scale)) Fail(w, "\"scale\" must be an array of 3 numbers");
     } else if (key == "components") {
@@ -213,20 +215,81 @@ void CheckFields(const Index& index, const std::string& file, const ComponentReg
   }
 }
 
-// Does once, at read time, the work every copy would repeat: fields in table order, and
-// references turned into places in the depth-first order the objects are built in.
-void PrepareObjects(std::vector<ObjectDesc>& objects, const DecodeContext& ctx) {
-  for (ObjectDesc& o : objects) {
-    for (ComponentDesc& c : o.components) {
-      c.ordered.clear();
-      for (const FieldInfo& f : c.type->fields) {
-        auto it = c.fields.find(f.name);
-        if (it != c.fields.end()) c.ordered.push_back(f.decode(*it, ctx));
-      }
+// Does once, at read time, the work every copy would repeat: fields in table order and
+// decoded, references turned into places in the depth-first order the objects are built in,
+// assets and tags into slots, and the counts a build makes room for.
+struct Preparing {
+  const DecodeContext& ctx;
+  SceneDesc& scene;
+  ValueStore& values;
+  std::map<std::string, std::size_t, std::less<>> tag_slots;
+  // Decoded values by field and JSON value: within one file a value decodes the same
+  // wherever it is given (references name the same places), so equal ones are made once.
+  struct Given {
+    const FieldInfo* field;
+    const json* value;
+  };
+  struct GivenHash {
+    std::size_t operator()(const Given& g) const {
+      return std::hash<json>{}(*g.value) * 31 + std::hash<const void*>{}(g.field);
     }
-    PrepareObjects(o.children, ctx);
+  };
+  struct GivenEqual {
+    bool operator()(const Given& a, const Given& b) const {
+      return a.field == b.field && Same(*a.value, *b.value);
+    }
+  };
+  // Equal to the letter: JSON's own == takes 1 for 1.0 and -0.0 for 0.0, which a field may
+  // well tell apart.
+  static bool Same(const json& a, const json& b) {
+    if (a.type() != b.type()) return false;
+    if (a.is_number_float()) {
+      const double x = a.get<double>(), y = b.get<double>();
+      return x == y && std::signbit(x) == std::signbit(y);
+    }
+    if (a.is_array()) {
+      if (a.size() != b.size()) return false;
+      for (std::size_t i = 0; i < a.size(); ++i) {
+        if (!Same(a[i], b[i])) return false;
+      }
+      return true;
+    }
+    if (a.is_object()) {
+      if (a.size() != b.size()) return false;
+      for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j) {
+        if (i.key() != j.key() || !Same(*i, *j)) return false;
+      }
+      return true;
+    }
+    return a == b;
   }
-}
+  std::unordered_map<Given, const void*, GivenHash, GivenEqual> decoded;
+
+  const void* Decode(const FieldInfo& f, const json& value) {
+    auto [it, added] = decoded.emplace(Given{&f, &value}, nullptr);
+    if (added) it->second = f.decode(value, ctx, values);
+    return it->second;
+  }
+
+  void Objects(std::vector<ObjectDesc>& objects) {
+    for (ObjectDesc& o : objects) {
+      auto [tag, added] = tag_slots.emplace(o.tag, scene.tags.size());
+      if (added) scene.tags.emplace_back(o.tag, 0);
+      o.tag_slot = tag->second;
+      ++scene.tags[o.tag_slot].second;
+      scene.component_count += o.components.size();
+      for (ComponentDesc& c : o.components) {
+        c.first_set = scene.sets.size();
+        for (const FieldInfo& f : c.type->fields) {
+          auto it = c.fields.find(f.name);
+          if (it != c.fields.end()) scene.sets.push_back({&f, Decode(f, *it)});
+        }
+        c.set_count = scene.sets.size() - c.first_set;
+      }
+      Objects(o.children);
+    }
+  }
+};
 
 void Prepare(SceneDesc& scene, const Index& index, const ComponentRegistry& registry) {
   scene.refs.clear();
@@ -235,6 +298,9 @@ void Prepare(SceneDesc& scene, const Index& index, const ComponentRegistry& regi
     if (places.size() == 1) scene.refs.emplace(name, places.front());  // an id wins
   }
   scene.object_count = index.all.size();
+  scene.component_count = 0;
+  scene.tags.clear();
+  std::map<std::string, std::size_t, std::less<>> asset_slots;  // by kind, a NUL, the name
   DecodeContext ctx;
   ctx.registry = &registry;
   ctx.place = [&scene](std::string_view ref) {
@@ -247,8 +313,18 @@ void Prepare(SceneDesc& scene, const Index& index, const ComponentRegistry& regi
     for (const auto& c : index.all[place].desc->components) out.push_back(c.type->prototype.get());
     return out;
   };
-  PrepareObjects(scene.objects, ctx);
-  scene.prepared = true;
+  ctx.asset_slot = [&asset_slots](std::string_view kind, std::string_view name) {
+    std::string key;
+    key.reserve(kind.size() + 1 + name.size());
+    key.append(kind).push_back('\0');
+    key.append(name);
+    return asset_slots.emplace(std::move(key), asset_slots.size()).first->second;
+  };
+  auto values = std::make_shared<ValueStore>();
+  scene.sets.clear();
+  Preparing{ctx, scene, *values, {}, {}}.Objects(scene.objects);
+  scene.values = std::move(values);
+  scene.asset_count = asset_slots.size();
 }
 
 std::string ReadFile(const std::filesystem::path& p, bool* ok) {
@@ -308,93 +384,6 @@ std::optional<SceneDesc> ParseSceneFile(
     if (error) *error = OneLine(file + ": " + e.what());
   }
   return std::nullopt;
-}
-
-namespace {
-
-struct Built {
-  const ObjectDesc* desc;
-  GameObject* object;
-};
-
-void CreateTree(World& world, const ObjectDesc& d, GameObject* parent, std::vector<Built>& out) {
-  GameObject& o = world.CreateObject(d.name, parent);
-  o.SetTag(d.tag);
-  o.SetLayer(d.layer);
-  o.transform().SetLocalPosition(d.position);
-  o.transform().SetLocalEulerAngles(d.rotation);
-  o.transform().SetLocalScale(d.scale);
-  world.SetActive(o, d.active);
-  out.push_back({&d, &o});
-  for (const auto& c : d.components) {
-    Component& comp = world.Attach(o, c.type->make(), *c.type);
-    world.SetEnabled(comp, c.enabled);
-  }
-  for (const auto& child : d.children) CreateTree(world, child, &o, out);
-}
-
-}  // namespace
-
-std::vector<GameObject*> BuildObjects(World& world, const SceneDesc& desc, GameObject* parent,
-                                      const std::function<void(GameObject&)>& place) {
-  world.BeginBuild();
-  std::vector<Built> built;
-  built.reserve(desc.object_count);
-  std::vector<GameObject*> roots;
-  for (const auto& d : desc.objects) {
-    const std::size_t first = built.size();
-    CreateTree(world, d, parent, built);
-    roots.push_back(built[first].object);
-  }
-  if (place && !roots.empty()) place(*roots.front());
-  if (desc.prepared) {
-    std::vector<GameObject*> places;
-    places.reserve(built.size());
-    for (const auto& b : built) places.push_back(b.object);
-    ApplyContext ctx{world,
-                     [&](std::string_view ref) -> GameObject* {
-                       auto it = desc.refs.find(ref);
-                       return it != desc.refs.end() && it->second < built.size()
-                                  ? built[it->second].object
-                                  : nullptr;
-                     },
-                     places};
-    for (const auto& b : built) {
-      for (std::size_t i = 0; i < b.desc->components.size(); ++i) {
-        Component& comp = *b.object->components()[i];
-        for (const auto& set : b.desc->components[i].ordered) set(comp, ctx);
-      }
-    }
-    world.EndBuild(roots);
-    return roots;
-  }
-  // References resolve within this copy, by id first, then by unique name.
-  std::unordered_map<std::string, GameObject*> by_id, by_name;
-  std::unordered_map<std::string, int> name_count;
-  for (const auto& b : built) {
-    if (!b.desc->id.empty()) by_id[b.desc->id] = b.object;
-    by_name[b.desc->name] = b.object;
-    ++name_count[b.desc->name];
-  }
-  ApplyContext ctx{world, [&](std::string_view ref) -> GameObject* {
-                     const std::string key(ref);
-                     if (auto it = by_id.find(key); it != by_id.end()) return it->second;
-                     if (name_count[key] == 1) return by_name[key];
-                     return nullptr;
-                   }};
-  for (const auto& b : built) {
-    for (std::size_t i = 0; i < b.desc->components.size(); ++i) {
-      const ComponentDesc& cd = b.desc->components[i];
-      Component* comp = b.object->components()[i].get();
-      // Table order, not file order: a field may depend on one declared before it.
-      for (const FieldInfo& f : cd.type->fields) {
-        auto it = cd.fields.find(f.name);
-        if (it != cd.fields.end()) f.apply(*comp, *it, ctx);
-      }
-    }
-  }
-  world.EndBuild(roots);
-  return roots;
 }
 
 std::unique_ptr<Content> Content::Load(const std::filesystem::path& root,

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 #include <map>
 #include <memory>
@@ -29,9 +30,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/ui.h"
+#include "engine/value_store.h"
 #include "engine/world.h"
 
 namespace tb {
@@ -46,9 +49,15 @@ struct ComponentDesc {
   const ComponentType* type = nullptr;
   bool enabled = true;
   nlohmann::json fields = nlohmann::json::object();
-  // The fields given, in table order and decoded, set by ParseSceneFile so that building a
-  // copy only sets values.
-  std::vector<std::function<void(Component&, ApplyContext&)>> ordered;
+  // Its fields given, decoded and in table order: SceneDesc::sets[first_set, +set_count).
+  std::size_t first_set = 0;
+  std::size_t set_count = 0;
+};
+
+// One field of one component of a file, decoded: what building a copy does with it.
+struct FieldSet {
+  const FieldInfo* field;
+  const void* value;  // in SceneDesc::values, made by field->decode
 };
 
 struct ObjectDesc {
@@ -58,22 +67,32 @@ struct ObjectDesc {
   int layer = 0;
   bool active = true;
   glm::vec3 position{0.0f};
-  glm::vec3 rotation{0.0f};  // Euler angles, degrees
+  glm::vec3 rotation{0.0f};                         // Euler angles, degrees
+  glm::quat rotation_quat{1.0f, 0.0f, 0.0f, 0.0f};  // the same, worked out once when read
   glm::vec3 scale{1.0f};
+  std::size_t tag_slot = 0;  // the place of `tag` in SceneDesc::tags
   std::vector<ComponentDesc> components;
   std::vector<ObjectDesc> children;
 };
 
+// A checked file, ready to be built any number of times. Only ParseSceneFile makes one:
+// besides the objects it holds what every build would otherwise work out again.
 struct SceneDesc {
   std::string file;
   std::vector<ObjectDesc> objects;
-  // Set by ParseSceneFile: what each reference of the file names, as the object's place in
-  // the file read depth-first (by id first, then by a name no other object bears), and the
-  // components' `ordered` fields. A description made by hand leaves it false and is built
-  // the long way.
+  // What each reference of the file names, as the object's place in the file read
+  // depth-first (by id first, then by a name no other object bears).
   std::map<std::string, std::size_t, std::less<>> refs;
-  std::size_t object_count = 0;  // objects of the file, children included
-  bool prepared = false;
+  std::size_t object_count = 0;     // objects of the file, children included
+  std::size_t component_count = 0;  // their components
+  // The tags the objects bear, each once, with how many bear it.
+  std::vector<std::pair<std::string, std::size_t>> tags;
+  std::size_t asset_count = 0;  // assets the fields name, each once (their slots)
+  // Every component's decoded fields, in the order the components are built. Fields of the
+  // same type given the same value share one decoded value (most of a large scene's are
+  // copies of a few): read-only once made, and shared by copies of the description.
+  std::vector<FieldSet> sets;
+  std::shared_ptr<const ValueStore> values;
 };
 
 // Parses and checks one scene or template file. `has_template` answers whether a template
@@ -91,6 +110,8 @@ std::optional<SceneDesc> ParseSceneFile(
 
 // Builds the objects of `desc` into the world (lifecycle calls once all exist); answers
 // the roots. `place` may set the first root's pose before its components are created.
+// Building only makes objects and sets decoded values: no JSON is read, each tag's index
+// and each asset is looked up once, and the world's lists grow once for the whole file.
 std::vector<GameObject*> BuildObjects(World& world, const SceneDesc& desc, GameObject* parent,
                                       const std::function<void(GameObject&)>& place = {});
 

@@ -136,19 +136,20 @@ std::optional<std::string> FieldCodec<CommandBinding>::Check(const nlohmann::jso
   return std::nullopt;
 }
 
-void FieldCodec<CommandBinding>::Apply(const nlohmann::json& j, CommandBinding& out,
-                                       ApplyContext& ctx) {
-  out.target = ObjectRef(ctx.resolve(j["object"].get<std::string>()));
-  out.component = j["component"].get<std::string>();
-  out.command = j["command"].get<std::string>();
-  out.args.clear();
-  const ComponentType* type =
-      ctx.world.registry() ? ctx.world.registry()->Find(out.component) : nullptr;
-  const CommandInfo* info = type ? type->FindCommand(out.command) : nullptr;
-  const nlohmann::json args = j.value("args", nlohmann::json::array());
-  for (std::size_t i = 0; info && i < args.size() && i < info->params.size(); ++i) {
-    if (auto a = ArgFromJson(args[i], info->params[i])) out.args.push_back(*a);
+FieldCodec<CommandBinding>::Stored FieldCodec<CommandBinding>::Decode(const nlohmann::json& j,
+                                                                      const DecodeContext& ctx) {
+  Stored s;
+  if (ctx.place) s.place = ctx.place(j["object"].get<std::string>());
+  s.component = j["component"].get<std::string>();
+  s.command = j["command"].get<std::string>();
+  const ComponentType* type = ctx.registry ? ctx.registry->Find(s.component) : nullptr;
+  const CommandInfo* info = type ? type->FindCommand(s.command) : nullptr;
+  if (auto it = j.find("args"); info && it != j.end() && it->is_array()) {
+    for (std::size_t i = 0; i < it->size() && i < info->params.size(); ++i) {
+      if (auto a = ArgFromJson((*it)[i], info->params[i])) s.args.push_back(*a);
+    }
   }
+  return s;
 }
 
 }  // namespace tb

@@ -1,5 +1,8 @@
 // How each field type reads from content JSON: a type check (with references checked
-// against the file's objects) and an apply step (references resolved to live objects).
+// against the file's objects), a decode step done once when the file is read (the JSON
+// turned into a Stored value, references into places in the file, asset names into slots),
+// and a set step that puts a Stored value into a component of each copy built. No JSON is
+// read while a copy is built.
 //
 // Supported: bool, 32-bit int and enums (JSON integers), float (numbers), std::string,
 // glm::vec2/vec3/vec4 (arrays of numbers), ObjectRef and Ref<T> (a reference: an object's
@@ -42,12 +45,21 @@ struct CheckContext {
   std::function<bool(std::string_view kind, std::string_view name)> has_asset;
 };
 
+// An asset a build has looked up (see DecodeContext::asset_slot): the pointer of whatever
+// kind the slot names, found on first use.
+struct FoundAsset {
+  void* pointer = nullptr;
+  bool looked_up = false;
+};
+
+// Building one copy of a file: where decoded values point.
 struct ApplyContext {
   World& world;
-  std::function<GameObject*(std::string_view ref)> resolve;
-  // The objects being built, by their place in the file read depth-first: what a value
-  // decoded at read time (see DecodeContext) points at.
+  // The objects being built, by their place in the file read depth-first.
   std::span<GameObject* const> places = {};
+  // The assets the file names, by slot: each is looked up in the world's assets once per
+  // build, however many fields name it.
+  std::span<FoundAsset> assets = {};
 
   GameObject* At(std::size_t place) const {
     return place < places.size() ? places[place] : nullptr;
@@ -56,20 +68,17 @@ struct ApplyContext {
 
 inline constexpr std::size_t kNoPlace = static_cast<std::size_t>(-1);
 
-// Reading a checked file once, so that every copy built from it only stores values: a
-// codec with Decode turns a field's JSON into a Stored value (references into places in the
-// file), and Set puts it in the component. Codecs without Decode are applied from the JSON.
+// Reading a checked file once, so that every copy built from it only stores values: Decode
+// turns a field's JSON into a Stored value, and Set puts it in the component.
 struct DecodeContext {
   const ComponentRegistry* registry = nullptr;
   // The referenced object's place in the file, or kNoPlace.
   std::function<std::size_t(std::string_view ref)> place;
   // Default instances of the components of the object at a place, in their order.
   std::function<std::vector<const Component*>(std::size_t place)> prototypes;
-};
-
-template <class Codec>
-concept DecodingCodec = requires {
-  typename Codec::Stored;
+  // The file's slot for an asset (kind as in assets.h), the same for every field naming it;
+  // kNoPlace (or null) when the file keeps no slots, and the asset is then looked up per copy.
+  std::function<std::size_t(std::string_view kind, std::string_view name)> asset_slot;
 };
 
 // A value that needs nothing from the world: stored as it is.
@@ -114,7 +123,6 @@ struct FieldCodec<bool> : StoresValue<bool> {
     if (!j.is_boolean()) return "expected true or false";
     return std::nullopt;
   }
-  static void Apply(const nlohmann::json& j, bool& out, ApplyContext&) { out = j.get<bool>(); }
   static bool Decode(const nlohmann::json& j, const DecodeContext&) { return j.get<bool>(); }
 };
 
@@ -127,9 +135,6 @@ struct FieldCodec<T, std::enable_if_t<std::is_same_v<T, std::int32_t> || std::is
     if (!j.is_number_integer()) return "expected an integer";
     if (!IsInt32Number(j)) return "integer out of 32-bit range";
     return std::nullopt;
-  }
-  static void Apply(const nlohmann::json& j, T& out, ApplyContext&) {
-    out = static_cast<T>(j.get<std::int64_t>());
   }
   static T Decode(const nlohmann::json& j, const DecodeContext&) {
     return static_cast<T>(j.get<std::int64_t>());
@@ -145,7 +150,6 @@ struct FieldCodec<float> : StoresValue<float> {
     if (!IsFloatNumber(j)) return "number out of range of a 32-bit float";
     return std::nullopt;
   }
-  static void Apply(const nlohmann::json& j, float& out, ApplyContext&) { out = j.get<float>(); }
   static float Decode(const nlohmann::json& j, const DecodeContext&) { return j.get<float>(); }
 };
 
@@ -156,9 +160,6 @@ struct FieldCodec<std::string> : StoresValue<std::string> {
   static std::optional<std::string> Check(const nlohmann::json& j, const CheckContext&) {
     if (!j.is_string()) return "expected a string";
     return std::nullopt;
-  }
-  static void Apply(const nlohmann::json& j, std::string& out, ApplyContext&) {
-    out = j.get<std::string>();
   }
   static std::string Decode(const nlohmann::json& j, const DecodeContext&) {
     return j.get<std::string>();
@@ -177,9 +178,6 @@ struct VecCodec : StoresValue<V> {
       if (!IsFloatNumber(e)) return "number out of range of a 32-bit float";
     }
     return std::nullopt;
-  }
-  static void Apply(const nlohmann::json& j, V& out, ApplyContext&) {
-    for (int i = 0; i < N; ++i) out[i] = j[static_cast<std::size_t>(i)].get<float>();
   }
   static V Decode(const nlohmann::json& j, const DecodeContext&) {
     V v{};
@@ -203,9 +201,6 @@ struct FieldCodec<ObjectRef> {
   static std::optional<std::string> Check(const nlohmann::json& j, const CheckContext& ctx) {
     if (j.is_null()) return std::nullopt;
     return CheckReference(j, ctx);
-  }
-  static void Apply(const nlohmann::json& j, ObjectRef& out, ApplyContext& ctx) {
-    out = j.is_null() ? ObjectRef() : ObjectRef(ctx.resolve(j.get<std::string>()));
   }
   using Stored = std::size_t;  // the target's place
   static Stored Decode(const nlohmann::json& j, const DecodeContext& ctx) {
@@ -244,14 +239,6 @@ struct FieldCodec<Ref<T>> {
     return CheckComponentReference(
         j, ctx, [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; },
         ComponentTypeName<T>());
-  }
-  static void Apply(const nlohmann::json& j, Ref<T>& out, ApplyContext& ctx) {
-    if (j.is_null()) {
-      out = Ref<T>();
-      return;
-    }
-    GameObject* o = ctx.resolve(j.get<std::string>());
-    out = Ref<T>(o ? o->GetComponent<T>() : nullptr);
   }
   // The target's place and which of its components is the first T, found once: a copy's
   // components are made from the same types in the same order.
@@ -302,9 +289,6 @@ struct FieldCodec<TemplateRef> : StoresValue<TemplateRef> {
     }
     return std::nullopt;
   }
-  static void Apply(const nlohmann::json& j, TemplateRef& out, ApplyContext&) {
-    out.name = j.is_null() ? std::string() : j.get<std::string>();
-  }
   static TemplateRef Decode(const nlohmann::json& j, const DecodeContext&) {
     return {j.is_null() ? std::string() : j.get<std::string>()};
   }
@@ -315,7 +299,21 @@ struct FieldCodec<CommandBinding> {
   static constexpr bool kHasReferences = true;
   static std::string TypeName() { return "command binding"; }
   static std::optional<std::string> Check(const nlohmann::json& j, const CheckContext& ctx);
-  static void Apply(const nlohmann::json& j, CommandBinding& out, ApplyContext& ctx);
+  // The target's place, and the arguments read as the command's parameters say.
+  struct Stored {
+    std::size_t place = kNoPlace;
+    std::string component;
+    std::string command;
+    std::vector<CommandArg> args;
+  };
+  static Stored Decode(const nlohmann::json& j, const DecodeContext& ctx);
+  static void Set(const Stored& s, CommandBinding& out, ApplyContext& ctx) {
+    GameObject* o = ctx.At(s.place);
+    out.target = o ? ObjectRef(o) : ObjectRef();
+    out.component = s.component;
+    out.command = s.command;
+    out.args = s.args;
+  }
   static void Remap(CommandBinding& b, const Remapper& r) {
     FieldCodec<ObjectRef>::Remap(b.target, r);
   }
@@ -333,25 +331,11 @@ struct ListCodec {
     }
     return std::nullopt;
   }
-  static void Apply(const nlohmann::json& j, std::vector<E>& out, ApplyContext& ctx) {
-    out.clear();
-    out.resize(j.size());
-    for (std::size_t i = 0; i < j.size(); ++i) FieldCodec<E>::Apply(j[i], out[i], ctx);
-  }
   static void Remap(std::vector<E>& v, const Remapper& r) {
     if constexpr (FieldCodec<E>::kHasReferences) {
       for (auto& e : v) FieldCodec<E>::Remap(e, r);
     }
   }
-};
-
-template <class E>
-struct FieldCodec<std::vector<E>> : ListCodec<E> {};
-
-// A list decodes when its items do.
-template <class E>
-requires DecodingCodec<FieldCodec<E>>
-struct FieldCodec<std::vector<E>> : ListCodec<E> {
   using Stored = std::vector<typename FieldCodec<E>::Stored>;
   static Stored Decode(const nlohmann::json& j, const DecodeContext& ctx) {
     Stored v;
@@ -365,5 +349,8 @@ struct FieldCodec<std::vector<E>> : ListCodec<E> {
     for (std::size_t i = 0; i < v.size(); ++i) FieldCodec<E>::Set(v[i], out[i], ctx);
   }
 };
+
+template <class E>
+struct FieldCodec<std::vector<E>> : ListCodec<E> {};
 
 }  // namespace tb

@@ -7,17 +7,22 @@
 
 #include "engine/component.h"
 #include "engine/handle.h"
+#include "engine/small_pool.h"
 #include "engine/transform.h"
 
 namespace tb {
 
 class World;
 
-class GameObject {
+class GameObject final {
  public:
   GameObject(World& world, ObjectId id, std::string name);
   GameObject(const GameObject&) = delete;
   GameObject& operator=(const GameObject&) = delete;
+
+  // Objects live in the engine's pool of small blocks (small_pool.h), as components do.
+  static void* operator new(std::size_t size) { return small_pool::Allocate(size); }
+  static void operator delete(void* p, std::size_t size) noexcept { small_pool::Free(p, size); }
 
   ObjectId id() const { return id_; }
   World& world() const { return world_; }
@@ -40,7 +45,7 @@ class GameObject {
   std::size_t child_count() const { return transform_.child_count(); }
   GameObject* child(std::size_t i) const;
 
-  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  const small_pool::Vector<std::unique_ptr<Component>>& components() const { return components_; }
   template <class T>
   T* GetComponent() const {
     for (auto& c : components_) {
@@ -65,6 +70,7 @@ class GameObject {
 
  private:
   friend class World;
+  friend class SceneBuilder;
   World& world_;
   ObjectId id_;
   std::string name_;
@@ -79,7 +85,7 @@ class GameObject {
   std::uint64_t order_ = 0;     // creation order, for finds and passes
   std::size_t list_index_ = 0;  // place in the world's creation-order list
   Transform transform_;
-  std::vector<std::unique_ptr<Component>> components_;
+  small_pool::Vector<std::unique_ptr<Component>> components_;
 };
 
 }  // namespace tb

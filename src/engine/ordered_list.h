@@ -75,6 +75,13 @@ class OrderedList {
     return nullptr;
   }
 
+  // Makes room for `more` entries (grown at least twofold, so that repeated small reserves
+  // stay cheap).
+  void Reserve(std::size_t more) {
+    const std::size_t need = entries_.size() + more;
+    if (need > entries_.capacity()) entries_.reserve(std::max(need, 2 * entries_.capacity()));
+  }
+
   bool empty() const { return entries_.size() == holes_; }
   std::size_t size() const { return entries_.size() - holes_; }
 

@@ -23,6 +23,7 @@
 #include "engine/command.h"
 #include "engine/component.h"
 #include "engine/field_codec.h"
+#include "engine/value_store.h"
 
 namespace tb {
 
@@ -31,10 +32,12 @@ struct FieldInfo {
   std::string type_name;  // for error messages: "float", "object reference", ...
   // Answers an error text when `value` does not fit the field.
   std::function<std::optional<std::string>(const nlohmann::json& value, const CheckContext&)> check;
-  std::function<void(Component&, const nlohmann::json& value, ApplyContext&)> apply;
-  // The value read once, ready to be set in any number of copies.
-  using Decoded = std::function<void(Component&, ApplyContext&)>;
-  std::function<Decoded(const nlohmann::json& value, const DecodeContext&)> decode;
+  // Reads a checked value once, into `values`, ready to be set in any number of copies;
+  // answers where it is.
+  std::function<const void*(const nlohmann::json& value, const DecodeContext&, ValueStore& values)>
+      decode;
+  // Sets a value that `decode` made into a component of the field's type.
+  std::function<void(Component&, const void* value, ApplyContext&)> set;
   // Rewrites references after a copy (null for fields that hold none).
   std::function<void(Component&, const Remapper&)> remap;
 };
@@ -67,19 +70,10 @@ class TypeBuilder {
     f.check = [](const nlohmann::json& j, const CheckContext& ctx) {
       return FieldCodec<M>::Check(j, ctx);
     };
-    f.apply = [member](Component& c, const nlohmann::json& j, ApplyContext& ctx) {
-      FieldCodec<M>::Apply(j, static_cast<T&>(c).*member, ctx);
-    };
-    f.decode = [member](const nlohmann::json& j, const DecodeContext& dc) -> FieldInfo::Decoded {
-      if constexpr (DecodingCodec<FieldCodec<M>>) {
-        return [member, v = FieldCodec<M>::Decode(j, dc)](Component& c, ApplyContext& ctx) {
-          FieldCodec<M>::Set(v, static_cast<T&>(c).*member, ctx);
-        };
-      } else {
-        return [member, j](Component& c, ApplyContext& ctx) {
-          FieldCodec<M>::Apply(j, static_cast<T&>(c).*member, ctx);
-        };
-      }
+    f.decode = Decode<M>();
+    f.set = [member](Component& c, const void* v, ApplyContext& ctx) {
+      FieldCodec<M>::Set(*static_cast<const typename FieldCodec<M>::Stored*>(v),
+                         static_cast<T&>(c).*member, ctx);
     };
     if constexpr (FieldCodec<M>::kHasReferences) {
       f.remap = [member](Component& c, const Remapper& r) {
@@ -100,25 +94,11 @@ class TypeBuilder {
     f.check = [](const nlohmann::json& j, const CheckContext& ctx) {
       return FieldCodec<M>::Check(j, ctx);
     };
-    f.apply = [setter](Component& c, const nlohmann::json& j, ApplyContext& ctx) {
+    f.decode = Decode<M>();
+    f.set = [setter](Component& c, const void* v, ApplyContext& ctx) {
       M value{};
-      FieldCodec<M>::Apply(j, value, ctx);
+      FieldCodec<M>::Set(*static_cast<const typename FieldCodec<M>::Stored*>(v), value, ctx);
       (static_cast<T&>(c).*setter)(value);
-    };
-    f.decode = [setter](const nlohmann::json& j, const DecodeContext& dc) -> FieldInfo::Decoded {
-      if constexpr (DecodingCodec<FieldCodec<M>>) {
-        return [setter, v = FieldCodec<M>::Decode(j, dc)](Component& c, ApplyContext& ctx) {
-          M value{};
-          FieldCodec<M>::Set(v, value, ctx);
-          (static_cast<T&>(c).*setter)(value);
-        };
-      } else {
-        return [setter, j](Component& c, ApplyContext& ctx) {
-          M value{};
-          FieldCodec<M>::Apply(j, value, ctx);
-          (static_cast<T&>(c).*setter)(value);
-        };
-      }
     };
     type_.fields.push_back(std::move(f));
     return *this;
@@ -131,6 +111,13 @@ class TypeBuilder {
   }
 
  private:
+  template <class M>
+  static auto Decode() {
+    return [](const nlohmann::json& j, const DecodeContext& dc, ValueStore& values) -> const void* {
+      return values.Add(FieldCodec<M>::Decode(j, dc));
+    };
+  }
+
   ComponentType& type_;
 };
 

@@ -118,9 +118,15 @@ void Transform::SetParent(Transform* parent, bool world_position_stays) {
   for (Transform* p = parent; p; p = p->parent_) {
     if (p == this) return;  // would make a cycle
   }
-  const glm::vec3 pos = position();
-  const glm::quat rot = rotation();
-  const glm::vec3 scale = lossy_scale();
+  // The world pose is worked out only when it is to be kept: building a scene parents
+  // thousands of fresh objects, none of which has a pose yet worth computing.
+  glm::vec3 pos{0.0f}, scale{1.0f};
+  glm::quat rot{1.0f, 0.0f, 0.0f, 0.0f};
+  if (world_position_stays) {
+    pos = position();
+    rot = rotation();
+    scale = lossy_scale();
+  }
   if (parent_) {
     auto& sib = parent_->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());

@@ -19,6 +19,8 @@
 #include <glm/vec3.hpp>
 #include <vector>
 
+#include "engine/small_pool.h"
+
 namespace tb {
 
 class GameObject;
@@ -77,7 +79,7 @@ class Transform {
   Transform* parent() const { return parent_; }
   std::size_t child_count() const { return children_.size(); }
   Transform* child(std::size_t i) const { return i < children_.size() ? children_[i] : nullptr; }
-  const std::vector<Transform*>& children() const { return children_; }
+  const small_pool::Vector<Transform*>& children() const { return children_; }
   // Re-parents; with `world_position_stays` the world pose is kept, else the local one.
   void SetParent(Transform* parent, bool world_position_stays = true);
   int SiblingIndex() const;
@@ -92,6 +94,7 @@ class Transform {
 
  private:
   friend class World;
+  friend class SceneBuilder;
   void MarkStale();
   void Rebuild() const;
 
@@ -100,7 +103,7 @@ class Transform {
   glm::quat local_rotation_{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 local_scale_{1.0f};
   Transform* parent_ = nullptr;
-  std::vector<Transform*> children_;
+  small_pool::Vector<Transform*> children_;
   // The cached world pose, valid while !stale_.
   mutable glm::mat4 world_{1.0f};
   mutable glm::quat world_rotation_{1.0f, 0.0f, 0.0f, 0.0f};

@@ -685,17 +685,19 @@ std::optional<std::string> FieldCodec<TweenSpec>::Check(const json& j, const Che
   return std::nullopt;
 }
 
-void FieldCodec<TweenSpec>::Apply(const json& j, TweenSpec& out, ApplyContext& ctx) {
-  out = TweenSpec{};
+FieldCodec<TweenSpec>::Stored FieldCodec<TweenSpec>::Decode(const json& j,
+                                                            const DecodeContext& ctx) {
+  Stored s;
+  TweenSpec& out = s.spec;
   if (auto it = j.find("id"); it != j.end()) out.id = it->get<std::string>();
   if (auto it = j.find("kind"); it != j.end()) out.kind = *Named(*it, kKinds);
   if (auto it = j.find("property"); it != j.end()) out.property = *Named(*it, kProperties);
   if (auto it = j.find("loopType"); it != j.end()) out.loopType = *Named(*it, kLoopTypes);
   if (auto it = j.find("pathType"); it != j.end()) out.pathType = *Named(*it, kPathTypes);
   if (auto it = j.find("ease"); it != j.end()) out.ease = *EaseFromName(it->get<std::string>());
-  if (auto it = j.find("to"); it != j.end()) FieldCodec<glm::vec3>::Apply(*it, out.to, ctx);
+  if (auto it = j.find("to"); it != j.end()) out.to = FieldCodec<glm::vec3>::Decode(*it, ctx);
   if (auto it = j.find("path"); it != j.end())
-    FieldCodec<std::vector<glm::vec3>>::Apply(*it, out.path, ctx);
+    out.path = FieldCodec<std::vector<glm::vec3>>::Decode(*it, ctx);
   out.duration = j.value("duration", out.duration);
   out.delay = j.value("delay", out.delay);
   out.elasticity = j.value("elasticity", out.elasticity);
@@ -706,8 +708,9 @@ void FieldCodec<TweenSpec>::Apply(const json& j, TweenSpec& out, ApplyContext& c
   out.local = j.value("local", out.local);
   out.ignoreTimeScale = j.value("ignoreTimeScale", out.ignoreTimeScale);
   if (auto it = j.find("onComplete"); it != j.end()) {
-    FieldCodec<std::vector<CommandBinding>>::Apply(*it, out.onComplete, ctx);
+    s.onComplete = FieldCodec<std::vector<CommandBinding>>::Decode(*it, ctx);
   }
+  return s;
 }
 
 void FieldCodec<TweenSpec>::Remap(TweenSpec& t, const Remapper& r) {

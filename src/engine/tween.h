@@ -222,7 +222,17 @@ struct FieldCodec<TweenSpec> {
   static constexpr bool kHasReferences = true;
   static std::string TypeName() { return "tween"; }
   static std::optional<std::string> Check(const nlohmann::json& j, const CheckContext& ctx);
-  static void Apply(const nlohmann::json& j, TweenSpec& out, ApplyContext& ctx);
+  // The settings as read, and the completion calls decoded apart (their targets are places
+  // in the file until a copy is built).
+  struct Stored {
+    TweenSpec spec;  // onComplete left empty
+    FieldCodec<std::vector<CommandBinding>>::Stored onComplete;
+  };
+  static Stored Decode(const nlohmann::json& j, const DecodeContext& ctx);
+  static void Set(const Stored& s, TweenSpec& out, ApplyContext& ctx) {
+    out = s.spec;
+    FieldCodec<std::vector<CommandBinding>>::Set(s.onComplete, out.onComplete, ctx);
+  }
   static void Remap(TweenSpec& t, const Remapper& r);
 };
 

@@ -1,6 +1,7 @@
 #include "engine/world.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "engine/registry.h"
 
@@ -15,6 +16,11 @@ ObjectRef::ObjectRef(GameObject* object) {
 
 GameObject* ObjectRef::get() const {
   return world_ ? world_->Get(id_) : nullptr;
+}
+
+std::size_t World::NewStaticsIndex() {
+  static std::atomic<std::size_t> next{0};
+  return next++;
 }
 
 World::World() : World(Config{}) {}
@@ -60,6 +66,13 @@ void World::SetTimeScale(float scale) {
 // ---------------------------------------------------------------- objects
 
 GameObject& World::CreateObject(std::string name, GameObject* parent) {
+  GameObject& o = NewObject(std::move(name));
+  if (parent) o.transform_.SetParent(&parent->transform_, false);
+  tagged_[o.tag_].Insert(o.order_, &o);
+  return o;
+}
+
+GameObject& World::NewObject(std::string name) {
   std::uint32_t index;
   if (!free_objects_.empty()) {
     index = free_objects_.back();
@@ -73,10 +86,8 @@ GameObject& World::CreateObject(std::string name, GameObject* parent) {
       std::make_unique<GameObject>(*this, ObjectId{index, slot.generation}, std::move(name));
   GameObject& o = *slot.object;
   o.order_ = next_order_++;
-  if (parent) o.transform_.SetParent(&parent->transform_, false);
   o.list_index_ = objects_.size();
   objects_.push_back(&o);
-  tagged_[o.tag_].Insert(o.order_, &o);
   return o;
 }
 
@@ -206,7 +217,7 @@ void World::ActivateTree(GameObject& object) {
     if (!c.destroying_) CreateAndEnable(c);
     if (!object.active_in_hierarchy()) return;  // a callback switched it off again
   }
-  std::vector<Transform*> children = object.transform_.children();
+  const auto children = object.transform_.children();  // callbacks may change the list
   for (Transform* t : children) {
     if (!object.active_in_hierarchy()) return;
     ActivateTree(t->object());
@@ -218,7 +229,7 @@ void World::DeactivateTree(GameObject& object) {
     DisableComponent(*object.components_[i]);
   }
   scheduler_.StopObject(object.id_);
-  std::vector<Transform*> children = object.transform_.children();
+  const auto children = object.transform_.children();  // callbacks may change the list
   for (Transform* t : children) {
     if (t->object().active_self_) DeactivateTree(t->object());
   }
@@ -305,7 +316,7 @@ void World::DestroyComponentNow(Component& c) {
 
 void World::DestroyNow(GameObject& object) {
   // Children first.
-  std::vector<Transform*> children = object.transform_.children();
+  const auto children = object.transform_.children();  // callbacks may change the list
   for (auto it = children.rbegin(); it != children.rend(); ++it) DestroyNow((*it)->object());
   object.destroy_pending_ = true;
   const bool was_active = object.active_in_hierarchy();

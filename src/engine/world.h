@@ -265,9 +265,13 @@ class World {
   }
 
   // --- Per-world class-wide state: one T per world, made on first use ---
+  // Found by a number each type draws once per process, not by hashing its name: some of
+  // these are asked for once per component built or per frame.
   template <class T>
   T& Statics() {
-    auto& slot = statics_[std::type_index(typeid(T))];
+    const std::size_t index = StaticsIndex<T>();
+    if (index >= statics_.size()) statics_.resize(index + 1);
+    auto& slot = statics_[index];
     if (!slot) slot = std::make_unique<Holder<T>>();
     return static_cast<Holder<T>*>(slot.get())->value;
   }
@@ -295,6 +299,12 @@ class World {
   struct Holder : HolderBase {
     T value{};
   };
+  static std::size_t NewStaticsIndex();
+  template <class T>
+  static std::size_t StaticsIndex() {
+    static const std::size_t index = NewStaticsIndex();
+    return index;
+  }
   struct ObjectSlot {
     std::uint32_t generation = 0;
     std::unique_ptr<GameObject> object;
@@ -314,8 +324,11 @@ class World {
   void RunUpdates();
   void ActivateTree(GameObject& object);
   void DeactivateTree(GameObject& object);
-  friend class GameObject;  // SetTag goes through Retag
+  friend class GameObject;    // SetTag goes through Retag
+  friend class SceneBuilder;  // the content loader's fast way in (scene_builder.h)
   void Retag(GameObject& object, std::string tag);
+  // A new root object in the slots and the creation-order list, not yet in the tag index.
+  GameObject& NewObject(std::string name);
   Component& AttachNow(GameObject& object, std::unique_ptr<Component> component);
   // Puts the component into, or takes it out of, the start and update lists by its state.
   void Relist(Component& c);
@@ -360,7 +373,7 @@ class World {
   std::vector<ObjectId> pending_destroy_;
   std::vector<ComponentId> pending_component_destroy_;
   std::vector<SystemEntry> systems_;
-  std::unordered_map<std::type_index, std::unique_ptr<HolderBase>> statics_;
+  std::vector<std::unique_ptr<HolderBase>> statics_;  // by StaticsIndex; null until asked for
   std::uint64_t next_order_ = 0;
   std::uint64_t next_component_order_ = 0;
   std::size_t object_holes_ = 0;     // nulls in objects_

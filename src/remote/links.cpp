@@ -21,9 +21,10 @@ std::optional<std::string> FieldCodec<toybox::Links>::Check(const nlohmann::json
   return std::nullopt;
 }
 
-void FieldCodec<toybox::Links>::Apply(const nlohmann::json& j, toybox::Links& out,
-                                      ApplyContext& ctx) {
-  out = toybox::Links{};
+FieldCodec<toybox::Links>::Stored FieldCodec<toybox::Links>::Decode(const nlohmann::json& j,
+                                                                    const DecodeContext& ctx) {
+  Stored s;
+  toybox::Links& out = s.links;
   out.name = j.value("name", std::string());
   out.TextUrl = j.value("TextUrl", std::string());
   out.ImageUrl = j.value("ImageUrl", std::string());
@@ -31,8 +32,9 @@ void FieldCodec<toybox::Links>::Apply(const nlohmann::json& j, toybox::Links& ou
     out.Link = link->get<std::string>();
   }
   if (auto texture = j.find("CpTexture"); texture != j.end()) {
-    FieldCodec<AssetRef<Texture>>::Apply(*texture, out.CpTexture, ctx);
+    s.texture = FieldCodec<AssetRef<Texture>>::Decode(*texture, ctx);
   }
+  return s;
 }
 
 }  // namespace tb

@@ -32,7 +32,17 @@ struct FieldCodec<toybox::Links> {
   static constexpr bool kHasReferences = false;
   static std::string TypeName() { return "cross-promotion entry"; }
   static std::optional<std::string> Check(const nlohmann::json& j, const CheckContext& ctx);
-  static void Apply(const nlohmann::json& j, toybox::Links& out, ApplyContext& ctx);
+  // The entry as read, with its picture's name decoded apart (found in the world's assets
+  // when a copy is built).
+  struct Stored {
+    toybox::Links links;  // CpTexture left empty
+    FieldCodec<AssetRef<Texture>>::Stored texture;
+  };
+  static Stored Decode(const nlohmann::json& j, const DecodeContext& ctx);
+  static void Set(const Stored& s, toybox::Links& out, ApplyContext& ctx) {
+    out = s.links;
+    FieldCodec<AssetRef<Texture>>::Set(s.texture, out.CpTexture, ctx);
+  }
 };
 
 }  // namespace tb

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -143,6 +144,58 @@ TEST(Content, EachCopyOfOneReadFileReferencesItsOwnObjects) {
   holders[0]->label = "changed";
   EXPECT_EQ(holders[1]->label, "copy");
   EXPECT_NE(holders[0]->target.get(), holders[1]->target.get());
+}
+
+// Building sets each object's tag, layer, flags and pose as the file gives them, keeps
+// every value as written (a value given twice is decoded once, yet -0 stays apart from 0),
+// and leaves what sits under an inactive object uncreated until it is switched on.
+TEST(Content, ABuiltFileKeepsEachObjectsTagFlagsPoseAndValues) {
+  TestWorld t;
+  Holder::Register(t.registry);
+  std::string err;
+  auto d = tb::ParseSceneFile(R"({"objects": [
+      {"name": "Board", "tag": "One", "layer": 3, "rotation": [0, 90, 0], "children": [
+        {"name": "Bubble", "tag": "Two", "components": [{"type": "Holder", "fields": {"speed": 0.0}}]},
+        {"name": "Bubble2", "tag": "Two", "components": [{"type": "Holder", "fields": {"speed": -0.0}}]},
+        {"name": "Tile", "tag": "Two", "active": false}]},
+      {"name": "Hidden", "tag": "One", "active": false, "children": [
+        {"name": "Inner", "tag": "Two", "components": [{"type": "Holder", "fields": {"count": 2}}]}]},
+      {"name": "Timer", "components": [{"type": "Holder", "fields": {"count": 2}}, {"type": "Tween",
+        "fields": {"tweens": [{"to": [1, 0, 0], "duration": 0.05, "onComplete": [
+          {"object": "Timer", "component": "Holder", "command": "Add", "args": [5]}]}]}}]}]})",
+                              "x.json", t.registry, nullptr, &err);
+  ASSERT_TRUE(d) << err;
+  auto roots = tb::BuildObjects(t.world, *d, nullptr);
+  ASSERT_EQ(roots.size(), 3u);
+  auto names = [](const std::vector<tb::GameObject*>& objects) {
+    std::vector<std::string> out;
+    for (auto* o : objects) out.push_back(o->name());
+    return out;
+  };
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(names(t.world.FindAllWithTag("One")), Names{"Board"});
+  EXPECT_EQ(names(t.world.FindAllWithTag("Two")), (Names{"Bubble", "Bubble2"}));
+  tb::GameObject& board = *roots[0];
+  EXPECT_EQ(board.layer(), 3);
+  const glm::quat turn = tb::QuatFromEuler({0, 90, 0});
+  EXPECT_NEAR(glm::dot(board.transform().rotation(), turn), 1.0f, 1e-6f);
+  EXPECT_FALSE(std::signbit(board.child(0)->GetComponent<Holder>()->speed));
+  EXPECT_TRUE(std::signbit(board.child(1)->GetComponent<Holder>()->speed));
+  EXPECT_FALSE(board.child(2)->active_self());
+
+  tb::GameObject& inner = *roots[1]->child(0);
+  auto* held = inner.GetComponent<Holder>();
+  EXPECT_FALSE(inner.active_in_hierarchy());
+  EXPECT_FALSE(held->IsActiveAndEnabled());
+  roots[1]->SetActive(true);
+  EXPECT_TRUE(held->IsActiveAndEnabled());
+  EXPECT_EQ(held->count, 2);
+  EXPECT_EQ(names(t.world.FindAllWithTag("Two")), (Names{"Bubble", "Bubble2", "Inner"}));
+
+  // The tween's completion calls the command with the argument the file gave it.
+  auto* timer = roots[2]->GetComponent<Holder>();
+  for (int frame = 0; frame < 10; ++frame) t.world.Step(TestWorld::kStep);
+  EXPECT_EQ(timer->count, 7);
 }
 
 // A content root in a temporary folder: build.json and the given files.
