@@ -6,7 +6,7 @@
 // under its lock; the output's callback keeps each voice's play position and mixes them, so
 // overlapping one-shots simply add. Voices that ran out are reported back at the
 // next Sync and removed from their source (AudioSource::VoiceEnded). Clips are synthesised
-// from their descriptions on first use and kept.
+// from their descriptions on first use and kept (in a silent run, never: SetSilent).
 //
 // Without an output (no device, SDL_AUDIODRIVER=dummy, a browser that has not been touched
 // yet) the mixer still runs its bookkeeping, so sources end their voices as they would with
