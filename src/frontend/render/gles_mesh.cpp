@@ -277,7 +277,7 @@ void GlesTarget::DrawMeshCall(const Command& c) {
   const auto it = meshes_.find(static_cast<const Mesh*>(m.mesh));
   if (it == meshes_.end()) return;
   const GpuMesh& g = it->second;
-  const MeshProgram& p = mesh_programs_[Usable(c.state.kind)];
+  const MeshProgram& p = MeshProgramFor(c.state.kind);
   glUseProgram(p.id);
   glUniform3fv(p.eye, 1, m.eye);
   glUniform3fv(p.light, 1, m.light);
