@@ -34,6 +34,11 @@ constexpr float kNoUvClamp = 1e9f;
 // CPU rasteriser, with a second hand-off to its threads), dearer than drawing the rest. (A
 // squished slime, 39% drawn again: 4.4-4.8 ms of CPU a frame straight, 5.8-6.5 copied.)
 constexpr double kDirectShare = 0.1;
+// The first frames draw every kind with the program made at start-up, blended: on a CPU
+// rasteriser each program and blend state a frame uses costs a compiled variant, milliseconds
+// before the first picture shows, and an opaque fragment blended shows the same. The small
+// per-kind programs take over after these frames.
+constexpr std::uint64_t kGeneralFrames = 2;
 
 // Shared by both dialects; the first line is added per dialect.
 constexpr const char* kVertexBody = R"(
@@ -905,7 +910,11 @@ void GlesTarget::Execute(const Command& c, State& cur, const PixelRect& damage) 
   const PixelRect area =
       c.state.scissor.x1 > c.state.scissor.x0 ? Intersect(c.state.scissor, damage) : damage;
   if (area.x1 <= area.x0) return;
-  const State& s = c.state;
+  State s = c.state;
+  if (frame_ < kGeneralFrames) {
+    s.kind = kAllNeeds;
+    s.opaque = false;
+  }
   if (s.texture != cur.texture) glBindTexture(GL_TEXTURE_2D, s.texture);
   if (s.repeat != cur.repeat) glBindSampler(0, s.repeat ? sampler_repeat_ : sampler_clamp_);
   if (s.kind != cur.kind) glUseProgram(programs_[Usable(s.kind)]);
@@ -923,7 +932,7 @@ void GlesTarget::Execute(const Command& c, State& cur, const PixelRect& damage) 
   cur.scissor = scissor;
   scissor_to(area);
   if (c.kind == Command::kMesh) {
-    DrawMeshCall(c);
+    DrawMeshCall(c, s.kind);
     // Back to the frame's own buffers and the program its state says.
     glBindVertexArray(vao_);
     glUseProgram(programs_[Usable(s.kind)]);

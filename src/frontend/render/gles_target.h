@@ -209,7 +209,7 @@ class GlesTarget : public DrawTarget {
   // The kind itself once its shaders are made, else the kind that does everything.
   int Usable(int kind);
   GpuMesh* Upload(const Mesh& mesh);
-  void DrawMeshCall(const Command& c);
+  void DrawMeshCall(const Command& c, int kind);  // with the program of `kind`
   void ForgetMeshes();
   struct Texture {
     unsigned id = 0;
