@@ -18,12 +18,15 @@ namespace {
 
 // Pictures up to this size a side share atlas textures of kAtlasSize a side. A page is made
 // whole (the driver clears every texel), so pages are kept small: a scene's pictures fill
-// one or two, and a window that shows a few pays for a few.
+// one or two, and a window that shows a few pays for a few. The first page is a quarter of
+// that: the first screens show a handful of small pictures.
 constexpr int kAtlasLimit = 256;
 constexpr int kAtlasSize = 1024;
+constexpr int kFirstAtlasSize = 512;
 constexpr int kAtlasGap = 2;
-// Atlas textures past which the atlas starts afresh at the end of a frame.
-constexpr std::size_t kMaxAtlasPages = 12;
+// Atlas textures past which the atlas starts afresh at the end of a frame (the room of
+// twelve whole pages at least).
+constexpr std::size_t kMaxAtlasPages = 13;
 // A texture of its own not used for this many frames is let go.
 constexpr std::uint64_t kTextureKeepFrames = 120;
 
@@ -34,11 +37,6 @@ constexpr float kNoUvClamp = 1e9f;
 // CPU rasteriser, with a second hand-off to its threads), dearer than drawing the rest. (A
 // squished slime, 39% drawn again: 4.4-4.8 ms of CPU a frame straight, 5.8-6.5 copied.)
 constexpr double kDirectShare = 0.1;
-// The first frames draw every kind with the program made at start-up, blended: on a CPU
-// rasteriser each program and blend state a frame uses costs a compiled variant, milliseconds
-// before the first picture shows, and an opaque fragment blended shows the same. The small
-// per-kind programs take over after these frames.
-constexpr std::uint64_t kGeneralFrames = 2;
 
 // Shared by both dialects; the first line is added per dialect.
 constexpr const char* kVertexBody = R"(
@@ -474,17 +472,18 @@ void GlesTarget::ForgetTextures() {
 
 void GlesTarget::PlaceInAtlas(const Bitmap& b, AtlasEntry& e) {
   AtlasPage* p = pages_.empty() ? nullptr : &pages_.back();
-  if (p && p->cursor_x + b.width + kAtlasGap > kAtlasSize) {
+  if (p && p->cursor_x + b.width + kAtlasGap > p->size) {
     p->shelf_y += p->shelf_h + kAtlasGap;
     p->shelf_h = 0;
     p->cursor_x = kAtlasGap;
   }
-  if (!p || p->shelf_y + b.height + kAtlasGap > kAtlasSize) {
+  if (!p || p->shelf_y + b.height + kAtlasGap > p->size) {
     AtlasPage fresh;
+    fresh.size = pages_.empty() ? kFirstAtlasSize : kAtlasSize;
     glGenTextures(1, &fresh.id);
     glBindTexture(GL_TEXTURE_2D, fresh.id);
     SetTextureDefaults();
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kAtlasSize, kAtlasSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, fresh.size, fresh.size, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  nullptr);
     fresh.shelf_y = kAtlasGap;
     fresh.cursor_x = kAtlasGap;
@@ -536,8 +535,9 @@ GlesTarget::Placed GlesTarget::Place(const Bitmap* bitmap, bool repeat) {
       e.serial = b.serial;
     }
     e.used = frame_;
-    const float k = 1.0f / kAtlasSize;
-    p.texture = pages_[static_cast<std::size_t>(e.page)].id;
+    const AtlasPage& page = pages_[static_cast<std::size_t>(e.page)];
+    const float k = 1.0f / static_cast<float>(page.size);
+    p.texture = page.id;
     p.opaque = e.opaque;
     p.u0 = e.x * k;
     p.v0 = e.y * k;
@@ -911,7 +911,7 @@ void GlesTarget::Execute(const Command& c, State& cur, const PixelRect& damage) 
       c.state.scissor.x1 > c.state.scissor.x0 ? Intersect(c.state.scissor, damage) : damage;
   if (area.x1 <= area.x0) return;
   State s = c.state;
-  if (frame_ < kGeneralFrames) {
+  if (frame_ < kFirstFrames) {
     s.kind = kAllNeeds;
     s.opaque = false;
   }

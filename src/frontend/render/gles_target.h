@@ -59,6 +59,11 @@ class GlesTarget : public DrawTarget {
   void DrawMesh(const MeshDraw& draw) override;
   // Draws what was recorded into the offscreen frame.
   void EndFrame() override;
+  // The first frames draw every kind with the program made at start-up, blended: on a CPU
+  // rasteriser each program and blend state a frame uses costs a compiled variant,
+  // milliseconds before the first picture shows, and an opaque fragment blended shows the
+  // same. The small per-kind programs take over after these frames.
+  static constexpr std::uint64_t kFirstFrames = 2;
 
   // Shows the frame on the default framebuffer (`out_width` x `out_height` pixels): bars of
   // `bar` (0xRRGGBB) around the picture, scaled into the rectangle at x, y (from the top
@@ -220,6 +225,7 @@ class GlesTarget : public DrawTarget {
   };
   struct AtlasPage {
     unsigned id = 0;
+    int size = 0;  // texels a side
     int shelf_y = 0, shelf_h = 0, cursor_x = 0;
   };
   struct AtlasEntry {
