@@ -451,17 +451,11 @@ void Section(const json& root, const char* key, const std::string& file,
   }
 }
 
-}  // namespace
-
-std::shared_ptr<AssetLibrary> AssetLibrary::Parse(std::string_view text, const std::string& file,
-                                                  const ComponentRegistry* registry,
-                                                  std::string* error) {
+// The library of an already parsed document (a file's, or the joined files of a root).
+std::shared_ptr<AssetLibrary> LibraryOf(const json& root, const std::string& file,
+                                        const ComponentRegistry* registry, std::string* error) {
   auto lib = std::make_shared<AssetLibrary>();
   try {
-    std::string why;
-    std::optional<json> parsed = ParseJson(text, kMaxJsonDepth, &why);
-    if (!parsed) throw AssetError{file + ": " + why};
-    json root = std::move(*parsed);
     if (!root.is_object()) throw AssetError{file + ": expected a JSON object of asset sections"};
     for (auto& [k, v] : root.items()) {
       (void)v;
@@ -505,6 +499,20 @@ std::shared_ptr<AssetLibrary> AssetLibrary::Parse(std::string_view text, const s
     return nullptr;
   }
   return lib;
+}
+
+}  // namespace
+
+std::shared_ptr<AssetLibrary> AssetLibrary::Parse(std::string_view text, const std::string& file,
+                                                  const ComponentRegistry* registry,
+                                                  std::string* error) {
+  std::string why;
+  std::optional<json> parsed = ParseJson(text, kMaxJsonDepth, &why);
+  if (!parsed) {
+    if (error) *error = file + ": " + why;
+    return nullptr;
+  }
+  return LibraryOf(*parsed, file, registry, error);
 }
 
 std::shared_ptr<AssetLibrary> AssetLibrary::Load(const std::filesystem::path& path,
@@ -584,7 +592,7 @@ std::shared_ptr<AssetLibrary> JoinRoot(const std::filesystem::path& root,
     }
   }
   const std::string where = files.empty() ? shown(root / "assets.json") : shown(root / "assets");
-  return AssetLibrary::Parse(joined.dump(), where, registry, error);
+  return LibraryOf(joined, where, registry, error);
 }
 
 }  // namespace

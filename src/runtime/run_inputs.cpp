@@ -26,21 +26,34 @@ fs::path Normal(const fs::path& path) {
 }  // namespace
 
 void RunInputs::Add(const fs::path& path, const std::string& what) {
+  AddNow(path, what);
+}
+
+void RunInputs::AddNow(const fs::path& path, const std::string& what) const {
   if (path.empty()) return;
   inputs_.push_back({Normal(path), what});
   if (auto id = IdentityOf(path)) identities_.emplace_back(*id, what);
 }
 
 void RunInputs::AddTree(const fs::path& root, const std::string& what) {
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec),
-       end;
-       !ec && it != end; it.increment(ec)) {
-    if (it->is_regular_file(ec)) Add(it->path(), what);
+  trees_.emplace_back(root, what);
+}
+
+void RunInputs::WalkTrees() const {
+  for (const auto& [root, what] : trees_) {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator
+             it(root, fs::directory_options::skip_permission_denied, ec),
+         end;
+         !ec && it != end; it.increment(ec)) {
+      if (it->is_regular_file(ec)) AddNow(it->path(), what);
+    }
   }
+  trees_.clear();
 }
 
 std::string RunInputs::Refusal(const fs::path& output) const {
+  WalkTrees();
   const auto refuse = [&output](const std::string& what) {
     return "\"" + output.string() + "\" is " + what + " of this run; it is never overwritten";
   };

@@ -19,7 +19,8 @@ class RunInputs {
  public:
   // `what` names the input in messages: "the --prefs store", "a content file".
   void Add(const std::filesystem::path& path, const std::string& what);
-  // Every file under `root`.
+  // Every file under `root`: the tree is walked when a first output is checked, so that a
+  // run that writes nothing (or only later) does not pay for it at start-up.
   void AddTree(const std::filesystem::path& root, const std::string& what);
 
   // Empty when `output` may be written; otherwise why not, one line:
@@ -33,8 +34,13 @@ class RunInputs {
   };
   using Identity = std::pair<std::uintmax_t, std::uintmax_t>;  // device, inode
 
-  std::vector<Input> inputs_;
-  std::vector<std::pair<Identity, std::string>> identities_;
+  void AddNow(const std::filesystem::path& path, const std::string& what) const;
+  void WalkTrees() const;
+
+  // Filled as inputs are added, and with the trees' files when they are walked.
+  mutable std::vector<Input> inputs_;
+  mutable std::vector<std::pair<Identity, std::string>> identities_;
+  mutable std::vector<std::pair<std::filesystem::path, std::string>> trees_;  // not walked yet
 };
 
 }  // namespace toybox::runtime

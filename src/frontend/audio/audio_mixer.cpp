@@ -56,6 +56,7 @@ void AudioMixer::SetOutput(AudioOutput* output) {
     clips_.clear();
     for (Playing& p : playing_) {
       p.position *= ratio;
+      p.length *= ratio;
       p.samples.reset();
     }
   }
@@ -116,14 +117,15 @@ void AudioMixer::Sync(World& world, double real_dt) {
       // No output: advance positions by the frame's time, so voices still end on time.
       const double frames = real_dt * sample_rate_;
       for (Playing& p : playing_) {
-        if (!p.samples) {
+        const double length = p.samples ? static_cast<double>(p.samples->size()) : p.length;
+        if (!p.samples && length <= 0) {
           p.done = !p.loop;
           continue;
         }
         p.position += frames * p.pitch;
-        if (p.position >= static_cast<double>(p.samples->size())) {
-          if (p.loop && !p.samples->empty()) {
-            p.position = std::fmod(p.position, static_cast<double>(p.samples->size()));
+        if (p.position >= length) {
+          if (p.loop && length > 0) {
+            p.position = std::fmod(p.position, length);
           } else {
             p.done = true;
           }
@@ -156,14 +158,20 @@ void AudioMixer::Sync(World& world, double real_dt) {
     }
     playing_.swap(next);
   }
-  // Synthesis outside the lock: it may take a moment for a long loop.
+  // Synthesis outside the lock: it may take a moment for a long loop. A run nobody hears
+  // only needs to know how long each clip is.
   for (Playing& p : playing_) {
-    if (!p.samples && !p.done) {
-      auto samples = ClipSamples(world, p.key.clip);
-      OutputLock lock(output_);
-      p.samples = samples;
-      if (!samples) p.done = true;  // an unknown clip ends at once
+    if (p.samples || p.done) continue;
+    if (silent_ && !output_) {
+      const AudioClip* desc = Assets::Of(world).GetClip(p.key.clip);
+      if (desc) p.length = static_cast<double>(ClipLength(*desc, sample_rate_));
+      if (!desc) p.done = true;  // an unknown clip ends at once
+      continue;
     }
+    auto samples = ClipSamples(world, p.key.clip);
+    OutputLock lock(output_);
+    p.samples = samples;
+    if (!samples) p.done = true;  // an unknown clip ends at once
   }
   // Tell the sources, last voice first so indices stay valid.
   for (auto it = ended.rbegin(); it != ended.rend(); ++it) {

@@ -6,7 +6,7 @@
 // under its lock; the output's callback keeps each voice's play position and mixes them, so
 // overlapping one-shots simply add. Voices that ran out are reported back at the
 // next Sync and removed from their source (AudioSource::VoiceEnded). Clips are synthesised
-// from their descriptions on first use and kept.
+// from their descriptions on first use and kept (in a silent run, never: SetSilent).
 //
 // Without an output (no device, SDL_AUDIODRIVER=dummy, a browser that has not been touched
 // yet) the mixer still runs its bookkeeping, so sources end their voices as they would with
@@ -57,6 +57,11 @@ class AudioMixer {
   void Sync(World& world, double real_dt);
   // Stops (true) or resumes (false) the output, e.g. while the app is in the background.
   void SetPaused(bool paused);
+  // Nothing will hear this run (no device could be had): while there is no output, voices
+  // are timed by their clips' lengths and no clip is synthesised.
+  void SetSilent(bool silent) { silent_ = silent; }
+  // Clips synthesised so far (for tests).
+  std::size_t synthesised_clips() const { return clips_.size(); }
 
   // Mixes `frames` stereo frames into `out` (the output's work; tests and benchmarks call it
   // without one).
@@ -82,6 +87,7 @@ class AudioMixer {
     float pitch = 1.0f;
     bool loop = false;
     double position = 0.0;  // in samples
+    double length = 0.0;    // the clip's samples, known before they are made
     bool done = false;
   };
   std::shared_ptr<const std::vector<float>> ClipSamples(World& world, const std::string& clip);
@@ -89,6 +95,7 @@ class AudioMixer {
   AudioOutput* output_ = nullptr;
   int sample_rate_ = 48000;
   bool paused_ = false;
+  bool silent_ = false;
   std::map<std::string, std::shared_ptr<const std::vector<float>>> clips_;
   // Shared with the output's callback; guarded by its lock.
   std::vector<Playing> playing_;

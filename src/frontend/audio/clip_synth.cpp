@@ -271,9 +271,14 @@ void Bubbles(std::vector<float>& out, const AudioClip& c, float sr) {
 
 }  // namespace
 
+std::size_t ClipLength(const AudioClip& clip, int sample_rate) {
+  const float sr = static_cast<float>(std::max(sample_rate, 8000));
+  return static_cast<std::size_t>(std::clamp(clip.duration, 0.005f, 120.0f) * sr);
+}
+
 std::vector<float> SynthesiseClip(const AudioClip& clip, int sample_rate) {
   const float sr = static_cast<float>(std::max(sample_rate, 8000));
-  const auto n = static_cast<std::size_t>(std::clamp(clip.duration, 0.005f, 120.0f) * sr);
+  const std::size_t n = ClipLength(clip, sample_rate);
   std::vector<float> out(n, 0.0f);
   switch (clip.synth) {
     case AudioClip::Synth::Pop:

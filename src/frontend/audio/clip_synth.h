@@ -5,6 +5,7 @@
 // gives the same samples (noise is seeded from the clip's seed).
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "engine/asset_types.h"
@@ -12,5 +13,7 @@
 namespace tb::frontend {
 
 std::vector<float> SynthesiseClip(const AudioClip& clip, int sample_rate);
+// The number of samples SynthesiseClip gives, without making them.
+std::size_t ClipLength(const AudioClip& clip, int sample_rate);
 
 }  // namespace tb::frontend

@@ -150,6 +150,8 @@ int RunWindowed(runtime::Session& session, fe::AdPresenter& ads) {
     if (world.paused() != covered) mixer.SetPaused(covered = world.paused());
     if (!audio_settled && (audio_settled = speaker.Poll(mixer, world.log()))) {
       runtime::StartupMark("audio settled");
+      // Without a device no clip need be made: voices are timed by their lengths.
+      mixer.SetSilent(!mixer.has_device());
     }
     mixer.Sync(world, dt);
     if (frame < kMarkedFrames) runtime::StartupMark("frame " + std::to_string(frame) + " stepped");

@@ -1,4 +1,6 @@
 // The real HTTP client: libcurl's multi interface, driven from Poll() on the main thread.
+// libcurl itself is loaded with the first request, or beforehand on a helper thread once
+// Prepare() is called (curl_library.h).
 //
 // Poll() runs curl_multi_perform, which reads and writes whatever the sockets allow and
 // returns at once; nothing here waits on a socket and no thread of ours runs (libcurl's own

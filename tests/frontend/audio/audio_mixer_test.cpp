@@ -100,5 +100,21 @@ TEST(AudioMixer, AnOutputAttachedLaterAtAnotherRateKeepsVoicesTheirLength) {
   f.mixer.SetOutput(nullptr);
 }
 
+// A run nobody will hear makes no clip, and its voices still end when their clips would.
+TEST(AudioMixer, ASilentRunMakesNoClipAndEndsVoicesOnTime) {
+  MixerFixture f;
+  f.mixer.SetSilent(true);
+  f.source->PlayOneShot("tone");
+  f.mixer.Sync(f.t.world, 0.0);
+  EXPECT_EQ(f.mixer.live_voices(), 1u);
+  for (int i = 0; i < 4; ++i) f.mixer.Sync(f.t.world, 0.1);
+  f.mixer.Sync(f.t.world, 0.0);
+  EXPECT_EQ(f.source->voices().size(), 1u);  // 0.4 s of a 0.5 s tone
+  f.mixer.Sync(f.t.world, 0.2);
+  f.mixer.Sync(f.t.world, 0.0);
+  EXPECT_TRUE(f.source->voices().empty());
+  EXPECT_EQ(f.mixer.synthesised_clips(), 0u);
+}
+
 }  // namespace
 }  // namespace tb::frontend

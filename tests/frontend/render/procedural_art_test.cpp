@@ -24,14 +24,20 @@ constexpr FlatCase kFlatCases[] = {
     {"left to right", Sprite::Shape::Gradient, false, false, true},
 };
 
+Sprite FlatSprite(const FlatCase& c, glm::vec4 color, glm::vec4 color2) {
+  Sprite s;
+  s.name = c.name;
+  s.shape = c.shape;
+  s.vertical = c.vertical;
+  s.color = color;
+  s.color2 = color2;
+  return s;
+}
+
 TEST(ProceduralArt, FlatSpritesVaryOnlyAlongTheirDirection) {
   for (const FlatCase& c : kFlatCases) {
     SCOPED_TRACE(c.name);
-    Sprite s;
-    s.shape = c.shape;
-    s.vertical = c.vertical;
-    s.color = {1.0f, 0.0f, 0.0f, 1.0f};
-    s.color2 = {0.0f, 0.0f, 1.0f, 0.5f};
+    const Sprite s = FlatSprite(c, {1.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 0.5f});
     const int w = 37, h = 23;
     const Bitmap b = DrawSprite(s, w, h, nullptr);
     ASSERT_EQ(b.width, w);
@@ -63,12 +69,7 @@ TEST(ProceduralArt, FlatSpritesVaryOnlyAlongTheirDirection) {
 TEST(ProceduralArt, ThinFlatPicturesDrawTheSamePixelsAsFullOnes) {
   for (const FlatCase& c : kFlatCases) {
     SCOPED_TRACE(c.name);
-    Sprite s;
-    s.name = c.name;
-    s.shape = c.shape;
-    s.vertical = c.vertical;
-    s.color = {1.0f, 0.6f, 0.7f, 1.0f};
-    s.color2 = {0.6f, 0.5f, 1.0f, 0.8f};
+    const Sprite s = FlatSprite(c, {1.0f, 0.6f, 0.7f, 1.0f}, {0.6f, 0.5f, 1.0f, 0.8f});
     const int w = 180, h = 320;
     ArtCache cache;
     const Bitmap& thin = cache.SpriteBitmap(s, w, h, nullptr);

@@ -31,23 +31,30 @@ struct Driver {
   ~Driver() { SDL_SetHint(SDL_HINT_AUDIODRIVER, nullptr); }
 };
 
-TEST(SdlAudioOutput, AttachesTheDeviceOnceOpenAndDetachesOnClose) {
-  Driver driver("dummy");
-  ASSERT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+// A mixer and a log whose lines are kept.
+struct Listener {
+  Listener() {
+    log.SetStderr(false);
+    log.AddSink([this](LogLevel, std::string_view text) { lines.emplace_back(text); });
+  }
   AudioMixer mixer;
   Log log;
   std::vector<std::string> lines;
-  log.SetStderr(false);
-  log.AddSink([&](LogLevel, std::string_view text) { lines.emplace_back(text); });
+};
+
+TEST(SdlAudioOutput, AttachesTheDeviceOnceOpenAndDetachesOnClose) {
+  Driver driver("dummy");
+  ASSERT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+  Listener l;
   {
     SdlAudioOutput out;
-    EXPECT_FALSE(out.Poll(mixer, log));  // not asked to open yet
+    EXPECT_FALSE(out.Poll(l.mixer, l.log));  // not asked to open yet
     out.Open();
-    ASSERT_TRUE(Settle(out, mixer, log));
-    EXPECT_TRUE(mixer.has_device());
-    EXPECT_TRUE(lines.empty());
+    ASSERT_TRUE(Settle(out, l.mixer, l.log));
+    EXPECT_TRUE(l.mixer.has_device());
+    EXPECT_TRUE(l.lines.empty());
     out.Close();
-    EXPECT_FALSE(mixer.has_device());
+    EXPECT_FALSE(l.mixer.has_device());
   }
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
@@ -59,21 +66,17 @@ TEST(SdlAudioOutput, WithoutSoundPlaysSilentlyAndStopsSdlAudio) {
   for (const char* name : {"no-such-driver", "disk"}) {
     SCOPED_TRACE(name);
     Driver driver(name);
-    AudioMixer mixer;
-    Log log;
-    std::vector<std::string> lines;
-    log.SetStderr(false);
-    log.AddSink([&](LogLevel, std::string_view text) { lines.emplace_back(text); });
+    Listener l;
     SdlAudioOutput out;
     out.Open();
-    ASSERT_TRUE(Settle(out, mixer, log));
-    EXPECT_FALSE(mixer.has_device());
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("playing silently"), std::string::npos) << lines[0];
+    ASSERT_TRUE(Settle(out, l.mixer, l.log));
+    EXPECT_FALSE(l.mixer.has_device());
+    ASSERT_EQ(l.lines.size(), 1u);
+    EXPECT_NE(l.lines[0].find("playing silently"), std::string::npos) << l.lines[0];
     EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
     // Settled once: nothing more is said.
-    EXPECT_TRUE(out.Poll(mixer, log));
-    EXPECT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(out.Poll(l.mixer, l.log));
+    EXPECT_EQ(l.lines.size(), 1u);
   }
   unsetenv("SDL_DISKAUDIOFILE");
 }
