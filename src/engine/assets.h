@@ -188,6 +188,12 @@ class AssetRef {
     return AssetRef(std::move(name), p);
   }
 
+  // Names the asset in place (a copy being built: no temporary, the name's room reused).
+  void Assign(const std::string& name, Pointer asset) {
+    name_ = name;
+    asset_ = asset;
+  }
+
   const std::string& name() const { return name_; }
   bool empty() const { return name_.empty(); }
   Pointer get() const { return asset_; }
@@ -230,7 +236,7 @@ struct FieldCodec<AssetRef<T>> {
       return;
     }
     if (s.slot >= ctx.assets.size()) {
-      out = AssetRef<T>::Named(ctx.world, s.name);
+      out.Assign(s.name, AssetTraits<T>::Find(Assets::Of(ctx.world), s.name));
       return;
     }
     FoundAsset& found = ctx.assets[s.slot];
@@ -240,7 +246,7 @@ struct FieldCodec<AssetRef<T>> {
           static_cast<const void*>(AssetTraits<T>::Find(Assets::Of(ctx.world), s.name)));
       found.looked_up = true;
     }
-    out = AssetRef<T>(s.name, static_cast<typename AssetRef<T>::Pointer>(found.pointer));
+    out.Assign(s.name, static_cast<typename AssetRef<T>::Pointer>(found.pointer));
   }
 };
 
