@@ -47,8 +47,8 @@ class Component {
   static void* operator new(std::size_t size, std::align_val_t align) {
     return ::operator new(size, align);
   }
-  static void operator delete(void* p, std::size_t size, std::align_val_t align) noexcept {
-    ::operator delete(p, size, align);
+  static void operator delete(void* p, std::size_t, std::align_val_t align) noexcept {
+    ::operator delete(p, align);  // the unsized form: some compilers declare no sized one
   }
 
   GameObject& object() const { return *object_; }

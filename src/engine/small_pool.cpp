@@ -96,7 +96,7 @@ void* Allocate(std::size_t size) {
 void Free(void* block, std::size_t size) noexcept {
   if (!block) return;
   if (size > kLargest) {
-    ::operator delete(block, size);
+    ::operator delete(block);  // unsized: some compilers declare no global sized form
     return;
   }
   const std::size_t k = SizeClass(size);
