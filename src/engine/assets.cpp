@@ -659,7 +659,20 @@ const Mesh* Assets::GetMesh(std::string_view name) {
   auto made = std::make_unique<Mesh>(MakeMesh(d->second));
   const Mesh* out = made.get();
   meshes_.emplace(std::string(name), std::move(made));
+  mesh_levels_[out].desc = d->second;
   return out;
+}
+
+const Mesh* Assets::MeshAtSize(const Mesh* mesh, float pixels_per_unit) {
+  auto it = mesh_levels_.find(mesh);
+  if (it == mesh_levels_.end()) return mesh;
+  const int level = MeshDetailFor(it->second.desc, pixels_per_unit);
+  if (level == 0) return mesh;
+  std::unique_ptr<Mesh>& slot = it->second.coarser[static_cast<std::size_t>(level - 1)];
+  if (!slot) {
+    slot = std::make_unique<Mesh>(MakeMesh(MeshDetail(it->second.desc, level)));
+  }
+  return slot.get();
 }
 
 Material* Assets::GetMaterial(std::string_view name) {
@@ -703,6 +716,7 @@ const Mesh& Assets::AddMesh(std::string name, Mesh mesh) {
   mesh.name = name;
   auto& slot = meshes_[std::move(name)];
   if (slot) {
+    mesh_levels_.erase(slot.get());  // no longer the described shape
     *slot = std::move(mesh);
   } else {
     slot = std::make_unique<Mesh>(std::move(mesh));

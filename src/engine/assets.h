@@ -26,6 +26,7 @@
 // run time (tests, downloaded pictures); an added asset hides a library one of the same name.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -38,6 +39,7 @@
 #include "engine/field_codec.h"
 #include "engine/material.h"
 #include "engine/mesh.h"
+#include "engine/mesh_shapes.h"
 
 namespace tb {
 
@@ -95,6 +97,11 @@ class Assets {
 
   // Null when there is no such asset.
   const Mesh* GetMesh(std::string_view name);
+  // What to draw for `mesh` when a unit of its local space covers `pixels_per_unit` pixels on
+  // screen: for a mesh made here from its description, the level of detail that size needs
+  // (mesh_shapes.h: MeshDetailFor), made on first use; any other mesh (added at run time, a
+  // filter's own copy) as it is.
+  const Mesh* MeshAtSize(const Mesh* mesh, float pixels_per_unit);
   Material* GetMaterial(std::string_view name);
   const Texture* GetTexture(std::string_view name) const;
   const Sprite* GetSprite(std::string_view name) const;
@@ -114,6 +121,12 @@ class Assets {
  private:
   std::shared_ptr<const AssetLibrary> library_;
   std::map<std::string, std::unique_ptr<Mesh>, std::less<>> meshes_;
+  // The coarser levels of the meshes made from descriptions, by the finest (level 0).
+  struct MeshLevels {
+    MeshDesc desc;
+    std::array<std::unique_ptr<Mesh>, kMeshDetailLevels - 1> coarser;
+  };
+  std::map<const Mesh*, MeshLevels> mesh_levels_;
   std::map<std::string, std::unique_ptr<Material>, std::less<>> materials_;
   std::map<std::string, std::unique_ptr<Texture>, std::less<>> textures_;
   std::map<std::string, std::unique_ptr<Sprite>, std::less<>> sprites_;

@@ -206,6 +206,61 @@ Mesh MakeDisc(float radius, int segments) {
   return m;
 }
 
+namespace {
+
+constexpr int kFewestSegments = 8;
+// How far (pixels) a level's outline may stray inside the true circle.
+constexpr float kOutlineTolerance = 0.5f;
+
+bool HasDetailLevels(MeshDesc::Shape s) {
+  using S = MeshDesc::Shape;
+  return s == S::Sphere || s == S::Icosphere || s == S::Bubble || s == S::Cylinder || s == S::Disc;
+}
+
+// Segments around the outline: an icosphere's equator has five edges per side of its grid.
+int SegmentsAround(const MeshDesc& d) {
+  if (d.shape == MeshDesc::Shape::Icosphere) return 5 << std::clamp(d.subdivisions, 0, 7);
+  return d.segments;
+}
+
+}  // namespace
+
+MeshDesc MeshDetail(const MeshDesc& desc, int level) {
+  level = std::clamp(level, 0, kMeshDetailLevels - 1);
+  if (level == 0 || !HasDetailLevels(desc.shape)) return desc;
+  MeshDesc d = desc;
+  if (d.shape == MeshDesc::Shape::Icosphere) {
+    d.subdivisions = std::max(std::min(desc.subdivisions, 1), desc.subdivisions - level);
+    return d;
+  }
+  const int fewest = std::min(desc.segments, kFewestSegments);
+  const float share = std::pow(0.5f, 0.5f * static_cast<float>(level));
+  d.segments = std::max(fewest, static_cast<int>(std::lround(desc.segments * share)));
+  const float ring_share = static_cast<float>(d.segments) / static_cast<float>(desc.segments);
+  d.rings =
+      std::max(std::min(desc.rings, 2), static_cast<int>(std::lround(desc.rings * ring_share)));
+  return d;
+}
+
+int MeshDetailFor(const MeshDesc& desc, float pixels_per_unit) {
+  if (!HasDetailLevels(desc.shape) || !(pixels_per_unit < 1e6f)) return 0;
+  const float radius = std::fabs(desc.radius) * std::max(pixels_per_unit, 0.0f);
+  // A circle of radius r drawn as n segments strays r * (1 - cos(pi / n)) inside at most.
+  const float needed =
+      radius <= kOutlineTolerance ? 3.0f : kPi / std::acos(1.0f - kOutlineTolerance / radius);
+  int level = 0;
+  MeshDesc finer = desc;
+  for (int l = 1; l < kMeshDetailLevels; ++l) {
+    const MeshDesc d = MeshDetail(desc, l);
+    const bool same = d.segments == finer.segments && d.rings == finer.rings &&
+                      d.subdivisions == finer.subdivisions;
+    if (same || static_cast<float>(SegmentsAround(d)) < needed) break;
+    level = l;
+    finer = d;
+  }
+  return level;
+}
+
 Mesh MakeMesh(const MeshDesc& d) {
   Mesh m;
   switch (d.shape) {

@@ -15,6 +15,21 @@ namespace tb {
 
 Mesh MakeMesh(const MeshDesc& desc);
 
+// Levels of detail of a generated round mesh (sphere, icosphere, bubble, cylinder, disc), so
+// that one drawn a few pixels wide is not made of triangles smaller than a pixel: level 0 is
+// the mesh as described; each further level has about 1/sqrt(2) of its segments around (rings
+// in proportion; an icosphere one subdivision fewer), never fewer than eight segments (or the
+// described count when that is smaller: a five-sided star stays five-sided). Other shapes have
+// one level. A few fixed levels, rather than a count worked out per size, keep the copies of
+// a mesh drawn at about one size the same mesh, batched into one draw.
+inline constexpr int kMeshDetailLevels = 4;
+// `desc` at `level` (clamped to the levels there are).
+MeshDesc MeshDetail(const MeshDesc& desc, int level);
+// The coarsest level whose outline keeps within half a pixel of the true circle when a unit
+// of the mesh's local space covers `pixels_per_unit` pixels on screen (0 for shapes with one
+// level, and for sizes too large or not a number).
+int MeshDetailFor(const MeshDesc& desc, float pixels_per_unit);
+
 Mesh MakeBox(glm::vec3 size);
 Mesh MakeUvSphere(float radius, int segments, int rings);
 // A geodesic sphere: each face of an icosahedron cut into a triangular grid of side 2^n,

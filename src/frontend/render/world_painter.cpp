@@ -76,6 +76,20 @@ glm::vec4 Shade(const Look& look, const glm::vec3& n, const glm::vec3& to_eye,
   return {std::min(c.x, 1.0f), std::min(c.y, 1.0f), std::min(c.z, 1.0f), look.color.w};
 }
 
+// Pixels on screen per unit of a mesh's local space, about its origin: the larger of its
+// axes' scales through the projection. Large (the finest detail) for a mesh at or behind the
+// eye.
+float PixelsPerUnit(const glm::mat4& model, const glm::mat4& mvp, const glm::mat4& proj, int width,
+                    int height) {
+  const float w = mvp[3][3];  // the clip w of the local origin
+  if (!(w > 1e-4f)) return 1e9f;
+  const float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
+                                glm::length(glm::vec3(model[2]))});
+  const float across = std::max(std::fabs(proj[0][0]) * static_cast<float>(width),
+                                std::fabs(proj[1][1]) * static_cast<float>(height));
+  return scale * across * 0.5f / w;
+}
+
 }  // namespace
 
 int QuantisePictureSize(float pixels) {
@@ -168,6 +182,9 @@ void WorldPainter::PaintMesh(PaintContext& ctx, const View& v, const MeshRendere
   const Look look = LookOf(ctx, r.material());
   const glm::mat4 model = r.transform().LocalToWorld();
   const glm::mat4 mvp = v.view_proj * model;
+  // As much detail as its size on screen shows, the same for every target.
+  mesh = Assets::Of(ctx.world).MeshAtSize(
+      mesh, PixelsPerUnit(model, mvp, v.proj, ctx.frame.width(), ctx.frame.height()));
   const glm::mat3 normal_m = glm::inverseTranspose(glm::mat3(model));
   // A mirrored object turns its triangles inside out.
   const bool mirrored = glm::determinant(glm::mat3(model)) < 0;
