@@ -17,7 +17,7 @@ AtlasGlyph GlyphAtlas::Find(const Key& key, int w, int h, const Rasterise& draw)
   }
   // The last page's open shelf, a new shelf below it, or a new page.
   if (pages_.empty()) {
-    pages_.push_back(std::make_unique<Bitmap>(kPageSize, kPageSize));
+    pages_.push_back(std::make_unique<Bitmap>(kPageSize, kFirstPageHeight));
     packing_.push_back({kGlyphGap, 0, kGlyphGap});
   }
   Page* p = &packing_.back();
@@ -26,7 +26,7 @@ AtlasGlyph GlyphAtlas::Find(const Key& key, int w, int h, const Rasterise& draw)
     p->shelf_h = 0;
     p->cursor_x = kGlyphGap;
   }
-  if (p->shelf_y + h + kGlyphGap > kPageSize) {
+  if (p->shelf_y + h + kGlyphGap > pages_.back()->height) {
     pages_.push_back(std::make_unique<Bitmap>(kPageSize, kPageSize));
     packing_.push_back({kGlyphGap, 0, kGlyphGap});
     p = &packing_.back();

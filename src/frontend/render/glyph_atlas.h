@@ -23,8 +23,10 @@ struct AtlasGlyph {
 class GlyphAtlas {
  public:
   // Texels a side: a page holds a screen's text, and one that gains a glyph is sent to the
-  // GPU again whole, so pages stay small.
+  // GPU again whole, so pages stay small. The first page is a quarter as tall: the first
+  // screens show a few words.
   static constexpr int kPageSize = 512;
+  static constexpr int kFirstPageHeight = 128;
 
   // Who the glyph is: face (0 regular, 1 bold), pixel size, glyph index in the face.
   using Key = std::tuple<int, int, int>;

@@ -11,6 +11,13 @@
 #include <iterator>
 #include <mutex>
 
+#if defined(__unix__) && !defined(__EMSCRIPTEN__)
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace tb::frontend {
 
 namespace {
@@ -51,31 +58,80 @@ char32_t NextCodePoint(const std::string& s, std::size_t& i) {
 
 }  // namespace
 
+// A font file's bytes, read once for the whole process whatever the number of renderers
+// (the window's and the screenshots'), and kept while any renderer uses them. Where the
+// system can, the file is mapped rather than read: only the tables and glyphs a run uses
+// are ever brought into memory (a few screens' text touch a small part of a font), and the
+// pages are the file's own, shared with every other program using it. (Font files are
+// replaced whole by the system, never rewritten in place, so the mapping stays valid.) Not
+// file-local: a face holds one.
+class FontBytes {
+ public:
+  static std::shared_ptr<const FontBytes> Read(const std::string& path) {
+    auto f = std::shared_ptr<FontBytes>(new FontBytes);
+#if defined(__unix__) && !defined(__EMSCRIPTEN__)
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+      void* m =
+          ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (m != MAP_FAILED) {
+        f->mapped_ = m;
+        f->data_ = static_cast<const unsigned char*>(m);
+        f->size_ = static_cast<std::size_t>(st.st_size);
+      }
+    }
+    ::close(fd);
+    if (f->mapped_) return f;
+#endif
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return nullptr;
+    const std::streamoff size = in.tellg();
+    if (size <= 0) return nullptr;
+    f->read_.resize(static_cast<std::size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(f->read_.data()), size)) return nullptr;
+    f->data_ = f->read_.data();
+    f->size_ = f->read_.size();
+    return f;
+  }
+  ~FontBytes() {
+#if defined(__unix__) && !defined(__EMSCRIPTEN__)
+    if (mapped_) ::munmap(mapped_, size_);
+#endif
+  }
+  FontBytes(const FontBytes&) = delete;
+  FontBytes& operator=(const FontBytes&) = delete;
+  const unsigned char* data() const {
+    return data_;
+  }
+
+ private:
+  FontBytes() = default;
+  void* mapped_ = nullptr;
+  std::vector<unsigned char> read_;
+  const unsigned char* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 namespace {
 
-// A font file's bytes, read once for the whole process whatever the number of renderers
-// (the window's and the screenshots'), and kept while any renderer uses them.
-std::shared_ptr<const std::vector<unsigned char>> ReadFontFile(const std::string& path) {
+std::shared_ptr<const FontBytes> ReadFontFile(const std::string& path) {
   static std::mutex mutex;
-  static std::map<std::string, std::weak_ptr<const std::vector<unsigned char>>> files;
+  static std::map<std::string, std::weak_ptr<const FontBytes>> files;
   std::lock_guard<std::mutex> lock(mutex);
-  std::weak_ptr<const std::vector<unsigned char>>& slot = files[path];
+  std::weak_ptr<const FontBytes>& slot = files[path];
   if (auto kept = slot.lock()) return kept;
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return nullptr;
-  const std::streamoff size = in.tellg();
-  if (size <= 0) return nullptr;
-  auto bytes = std::make_shared<std::vector<unsigned char>>(static_cast<std::size_t>(size));
-  in.seekg(0);
-  if (!in.read(reinterpret_cast<char*>(bytes->data()), size)) return nullptr;
-  slot = bytes;
+  auto bytes = FontBytes::Read(path);
+  if (bytes) slot = bytes;
   return bytes;
 }
 
 }  // namespace
 
 struct TextRenderer::Face {
-  std::shared_ptr<const std::vector<unsigned char>> data;  // stb_truetype reads it in place
+  std::shared_ptr<const FontBytes> data;  // stb_truetype reads it in place
   stbtt_fontinfo info{};
   int index = 0;                              // 0 regular, 1 bold (atlas keys)
   int ascent = 0, descent = 0, line_gap = 0;  // font units
@@ -274,16 +330,17 @@ TextRun TextRenderer::ShapeAt(const TextRequest& r, int size, Face& face) {
 
 void TextRenderer::Draw(DrawTarget& target, const TextRun& run, glm::vec2 origin, glm::vec2 du,
                         glm::vec2 dv, const glm::vec4& tint) const {
-  constexpr float kPage = static_cast<float>(GlyphAtlas::kPageSize);
   for (const PlacedGlyph& g : run.glyphs) {
     const AtlasGlyph& a = g.glyph;
+    const Bitmap& page = atlas_.page(a.page);
+    const float pw = static_cast<float>(page.width), ph = static_cast<float>(page.height);
     ScreenQuad q;
     q.origin = origin + du * static_cast<float>(g.x) + dv * static_cast<float>(g.y);
     q.axis_u = du * static_cast<float>(a.w);
     q.axis_v = dv * static_cast<float>(a.h);
     QuadStyle style;
-    style.texture = &atlas_.page(a.page);
-    style.uv = {a.x / kPage, a.y / kPage, (a.x + a.w) / kPage, (a.y + a.h) / kPage};
+    style.texture = &page;
+    style.uv = {a.x / pw, a.y / ph, (a.x + a.w) / pw, (a.y + a.h) / ph};
     style.tint = tint;
     target.Quad(q, style);
   }
