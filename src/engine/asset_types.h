@@ -37,6 +37,8 @@ struct MeshDesc {
   int segments = 24;
   int rings = 12;
   int subdivisions = 2;
+  // The level of detail it is made at (mesh_shapes.h: MeshDetail); never read from content.
+  int detail = 0;
 };
 
 // A generated picture, sampled by materials and raw images.

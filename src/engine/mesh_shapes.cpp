@@ -6,6 +6,7 @@
 #include <map>
 #include <numbers>
 #include <utility>
+#include <vector>
 
 namespace tb {
 
@@ -35,20 +36,47 @@ void Quad(Mesh& m, std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint3
   m.indices.insert(m.indices.end(), {a, b, c, a, c, d});
 }
 
-// A face grid of (n + 1)^2 vertices spanning origin + u * [-1, 1] + v * [-1, 1].
-void FaceGrid(Mesh& m, glm::vec3 origin, glm::vec3 u, glm::vec3 v, int n) {
+// Where a face grid's lines cross one axis, from 0 to 1.
+using GridSteps = std::vector<float>;
+
+GridSteps UniformSteps(int n) {
+  GridSteps steps;
+  for (int i = 0; i <= n; ++i) steps.push_back(static_cast<float>(i) / static_cast<float>(n));
+  return steps;
+}
+
+// The lines of a uniform grid of `n` cells across an axis of half-extent `half` that carry a
+// rounded box's shape: the ends, those on the rounding (within `radius` of an end) and the
+// first flat one from each end, where the rounding's shading ends. The flat lines between,
+// every vertex on them with the face's own normal, add nothing to the shape.
+GridSteps RoundingSteps(int n, float half, float radius) {
+  const GridSteps all = UniformSteps(n);
+  const auto from_end = [&](float s) { return (1.0f - std::fabs(2.0f * s - 1.0f)) * half; };
+  const float eps = 1e-5f * std::max(half, 1e-6f);
+  std::size_t low = 0, high = all.size() - 1;
+  while (low < all.size() && from_end(all[low]) <= radius + eps) ++low;
+  while (high > 0 && from_end(all[high]) <= radius + eps) --high;
+  GridSteps kept;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (i <= low || i >= high) kept.push_back(all[i]);
+  }
+  return kept;
+}
+
+// A face grid spanning origin + u * [-1, 1] + v * [-1, 1], its lines at `su` along u and `sv`
+// along v.
+void FaceGrid(Mesh& m, glm::vec3 origin, glm::vec3 u, glm::vec3 v, const GridSteps& su,
+              const GridSteps& sv) {
   const std::uint32_t base = static_cast<std::uint32_t>(m.vertices.size());
   const glm::vec3 normal = glm::normalize(origin);
-  for (int j = 0; j <= n; ++j) {
-    for (int i = 0; i <= n; ++i) {
-      const float s = static_cast<float>(i) / static_cast<float>(n);
-      const float t = static_cast<float>(j) / static_cast<float>(n);
+  for (float t : sv) {
+    for (float s : su) {
       Add(m, origin + u * (2.0f * s - 1.0f) + v * (2.0f * t - 1.0f), normal, {s, t});
     }
   }
-  const auto w = static_cast<std::uint32_t>(n + 1);
-  for (int j = 0; j < n; ++j) {
-    for (int i = 0; i < n; ++i) {
+  const auto w = static_cast<std::uint32_t>(su.size());
+  for (std::size_t j = 0; j + 1 < sv.size(); ++j) {
+    for (std::size_t i = 0; i + 1 < su.size(); ++i) {
       const std::uint32_t a =
           base + static_cast<std::uint32_t>(j) * w + static_cast<std::uint32_t>(i);
       Quad(m, a, a + 1, a + 1 + w, a + w);
@@ -56,13 +84,25 @@ void FaceGrid(Mesh& m, glm::vec3 origin, glm::vec3 u, glm::vec3 v, int n) {
   }
 }
 
-void CubeFaces(Mesh& m, glm::vec3 h, int n) {
-  FaceGrid(m, {h.x, 0, 0}, {0, 0, h.z}, {0, h.y, 0}, n);
-  FaceGrid(m, {-h.x, 0, 0}, {0, 0, -h.z}, {0, h.y, 0}, n);
-  FaceGrid(m, {0, h.y, 0}, {h.x, 0, 0}, {0, 0, h.z}, n);
-  FaceGrid(m, {0, -h.y, 0}, {h.x, 0, 0}, {0, 0, -h.z}, n);
-  FaceGrid(m, {0, 0, h.z}, {-h.x, 0, 0}, {0, h.y, 0}, n);
-  FaceGrid(m, {0, 0, -h.z}, {h.x, 0, 0}, {0, h.y, 0}, n);
+void FaceGrid(Mesh& m, glm::vec3 origin, glm::vec3 u, glm::vec3 v, int n) {
+  const GridSteps steps = UniformSteps(n);
+  FaceGrid(m, origin, u, v, steps, steps);
+}
+
+// The six faces of a box of half-extents `h`, `n` cells a side; with `rounding` >= 0 only the
+// lines that shape corners of that radius (RoundingSteps).
+void CubeFaces(Mesh& m, glm::vec3 h, int n, float rounding = -1.0f) {
+  const auto face = [&](glm::vec3 origin, glm::vec3 u, glm::vec3 v) {
+    if (rounding < 0.0f) return FaceGrid(m, origin, u, v, n);
+    FaceGrid(m, origin, u, v, RoundingSteps(n, glm::length(u), rounding),
+             RoundingSteps(n, glm::length(v), rounding));
+  };
+  face({h.x, 0, 0}, {0, 0, h.z}, {0, h.y, 0});
+  face({-h.x, 0, 0}, {0, 0, -h.z}, {0, h.y, 0});
+  face({0, h.y, 0}, {h.x, 0, 0}, {0, 0, h.z});
+  face({0, -h.y, 0}, {h.x, 0, 0}, {0, 0, -h.z});
+  face({0, 0, h.z}, {-h.x, 0, 0}, {0, h.y, 0});
+  face({0, 0, -h.z}, {h.x, 0, 0}, {0, h.y, 0});
 }
 
 }  // namespace
@@ -135,11 +175,11 @@ Mesh MakeCylinder(float radius, float height, int segments) {
   return m;
 }
 
-Mesh MakeRoundedBox(glm::vec3 size, float radius, int segments) {
+Mesh MakeRoundedBox(glm::vec3 size, float radius, int segments, bool flat_faces_whole) {
   const glm::vec3 h = size * 0.5f;
   radius = std::clamp(radius, 0.0f, std::min({h.x, h.y, h.z}));
   Mesh m;
-  CubeFaces(m, h, std::max(2, segments * 2 + 1));
+  CubeFaces(m, h, std::max(2, segments * 2 + 1), flat_faces_whole ? radius : -1.0f);
   // Pull every grid vertex onto the box shrunk by the radius, then out along the offset.
   const glm::vec3 inner = h - glm::vec3(radius);
   for (std::size_t i = 0; i < m.vertices.size(); ++i) {
@@ -211,10 +251,13 @@ namespace {
 constexpr int kFewestSegments = 8;
 // How far (pixels) a level's outline may stray inside the true circle.
 constexpr float kOutlineTolerance = 0.5f;
+// The largest rounded box (pixels across) drawn with its flat faces whole.
+constexpr float kWholeFlatFacesUpTo = 1024.0f;
 
 bool HasDetailLevels(MeshDesc::Shape s) {
   using S = MeshDesc::Shape;
-  return s == S::Sphere || s == S::Icosphere || s == S::Bubble || s == S::Cylinder || s == S::Disc;
+  return s == S::Sphere || s == S::Icosphere || s == S::Bubble || s == S::Cylinder ||
+         s == S::Disc || s == S::RoundedBox;
 }
 
 // Segments around the outline: an icosphere's equator has five edges per side of its grid.
@@ -229,6 +272,11 @@ MeshDesc MeshDetail(const MeshDesc& desc, int level) {
   level = std::clamp(level, 0, kMeshDetailLevels - 1);
   if (level == 0 || !HasDetailLevels(desc.shape)) return desc;
   MeshDesc d = desc;
+  if (d.shape == MeshDesc::Shape::RoundedBox) {
+    d.detail = 1;
+    return d;
+  }
+  d.detail = level;
   if (d.shape == MeshDesc::Shape::Icosphere) {
     d.subdivisions = std::max(std::min(desc.subdivisions, 1), desc.subdivisions - level);
     return d;
@@ -244,6 +292,13 @@ MeshDesc MeshDetail(const MeshDesc& desc, int level) {
 
 int MeshDetailFor(const MeshDesc& desc, float pixels_per_unit) {
   if (!HasDetailLevels(desc.shape) || !(pixels_per_unit < 1e6f)) return 0;
+  if (desc.shape == MeshDesc::Shape::RoundedBox) {
+    // Its flat middles left whole look the same (the shape is kept, and per-vertex lighting
+    // across a flat face barely changes), but on a box larger than a screen or so, whose grid
+    // still samples a highlight.
+    const float across = std::max({desc.size.x, desc.size.y, desc.size.z}) * pixels_per_unit;
+    return across <= kWholeFlatFacesUpTo ? 1 : 0;
+  }
   const float radius = std::fabs(desc.radius) * std::max(pixels_per_unit, 0.0f);
   // A circle of radius r drawn as n segments strays r * (1 - cos(pi / n)) inside at most.
   const float needed =
@@ -277,7 +332,7 @@ Mesh MakeMesh(const MeshDesc& d) {
       m = MakeCylinder(d.radius, d.height, d.segments);
       break;
     case MeshDesc::Shape::RoundedBox:
-      m = MakeRoundedBox(d.size, d.radius, d.segments);
+      m = MakeRoundedBox(d.size, d.radius, d.segments, d.detail > 0);
       break;
     case MeshDesc::Shape::Plane:
       m = MakePlane(glm::vec2(d.size), d.segments);

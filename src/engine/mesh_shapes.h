@@ -19,9 +19,10 @@ Mesh MakeMesh(const MeshDesc& desc);
 // that one drawn a few pixels wide is not made of triangles smaller than a pixel: level 0 is
 // the mesh as described; each further level has about 1/sqrt(2) of its segments around (rings
 // in proportion; an icosphere one subdivision fewer), never fewer than eight segments (or the
-// described count when that is smaller: a five-sided star stays five-sided). Other shapes have
-// one level. A few fixed levels, rather than a count worked out per size, keep the copies of
-// a mesh drawn at about one size the same mesh, batched into one draw.
+// described count when that is smaller: a five-sided star stays five-sided). A rounded box has
+// two: as described, and with its flat faces whole (MakeRoundedBox), drawn up to about a
+// screen across. Other shapes have one level. A few fixed levels, rather than a count worked out
+// per size, keep the copies of a mesh drawn at about one size the same mesh, batched into one draw.
 inline constexpr int kMeshDetailLevels = 4;
 // `desc` at `level` (clamped to the levels there are).
 MeshDesc MeshDetail(const MeshDesc& desc, int level);
@@ -41,7 +42,11 @@ Mesh MakeUvSphere(float radius, int segments, int rings);
 // the same ones shifted by one. The two poles come last. (mesh_icosphere.cpp)
 Mesh MakeIcosphere(float radius, int subdivisions);
 Mesh MakeCylinder(float radius, float height, int segments);
-Mesh MakeRoundedBox(glm::vec3 size, float radius, int segments);
+// A box with corners rounded to `radius`: each face a grid of 2 * `segments` + 1 cells a side,
+// every vertex pulled onto the rounding. With `flat_faces_whole` the grid lines across the flat
+// middle of a face are left out (the same shape and outline, far fewer triangles; only the
+// lighting inside the flat middle is sampled at its corners alone).
+Mesh MakeRoundedBox(glm::vec3 size, float radius, int segments, bool flat_faces_whole = false);
 // A grid of `segments` x `segments` quads in the x-y plane, facing -z.
 Mesh MakePlane(glm::vec2 size, int segments);
 // The half of a sphere with z <= 0 (dome towards -z).

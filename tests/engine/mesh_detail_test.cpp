@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <glm/common.hpp>
+#include <glm/geometric.hpp>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -97,6 +99,36 @@ TEST(MeshDetail, MeshesWithoutLevelsAreDrawnAsTheyAre) {
   EXPECT_EQ(a.assets.MeshAtSize(&copy, 2.0f), &copy);
   const Mesh* replaced = &a.assets.AddMesh("bubble", MakeBox({1, 1, 1}));
   EXPECT_EQ(a.assets.MeshAtSize(replaced, 2.0f), replaced);
+}
+
+TEST(MeshDetail, RoundedBoxWithWholeFlatFacesKeepsItsShape) {
+  const glm::vec3 size{1.0f, 1.0f, 0.3f};
+  const Mesh full = MakeRoundedBox(size, 0.08f, 3);
+  const Mesh whole = MakeRoundedBox(size, 0.08f, 3, true);
+  EXPECT_LT(whole.indices.size(), full.indices.size() / 3);
+  // Every corner of the coarse box is one of the full box's, with the same normal, and the
+  // coarse one reaches as far: the same shape.
+  glm::vec3 reach_full{0.0f}, reach_whole{0.0f};
+  for (const auto& v : full.vertices) reach_full = glm::max(reach_full, glm::abs(v));
+  for (std::size_t i = 0; i < whole.vertices.size(); ++i) {
+    bool found = false;
+    for (std::size_t j = 0; j < full.vertices.size() && !found; ++j) {
+      found = glm::length(whole.vertices[i] - full.vertices[j]) < 1e-6f &&
+              glm::length(whole.normals[i] - full.normals[j]) < 1e-5f;
+    }
+    EXPECT_TRUE(found) << i;
+    reach_whole = glm::max(reach_whole, glm::abs(whole.vertices[i]));
+  }
+  EXPECT_LT(glm::length(reach_whole - reach_full), 1e-6f);
+  // The level: a tile on a phone's screen, but not a box wider than a screen.
+  MeshDesc d;
+  d.shape = MeshDesc::Shape::RoundedBox;
+  d.size = size;
+  d.radius = 0.08f;
+  d.segments = 3;
+  EXPECT_EQ(MeshDetailFor(d, 200.0f), 1);
+  EXPECT_EQ(MeshDetailFor(d, 2000.0f), 0);
+  EXPECT_EQ(MakeMesh(MeshDetail(d, 1)).indices.size(), whole.indices.size());
 }
 
 TEST(MeshDetail, IcosphereLevelsDropSubdivisions) {

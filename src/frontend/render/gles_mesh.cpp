@@ -272,12 +272,12 @@ void GlesTarget::NearestFirst() {
   }
 }
 
-void GlesTarget::DrawMeshCall(const Command& c) {
+void GlesTarget::DrawMeshCall(const Command& c, int kind) {
   const MeshCall& m = mesh_calls_[c.first];
   const auto it = meshes_.find(static_cast<const Mesh*>(m.mesh));
   if (it == meshes_.end()) return;
   const GpuMesh& g = it->second;
-  const MeshProgram& p = mesh_programs_[Usable(c.state.kind)];
+  const MeshProgram& p = MeshProgramFor(kind);
   glUseProgram(p.id);
   glUniform3fv(p.eye, 1, m.eye);
   glUniform3fv(p.light, 1, m.light);

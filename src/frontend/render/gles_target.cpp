@@ -18,12 +18,15 @@ namespace {
 
 // Pictures up to this size a side share atlas textures of kAtlasSize a side. A page is made
 // whole (the driver clears every texel), so pages are kept small: a scene's pictures fill
-// one or two, and a window that shows a few pays for a few.
+// one or two, and a window that shows a few pays for a few. The first page is a quarter of
+// that: the first screens show a handful of small pictures.
 constexpr int kAtlasLimit = 256;
 constexpr int kAtlasSize = 1024;
+constexpr int kFirstAtlasSize = 512;
 constexpr int kAtlasGap = 2;
-// Atlas textures past which the atlas starts afresh at the end of a frame.
-constexpr std::size_t kMaxAtlasPages = 12;
+// Atlas textures past which the atlas starts afresh at the end of a frame (the room of
+// twelve whole pages at least).
+constexpr std::size_t kMaxAtlasPages = 13;
 // A texture of its own not used for this many frames is let go.
 constexpr std::uint64_t kTextureKeepFrames = 120;
 
@@ -287,7 +290,9 @@ bool GlesTarget::Init(ShaderDialect dialect, std::string* error) {
       dialect == ShaderDialect::kEs300 ? "#version 300 es\n" : "#version 330 core\n";
   head_ = head;
   // The kind that does everything, made now so that a driver that cannot compile it is known
-  // at once; the others are made when first drawn (and fall back to it).
+  // at once; the others, and every kind's mesh program, are made when first drawn (and fall
+  // back to it): each program linked costs the driver's compiler time and memory, and the
+  // first frames use few kinds and often no mesh.
   if (!LinkKind(kAllNeeds, error)) return false;
   present_program_ = Link(head, kPresentVertexBody, kPresentFragmentBody, error);
   if (!present_program_) return false;
@@ -329,10 +334,8 @@ bool GlesTarget::Init(ShaderDialect dialect, std::string* error) {
   const std::uint8_t white[4] = {255, 255, 255, 255};
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
 
-  // The frame: colour and a float depth like the software raster's.
-  glGenFramebuffers(1, &fbo_);
-  glGenTextures(1, &colour_tex_);
-  glGenRenderbuffers(1, &depth_rb_);
+  // The offscreen frame is made when first drawn into: a window whose frames go straight into
+  // it may never need one.
   if (!SetRenderSize(width_, height_)) {
     if (error)
       *error = "GPU: no offscreen framebuffer of " + std::to_string(width_) + " x " +
@@ -348,21 +351,26 @@ bool GlesTarget::Init(ShaderDialect dialect, std::string* error) {
   return true;
 }
 
-bool GlesTarget::LinkKind(int kind, std::string* error) {
+std::string GlesTarget::FragmentFor(int kind) {
   std::string defines;
   for (auto [bit, name] : {std::pair{kSampled, "SAMPLED"}, std::pair{kClamped, "CLAMPED"},
                            std::pair{kRadial, "RADIAL"}, std::pair{kKeptBack, "KEPT_BACK"}}) {
     defines += std::string("#define ") + name + ((kind & bit) ? " 1\n" : " 0\n");
   }
-  const std::string fragment = defines + kFragmentBody;
-  const GLuint streamed = Link(head_, kVertexBody, fragment.c_str(), error);
+  return defines + kFragmentBody;
+}
+
+bool GlesTarget::LinkKind(int kind, std::string* error) {
+  const GLuint streamed = Link(head_, kVertexBody, FragmentFor(kind).c_str(), error);
   if (!streamed) return false;
+  programs_[kind] = streamed;
+  return true;
+}
+
+bool GlesTarget::LinkMeshKind(int kind) {
   MeshProgram m;
-  m.id = Link(head_, kMeshVertexBody, fragment.c_str(), error);
-  if (!m.id) {
-    glDeleteProgram(streamed);
-    return false;
-  }
+  m.id = Link(head_, kMeshVertexBody, FragmentFor(kind).c_str(), nullptr);
+  if (!m.id) return false;
   auto at = [&](const char* name) { return glGetUniformLocation(m.id, name); };
   m.eye = at("u_eye");
   m.light = at("u_light");
@@ -373,7 +381,6 @@ bool GlesTarget::LinkKind(int kind, std::string* error) {
   m.textured = at("u_textured");
   glUniform4f(at("u_shading"), lighting::kAmbient, lighting::kDiffuse, lighting::kSpecular,
               lighting::kShininess);
-  programs_[kind] = streamed;
   mesh_programs_[kind] = m;
   return true;
 }
@@ -383,12 +390,41 @@ int GlesTarget::Usable(int kind) {
   return programs_[kind] ? kind : kAllNeeds;
 }
 
+const GlesTarget::MeshProgram& GlesTarget::MeshProgramFor(int kind) {
+  kind = Usable(kind);
+  if (!mesh_programs_[kind].id && !mesh_failed_[kind] && !LinkMeshKind(kind)) {
+    mesh_failed_[kind] = true;
+  }
+  if (!mesh_programs_[kind].id && kind != kAllNeeds) return MeshProgramFor(kAllNeeds);
+  return mesh_programs_[kind];
+}
+
 bool GlesTarget::SetRenderSize(int w, int h) {
   w = std::max(1, w);
   h = std::max(1, h);
   if (w == render_width_ && h == render_height_) return true;
+  GLint most_texels = 0, most_depth = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &most_texels);
+  glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &most_depth);
+  if (std::max(w, h) > std::min(most_texels, most_depth)) return false;
   render_width_ = w;
   render_height_ = h;
+  redraw_all_ = true;  // nothing of the old picture is kept
+  // A frame already made is made again at once, so that the driver's refusal shows here.
+  return !fbo_ || MakeFrame();
+}
+
+bool GlesTarget::MakeFrame() {
+  if (frame_w_ == render_width_ && frame_h_ == render_height_) return frame_ok_;
+  if (!fbo_) {
+    // Colour and a float depth like the software raster's.
+    glGenFramebuffers(1, &fbo_);
+    glGenTextures(1, &colour_tex_);
+    glGenRenderbuffers(1, &depth_rb_);
+  }
+  const int w = render_width_, h = render_height_;
+  frame_w_ = w;
+  frame_h_ = h;
   glBindTexture(GL_TEXTURE_2D, colour_tex_);
   SetTextureDefaults();
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -397,10 +433,10 @@ bool GlesTarget::SetRenderSize(int w, int h) {
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_tex_, 0);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_rb_);
-  const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  frame_ok_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  redraw_all_ = true;  // nothing of the old picture is kept
-  return ok;
+  glBindTexture(GL_TEXTURE_2D, white_);
+  return frame_ok_;
 }
 
 GlesTarget::~GlesTarget() {
@@ -436,17 +472,18 @@ void GlesTarget::ForgetTextures() {
 
 void GlesTarget::PlaceInAtlas(const Bitmap& b, AtlasEntry& e) {
   AtlasPage* p = pages_.empty() ? nullptr : &pages_.back();
-  if (p && p->cursor_x + b.width + kAtlasGap > kAtlasSize) {
+  if (p && p->cursor_x + b.width + kAtlasGap > p->size) {
     p->shelf_y += p->shelf_h + kAtlasGap;
     p->shelf_h = 0;
     p->cursor_x = kAtlasGap;
   }
-  if (!p || p->shelf_y + b.height + kAtlasGap > kAtlasSize) {
+  if (!p || p->shelf_y + b.height + kAtlasGap > p->size) {
     AtlasPage fresh;
+    fresh.size = pages_.empty() ? kFirstAtlasSize : kAtlasSize;
     glGenTextures(1, &fresh.id);
     glBindTexture(GL_TEXTURE_2D, fresh.id);
     SetTextureDefaults();
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kAtlasSize, kAtlasSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, fresh.size, fresh.size, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  nullptr);
     fresh.shelf_y = kAtlasGap;
     fresh.cursor_x = kAtlasGap;
@@ -498,8 +535,9 @@ GlesTarget::Placed GlesTarget::Place(const Bitmap* bitmap, bool repeat) {
       e.serial = b.serial;
     }
     e.used = frame_;
-    const float k = 1.0f / kAtlasSize;
-    p.texture = pages_[static_cast<std::size_t>(e.page)].id;
+    const AtlasPage& page = pages_[static_cast<std::size_t>(e.page)];
+    const float k = 1.0f / static_cast<float>(page.size);
+    p.texture = page.id;
     p.opaque = e.opaque;
     p.u0 = e.x * k;
     p.v0 = e.y * k;
@@ -872,7 +910,11 @@ void GlesTarget::Execute(const Command& c, State& cur, const PixelRect& damage) 
   const PixelRect area =
       c.state.scissor.x1 > c.state.scissor.x0 ? Intersect(c.state.scissor, damage) : damage;
   if (area.x1 <= area.x0) return;
-  const State& s = c.state;
+  State s = c.state;
+  if (frame_ < kFirstFrames) {
+    s.kind = kAllNeeds;
+    s.opaque = false;
+  }
   if (s.texture != cur.texture) glBindTexture(GL_TEXTURE_2D, s.texture);
   if (s.repeat != cur.repeat) glBindSampler(0, s.repeat ? sampler_repeat_ : sampler_clamp_);
   if (s.kind != cur.kind) glUseProgram(programs_[Usable(s.kind)]);
@@ -890,7 +932,7 @@ void GlesTarget::Execute(const Command& c, State& cur, const PixelRect& damage) 
   cur.scissor = scissor;
   scissor_to(area);
   if (c.kind == Command::kMesh) {
-    DrawMeshCall(c);
+    DrawMeshCall(c, s.kind);
     // Back to the frame's own buffers and the program its state says.
     glBindVertexArray(vao_);
     glUseProgram(programs_[Usable(s.kind)]);
@@ -985,6 +1027,7 @@ void GlesTarget::EndFrame() {
   } else {
     if (offscreen_stale_) damage_ = whole;
     offscreen_stale_ = false;
+    MakeFrame();  // (one the driver refuses draws nothing; ReadFrame then says so)
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     origin_x_ = origin_y_ = 0;
   }
@@ -1113,6 +1156,7 @@ void GlesTarget::CopyOut(unsigned framebuffer, int out_width, int out_height, fl
 }
 
 bool GlesTarget::ReadFrame(Framebuffer& out) const {
+  if (!fbo_ || !frame_ok_ || frame_w_ != render_width_ || frame_h_ != render_height_) return false;
   if (out.width() != render_width_ || out.height() != render_height_) return false;
   std::vector<std::uint8_t> rgba(static_cast<std::size_t>(render_width_) * render_height_ * 4);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);

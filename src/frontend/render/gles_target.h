@@ -59,6 +59,11 @@ class GlesTarget : public DrawTarget {
   void DrawMesh(const MeshDraw& draw) override;
   // Draws what was recorded into the offscreen frame.
   void EndFrame() override;
+  // The first frames draw every kind with the program made at start-up, blended: on a CPU
+  // rasteriser each program and blend state a frame uses costs a compiled variant,
+  // milliseconds before the first picture shows, and an opaque fragment blended shows the
+  // same. The small per-kind programs take over after these frames.
+  static constexpr std::uint64_t kFirstFrames = 2;
 
   // Shows the frame on the default framebuffer (`out_width` x `out_height` pixels): bars of
   // `bar` (0xRRGGBB) around the picture, scaled into the rectangle at x, y (from the top
@@ -196,11 +201,20 @@ class GlesTarget : public DrawTarget {
   // The kind of a draw: sampled (and kept within its texels) unless it is a plain colour, and
   // what has no alpha kept back unless every fragment is opaque.
   std::uint8_t KindOf(const Placed& p, bool opaque, bool radial) const;
+  // The fragment shader of a kind: its bits as defines before the body.
+  static std::string FragmentFor(int kind);
   bool LinkKind(int kind, std::string* error);
+  bool LinkMeshKind(int kind);
+  // The mesh program of a kind, made when first asked for (else the kind that does
+  // everything's).
+  const MeshProgram& MeshProgramFor(int kind);
+  // Makes the offscreen frame at the render size if it is not of that size yet; false when
+  // the driver cannot draw into one.
+  bool MakeFrame();
   // The kind itself once its shaders are made, else the kind that does everything.
   int Usable(int kind);
   GpuMesh* Upload(const Mesh& mesh);
-  void DrawMeshCall(const Command& c);
+  void DrawMeshCall(const Command& c, int kind);  // with the program of `kind`
   void ForgetMeshes();
   struct Texture {
     unsigned id = 0;
@@ -211,6 +225,7 @@ class GlesTarget : public DrawTarget {
   };
   struct AtlasPage {
     unsigned id = 0;
+    int size = 0;  // texels a side
     int shelf_y = 0, shelf_h = 0, cursor_x = 0;
   };
   struct AtlasEntry {
@@ -255,6 +270,7 @@ class GlesTarget : public DrawTarget {
   unsigned programs_[kKinds] = {};
   MeshProgram mesh_programs_[kKinds];
   bool failed_[kKinds] = {};
+  bool mesh_failed_[kKinds] = {};
   unsigned vao_ = 0, vbo_ = 0, ibo_ = 0;
   std::map<const Mesh*, GpuMesh> meshes_;
   std::vector<MeshCall> mesh_calls_, last_mesh_calls_;
@@ -263,8 +279,10 @@ class GlesTarget : public DrawTarget {
   std::size_t instance_capacity_ = 0;
   // Showing the frame: a quad drawn from the frame's texture.
   unsigned present_program_ = 0, present_vao_ = 0;
-  int present_rect_ = -1;  // its uniform
-  unsigned fbo_ = 0, colour_tex_ = 0, depth_rb_ = 0;
+  int present_rect_ = -1;                             // its uniform
+  unsigned fbo_ = 0, colour_tex_ = 0, depth_rb_ = 0;  // the offscreen frame, once made
+  int frame_w_ = 0, frame_h_ = 0;                     // its size
+  bool frame_ok_ = false;                             // the driver can draw into it
   unsigned sampler_clamp_ = 0, sampler_repeat_ = 0;
   unsigned white_ = 0;  // 1 x 1 white: plain colours share the textured path
   std::size_t vbo_capacity_ = 0, ibo_capacity_ = 0;

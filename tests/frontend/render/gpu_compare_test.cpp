@@ -98,6 +98,9 @@ class GpuCompare : public ::testing::Test {
       std::string err;
       gpu_ = GlesTarget::Create(w, h, ShaderDialect::kEs300, &err);
       ASSERT_TRUE(gpu_) << err;
+      // Past the first frames, which draw with one program (FirstFramesLookTheSame): what is
+      // compared here is each kind's own.
+      for (std::uint64_t i = 0; i < GlesTarget::kFirstFrames; ++i) gpu_renderer_.Draw(world, *gpu_);
     }
     Framebuffer soft(w, h), hard(w, h);
     software_.Draw(world, soft);
@@ -123,6 +126,32 @@ class GpuCompare : public ::testing::Test {
   std::unique_ptr<GlesTarget> gpu_;
   SceneRenderer software_, gpu_renderer_;
 };
+
+// The first frames of a target draw every kind with one program, blended; the frames after
+// them with each kind's own. Both show the same picture, and the software renderer's.
+TEST_F(GpuCompare, FirstFramesLookTheSame) {
+  for (const char* scene : {"Splash", "MainMenu", "SlimeAsmr"}) {
+    testing::TestWorld t;
+    t.LoadContent(scene);
+    t.Seconds(1.0);
+    const int w = t.world.screen().width, h = t.world.screen().height;
+    std::string err;
+    auto gpu = GlesTarget::Create(w, h, ShaderDialect::kEs300, &err);
+    ASSERT_TRUE(gpu) << err;
+    SceneRenderer renderer;
+    Framebuffer soft(w, h), first(w, h), later(w, h);
+    software_.Draw(t.world, soft);
+    renderer.Draw(t.world, *gpu);
+    ASSERT_TRUE(gpu->ReadFrame(first));
+    for (std::uint64_t i = 1; i < GlesTarget::kFirstFrames; ++i) renderer.Draw(t.world, *gpu);
+    gpu->ForgetTextures();  // the whole frame drawn again, with the kinds' own programs
+    renderer.Draw(t.world, *gpu);
+    ASSERT_TRUE(gpu->ReadFrame(later));
+    EXPECT_GT(gpu->draw_calls(), 0u) << scene;
+    ExpectAlike(soft, first, std::string(scene) + "-first");
+    ExpectAlike(later, first, std::string(scene) + "-later");
+  }
+}
 
 TEST_F(GpuCompare, EverySceneLooksTheSame) {
   testing::TestWorld probe;
@@ -391,6 +420,7 @@ TEST(GpuCompareDesktopCore, ScenesLookTheSame) {
       std::string err;
       gpu = GlesTarget::Create(w, h, ShaderDialect::kCore330, &err);
       ASSERT_TRUE(gpu) << err;
+      for (std::uint64_t i = 0; i < GlesTarget::kFirstFrames; ++i) hardware.Draw(world, *gpu);
     }
     Framebuffer soft(w, h), hard(w, h);
     software.Draw(world, soft);
