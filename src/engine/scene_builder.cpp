@@ -39,7 +39,7 @@ void SceneBuilder::MakeRoom() {
     tags_.push_back(&list);
   }
   places_.reserve(objects);
-  descs_.reserve(objects);
+  made_.reserve(components);
 }
 
 GameObject& SceneBuilder::MakeObject(const ObjectDesc& d, GameObject* parent) {
@@ -63,9 +63,9 @@ GameObject& SceneBuilder::MakeObject(const ObjectDesc& d, GameObject* parent) {
   for (const ComponentDesc& c : d.components) {
     Component& comp = world_.Attach(o, c.type->make(), *c.type);
     world_.SetEnabled(comp, c.enabled);  // only the flag, while building
+    made_.push_back({&comp, c.first_set, c.set_count});
   }
   places_.push_back(&o);
-  descs_.push_back(&d);
   return o;
 }
 
@@ -77,15 +77,10 @@ void SceneBuilder::MakeTree(const ObjectDesc& d, GameObject* parent) {
 void SceneBuilder::SetFields() {
   std::vector<FoundAsset> assets(desc_.asset_count);
   ApplyContext ctx{world_, places_, assets};
-  for (std::size_t i = 0; i < places_.size(); ++i) {
-    GameObject& o = *places_[i];
-    const std::vector<ComponentDesc>& components = descs_[i]->components;
-    for (std::size_t k = 0; k < components.size(); ++k) {
-      Component& comp = *o.components_[k];
-      const FieldSet* set = desc_.sets.data() + components[k].first_set;
-      for (const FieldSet* end = set + components[k].set_count; set != end; ++set)
-        set->field->set(comp, set->value, ctx);
-    }
+  for (const Made& m : made_) {
+    const FieldSet* set = desc_.sets.data() + m.first_set;
+    for (const FieldSet* end = set + m.set_count; set != end; ++set)
+      set->field->set(*m.component, set->value, ctx);
   }
 }
 

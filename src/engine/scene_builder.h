@@ -14,6 +14,7 @@
 
 namespace tb {
 
+class Component;
 class GameObject;
 class World;
 struct ObjectDesc;
@@ -40,7 +41,14 @@ class SceneBuilder {
   std::vector<OrderedList<GameObject>*> tags_;  // by the file's tag slots
   // The objects made, in the file's depth-first order: what decoded references point at.
   std::vector<GameObject*> places_;
-  std::vector<const ObjectDesc*> descs_;  // the description of each
+  // The components made, in order, with their decoded fields: all the second pass reads, so
+  // that it does not walk the descriptions again.
+  struct Made {
+    Component* component;
+    std::size_t first_set;
+    std::size_t set_count;
+  };
+  std::vector<Made> made_;
 };
 
 }  // namespace tb
