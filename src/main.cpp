@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
   toybox::cli::Program program;
   program.register_types = toybox::RegisterGame;
 #ifdef TOYBOX_WINDOWED
-  program.front_end = toybox::frontend::MakeFrontEnd();
+  program.front_end = toybox::frontend::MakeFrontEnd(/*ends_process=*/true);
 #endif
   return toybox::cli::Main(args, program, std::cout, std::cerr);
 }

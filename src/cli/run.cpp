@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "cli/options.h"
@@ -85,6 +87,14 @@ int Main(std::span<const std::string> args, const Program& program, std::ostream
   const int code = windowed ? program.front_end.run_windowed(*session) : RunHeadless(*session, err);
   session.reset();
   runtime::StartupMark("session closed");
+  if (windowed && program.front_end.ends_process) {
+    // The session is closed (its preferences, trace and events written and synced); what is
+    // left, the window and the driver's state, the system takes back with the process.
+    out.flush();
+    err.flush();
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
   return code;
 }
 

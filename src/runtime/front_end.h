@@ -21,6 +21,11 @@ struct FrontEnd {
   // Offered a script's presses first, as the window offers the player's (the ads drawn over
   // the game take the presses that land on them).
   PressHook press;
+  // The process ends when the run does (the toybox program; never a test playing runs in its
+  // own process). A windowed run then leaves its window, GL context and SDL for the system to
+  // take back with the process, and the program ends as soon as the session is closed: the
+  // driver's tearing down is milliseconds of the quit that nobody sees.
+  bool ends_process = false;
 };
 
 // Ad sandbox settings of a window run without --ads, under the content root: the test ads a

@@ -35,13 +35,18 @@ constexpr std::uint64_t kMarkedFrames = 3;
 class SdlScope {
  public:
   SdlScope() { ok_ = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0; }
-  ~SdlScope() { SDL_Quit(); }
+  ~SdlScope() {
+    if (!left_) SDL_Quit();
+  }
+  // SDL is left running for the process's end.
+  void Leave() { left_ = true; }
   SdlScope(const SdlScope&) = delete;
   SdlScope& operator=(const SdlScope&) = delete;
   bool ok() const { return ok_; }
 
  private:
   bool ok_ = false;
+  bool left_ = false;
 };
 
 // The shortest frame: the display's refresh interval (60 Hz when unknown). With vsync the
@@ -61,7 +66,10 @@ bool LengthReached(const runtime::Options& o, double seconds, std::uint64_t fram
   return (o.seconds && seconds >= *o.seconds) || (o.frames && frames >= *o.frames);
 }
 
-int RunWindowed(runtime::Session& session, fe::AdPresenter& ads) {
+// The window of a run whose process ends with it (runtime::FrontEnd::ends_process).
+fe::Window* left_for_exit = nullptr;
+
+int RunWindowed(runtime::Session& session, fe::AdPresenter& ads, bool ends_process) {
   tb::World& world = session.world();
   const runtime::Options& options = session.options();
   SdlScope sdl;
@@ -167,17 +175,26 @@ int RunWindowed(runtime::Session& session, fe::AdPresenter& ads) {
   }
   runtime::StartupMark("played");
   world.SetSystem(&session.system());
+  if (ends_process) {
+    // Left for the process's end (runtime::FrontEnd::ends_process); kept reachable, so that a
+    // leak checker does not count it.
+    left_for_exit = window.release();
+    sdl.Leave();
+  }
   return code;
 }
 
 }  // namespace
 
-runtime::FrontEnd MakeFrontEnd() {
+runtime::FrontEnd MakeFrontEnd(bool ends_process) {
   runtime::FrontEnd front;
+  front.ends_process = ends_process;
   // One ad presenter for the run: it draws over the window's frames and the screenshots, and
   // is offered the window's and the script's presses.
   auto ads = std::make_shared<fe::AdPresenter>();
-  front.run_windowed = [ads](runtime::Session& session) { return RunWindowed(session, *ads); };
+  front.run_windowed = [ads, ends_process](runtime::Session& session) {
+    return RunWindowed(session, *ads, ends_process);
+  };
   // One renderer for the run's screenshots, so pictures made for them are made once.
   auto renderer = std::make_shared<fe::SceneRenderer>();
   renderer->AddOverlay([ads](fe::PaintContext& ctx) { ads->Draw(ctx); });

@@ -20,6 +20,7 @@
 
 namespace toybox::frontend {
 
-runtime::FrontEnd MakeFrontEnd();
+// `ends_process`: runtime::FrontEnd::ends_process (the toybox program's own front end).
+runtime::FrontEnd MakeFrontEnd(bool ends_process = false);
 
 }  // namespace toybox::frontend

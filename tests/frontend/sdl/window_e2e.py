@@ -28,6 +28,7 @@ import os
 import select
 import shutil
 import signal
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -321,6 +322,7 @@ def run_once(toybox, out):
             game.send_signal(signal.SIGTERM)
             if game.wait(timeout=STEP_TIMEOUT) != 0:
                 raise Failure(f"the game exited with {game.returncode} when asked to quit")
+            check_kept(os.path.join(out, "prefs.db"), trace_path)
         except (Failure, subprocess.CalledProcessError, subprocess.TimeoutExpired) as e:
             if xvfb.poll() is not None:
                 raise XServerLost(f"Xvfb on {display} exited during the run ({e})")
@@ -335,6 +337,26 @@ def run_once(toybox, out):
             xvfb.terminate()
             xvfb.wait()
         log.close()
+
+
+def check_kept(prefs_path, trace_path):
+    """What the run keeps was all written before the process ended: the prefs store whole,
+    its write-ahead log folded back in and gone, and the trace's last line complete."""
+    if os.path.exists(prefs_path + "-wal"):
+        raise Failure("the prefs store was left with its write-ahead log")
+    db = sqlite3.connect(f"file:{prefs_path}?mode=ro", uri=True)
+    try:
+        verdict = db.execute("PRAGMA integrity_check").fetchone()[0]
+    finally:
+        db.close()
+    if verdict != "ok":
+        raise Failure(f"the prefs store is damaged after the quit: {verdict}")
+    with open(trace_path, encoding="utf-8") as f:
+        lines = f.read().splitlines()
+    try:
+        json.loads(lines[-1])
+    except (IndexError, ValueError) as e:
+        raise Failure(f"the trace ends with an incomplete line after the quit ({e})")
 
 
 def main():
