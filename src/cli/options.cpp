@@ -66,14 +66,14 @@ std::string Quote(std::string_view text) {
 
 // One option: its name, whether it takes a value, and what to do with it. The setter
 // answers an error text (without the option's name), empty when the value is good.
-struct Spec {
+struct OptionRule {
   std::string_view name;
   bool takes_value;
   std::function<std::string(Options&, const std::string&)> set;
 };
 
-const std::vector<Spec>& Specs() {
-  static const std::vector<Spec> specs = {
+const std::vector<OptionRule>& KnownOptions() {
+  static const std::vector<OptionRule> rules = {
       {"--headless", false,
        [](Options& o, const std::string&) {
          o.headless = true;
@@ -187,12 +187,12 @@ const std::vector<Spec>& Specs() {
          return std::string();
        }},
   };
-  return specs;
+  return rules;
 }
 
-const Spec* FindSpec(std::string_view name) {
+const OptionRule* FindOption(std::string_view name) {
   if (name == "-h") name = "--help";
-  for (const Spec& s : Specs()) {
+  for (const OptionRule& s : KnownOptions()) {
     if (s.name == name) return &s;
   }
   return nullptr;
@@ -220,22 +220,22 @@ ParseResult ParseOptions(std::span<const std::string> args, const Defaults& defa
       name = arg.substr(0, eq);
       value = arg.substr(eq + 1);
     }
-    const Spec* spec = FindSpec(name);
-    if (!spec) {
+    const OptionRule* rule = FindOption(name);
+    if (!rule) {
       if (arg.rfind("-", 0) == 0) return {std::nullopt, "unknown option " + Quote(name)};
       return {std::nullopt, "unexpected argument " + Quote(arg)};
     }
-    if (!spec->takes_value && value) {
-      return {std::nullopt, std::string(spec->name) + " takes no value"};
+    if (!rule->takes_value && value) {
+      return {std::nullopt, std::string(rule->name) + " takes no value"};
     }
-    if (spec->takes_value && !value) {
+    if (rule->takes_value && !value) {
       if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) {
-        return {std::nullopt, std::string(spec->name) + " needs a value"};
+        return {std::nullopt, std::string(rule->name) + " needs a value"};
       }
       value = args[++i];
     }
-    if (std::string err = spec->set(o, value.value_or("")); !err.empty()) {
-      return {std::nullopt, std::string(spec->name) + ": " + err};
+    if (std::string err = rule->set(o, value.value_or("")); !err.empty()) {
+      return {std::nullopt, std::string(rule->name) + ": " + err};
     }
   }
   if (const std::uint64_t frames = o.FrameLimit(); frames > kMaxFrames) {

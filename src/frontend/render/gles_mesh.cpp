@@ -152,13 +152,7 @@ void GlesTarget::DrawMesh(const MeshDraw& d) {
 
   const TriangleStyle& style = d.style;
   const Placed p = Place(style.texture, style.repeat);
-  State s;
-  s.texture = p.texture;
-  s.repeat = p.repeat;
-  s.additive = style.additive;
-  s.depth_test = style.depth_test;
-  s.depth_write = style.depth_write;
-  s.cull = style.cull_back;
+  State s = StyleState(style, p);
   // Full alpha throughout (what rounds to 255 is full, as in the software raster).
   s.opaque = p.opaque && !style.additive && std::clamp(d.color.w, 0.0f, 1.0f) >= 254.5f / 255.0f;
   s.kind = KindOf(p, s.opaque, false);

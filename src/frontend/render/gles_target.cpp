@@ -583,6 +583,17 @@ GlesTarget::Placed GlesTarget::Place(const Bitmap* bitmap, bool repeat) {
   return p;
 }
 
+GlesTarget::State GlesTarget::StyleState(const TriangleStyle& style, const Placed& p) {
+  State s;
+  s.texture = p.texture;
+  s.repeat = p.repeat;
+  s.additive = style.additive;
+  s.depth_test = style.depth_test;
+  s.depth_write = style.depth_write;
+  s.cull = style.cull_back;
+  return s;
+}
+
 std::uint8_t GlesTarget::KindOf(const Placed& p, bool opaque, bool radial) const {
   std::uint8_t kind = 0;
   if (p.texture != white_) kind |= kSampled;
@@ -813,14 +824,8 @@ void GlesTarget::Triangles(std::span<const ClipVertex> vertices,
                            std::span<const std::uint32_t> indices, const TriangleStyle& style,
                            bool flip, DrawKey) {
   if (vertices.empty() || indices.size() < 3) return;
-  State s;
   const Placed p = Place(style.texture, style.repeat);
-  s.texture = p.texture;
-  s.repeat = p.repeat;
-  s.additive = style.additive;
-  s.depth_test = style.depth_test;
-  s.depth_write = style.depth_write;
-  s.cull = style.cull_back;
+  State s = StyleState(style, p);
   const auto base = static_cast<std::uint32_t>(vertices_.size());
   const bool textured = style.texture && !style.texture->empty();
   vertices_.resize(vertices_.size() + vertices.size());

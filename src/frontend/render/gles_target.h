@@ -201,6 +201,9 @@ class GlesTarget : public DrawTarget {
   // The kind of a draw: sampled (and kept within its texels) unless it is a plain colour, and
   // what has no alpha kept back unless every fragment is opaque.
   std::uint8_t KindOf(const Placed& p, bool opaque, bool radial) const;
+  // The state a triangle style asks for, drawn with picture `p` (opacity and kind are the
+  // caller's: they depend on the vertices' alpha).
+  static State StyleState(const TriangleStyle& style, const Placed& p);
   // The fragment shader of a kind: its bits as defines before the body.
   static std::string FragmentFor(int kind);
   bool LinkKind(int kind, std::string* error);
