@@ -15,6 +15,7 @@
 #include "engine/render.h"
 #include "engine/ui.h"
 #include "support/content_root.h"
+#include "support/not_built_ahead.h"
 #include "support/test_world.h"
 
 namespace {
@@ -111,7 +112,7 @@ class AheadScenes {
     std::string err;
     t->content = tb::Content::Load(root_.dir(), t->registry, &err);
     EXPECT_TRUE(t->content) << err;
-    passed_over_ = std::make_unique<PassedOver>(*t->content);
+    passed_over_ = std::make_unique<tb::testing::NotBuiltAhead>(*t->content);
     t->world.SetSceneSource(build_ahead ? static_cast<tb::SceneSource*>(t->content.get())
                                         : passed_over_.get());
     t->world.LoadSceneNow(0);
@@ -129,23 +130,8 @@ class AheadScenes {
   }
 
  private:
-  class PassedOver : public tb::SceneSource {
-   public:
-    explicit PassedOver(tb::Content& c) : c_(c) {}
-    const std::vector<std::string>& SceneNames() const override { return c_.SceneNames(); }
-    bool Prepare(int position, std::string* error) override { return c_.Prepare(position, error); }
-    void ReadAhead(int position) override { c_.ReadAhead(position); }
-    void Instantiate(tb::World& w, int position) override { c_.Instantiate(w, position); }
-    tb::GameObject* InstantiateTemplate(tb::World& w, std::string_view n, tb::GameObject* p,
-                                        const std::function<void(tb::GameObject&)>& f) override {
-      return c_.InstantiateTemplate(w, n, p, f);
-    }
-
-   private:
-    tb::Content& c_;
-  };
   ContentRoot root_;
-  std::unique_ptr<PassedOver> passed_over_;
+  std::unique_ptr<tb::testing::NotBuiltAhead> passed_over_;
 };
 
 // What the live world shows of itself: its objects, what finds see, the next passes.
