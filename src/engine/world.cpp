@@ -520,9 +520,10 @@ void World::Step(float real_dt) {
     const int position = *pending_scene_;
     pending_scene_.reset();
     LoadSceneNow(position);
-  } else if (ahead_building_ && scenes_) {
-    // A frame that loaded a scene has done enough; any other gives the scene ahead a slice,
-    // paused ones too: nothing of it can be seen or heard.
+  } else if (ahead_building_ && scenes_ && clock_.frame > loaded_in_frame_ + 1) {
+    // The frame that loaded a scene and the scene's first (which starts its components) have
+    // done enough; any later one gives the scene ahead a slice, paused ones too: nothing of it
+    // can be seen or heard.
     if (scenes_->BuildAhead(*this, ahead_position_)) ahead_building_ = false;
   }
   Compact();
@@ -609,6 +610,7 @@ void World::LoadSceneNow(int position) {
   ahead_position_ = -1;
   ahead_building_ = false;
   UnloadScene();
+  loaded_in_frame_ = clock_.frame;
   scene_position_ = position;
   scene_name_ = scenes_->SceneNames()[static_cast<std::size_t>(position)];
   ++scene_loads_;

@@ -11,9 +11,10 @@
 //   8. the ad SDKs' main-thread executor                   [Phase::Executor]
 //   9. pending destructions (Disabled, then Destroyed, children first)
 //  10. a pending scene load
-// The front end then draws and mixes audio. A frame that loaded no scene then builds a slice
-// of the scene a loading screen leads to, if one said so (ReadSceneAhead): objects nothing in
-// the world can see or call until the load adopts them (scene_builder.h).
+// The front end then draws and mixes audio. A frame that neither loaded a scene nor was a
+// scene's first then builds a slice of the scene a loading screen leads to, if one said so
+// (ReadSceneAhead): objects nothing in the world can see or call until the load adopts them
+// (scene_builder.h).
 //
 // Changes made inside callbacks that would disturb a pass in progress (destruction, scene
 // loads) wait for their phase; creation and activation take effect at once.
@@ -418,6 +419,7 @@ class World {
   // ahead, and what it has built so far (scene_builder.h), which the source fills and takes.
   int ahead_position_ = -1;
   bool ahead_building_ = false;
+  std::uint64_t loaded_in_frame_ = 0;  // the frame of the last scene load (0: before any)
   std::unique_ptr<SceneBuilder> ahead_;
 };
 

@@ -33,9 +33,11 @@ class AheadProbe : public tb::Component {
     r.Add<AheadProbe>(kTypeName)
         .Field("label", &AheadProbe::label)
         .Field("others", &AheadProbe::others)
-        .Field("peer", &AheadProbe::peer);
+        .Field("peer", &AheadProbe::peer)
+        .Field("ahead", &AheadProbe::ahead);
   }
   std::string label;
+  std::string ahead;  // a scene to read ahead on creation, as a loading screen does
   std::vector<tb::ObjectRef> others;
   tb::Ref<AheadProbe> peer;
   static inline Journal* journal = nullptr;
@@ -50,6 +52,7 @@ class AheadProbe : public tb::Component {
     }
     if (peer) what += " peer " + peer->label;
     Note(what);
+    if (!ahead.empty()) world().ReadSceneAhead(ahead);
   }
   void Enabled() override { Note("enabled"); }
   void Start() override { Note("start"); }
@@ -81,7 +84,7 @@ constexpr std::size_t kNextObjects = 5;
 class AheadScenes {
  public:
   AheadScenes() : root_("ahead-scenes") {
-    root_.Write("build.json", R"({"scenes": ["Loading", "Next", "Other", "Painted"]})");
+    root_.Write("build.json", R"({"scenes": ["Loading", "Next", "Other", "Painted", "Hint"]})");
     root_.Write("assets.json", R"({"meshes": {"cube": {"shape": "box", "size": [1, 1, 1]}},
         "materials": {"paint": {"shader": "unlit", "colors": {"_Color": [1, 0, 0, 1]}}},
         "sprites": {"dot": {"shape": "circle", "size": [8, 8]}}})");
@@ -89,6 +92,9 @@ class AheadScenes {
                 R"({"objects": [{"name": "Bar", "components": [
                     {"type": "AheadProbe", "fields": {"label": "bar"}}]}]})");
     root_.Write("scenes/Next.json", kNext);
+    root_.Write("scenes/Hint.json",
+                R"({"objects": [{"name": "Hinter", "components": [
+                    {"type": "AheadProbe", "fields": {"label": "hinter", "ahead": "Next"}}]}]})");
     root_.Write("scenes/Other.json",
                 R"({"objects": [{"name": "Elsewhere", "components": [
                     {"type": "AheadProbe", "fields": {"label": "elsewhere"}}]}]})");
@@ -102,7 +108,8 @@ class AheadScenes {
   }
 
   // A world on this content (or, with `build_ahead` false, on the content with builds
-  // ahead passed over: the scene is read ahead and built at its load), started on "Loading".
+  // ahead passed over: the scene is read ahead and built at its load), started on "Loading"
+  // and past its first frame (a scene's first frame builds nothing ahead).
   std::unique_ptr<TestWorld> Start(bool build_ahead, std::size_t steps = 512) {
     tb::World::Config config;
     config.seed = 1;
@@ -116,13 +123,14 @@ class AheadScenes {
     t->world.SetSceneSource(build_ahead ? static_cast<tb::SceneSource*>(t->content.get())
                                         : passed_over_.get());
     t->world.LoadSceneNow(0);
+    t->Frames(1);
     return t;
   }
 
   // One frame, after any read ahead has finished (so that what a frame builds does not
   // depend on the reading thread).
   static void Frame(TestWorld& t) {
-    for (int position = 0; position < 4; ++position) {
+    for (int position = 0; position < 5; ++position) {
       while (t.content->ReadingAhead(position))
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
@@ -226,6 +234,32 @@ TEST(SceneAhead, PlaysExactlyAsABuildAtTheLoad) {
                            "manager update", "a update", "a1 update", "b update",
                            "seen Kept Manager A A1 Hidden B [kept] [manager] [a] [a1] [a1 off] "
                            "[b] pieces 2 manager starts 0 updates 5"}));
+}
+
+// The frame that loads a scene and the scene's first frame (which starts its components)
+// carry enough: a scene that asks for another ahead as it is created has it built from the
+// frame after.
+TEST(SceneAhead, WaitsOutTheLoadFrameAndTheScenesFirstFrame) {
+  AheadScenes f;
+  for (const bool first_scene : {true, false}) {
+    auto t = f.Start(true);
+    tb::World& w = t->world;
+    std::vector<std::size_t> built;
+    if (first_scene) {
+      w.LoadSceneNow(w.ScenePosition("Hint"));
+    } else {
+      w.LoadScene("Hint");
+      AheadScenes::Frame(*t);
+      built.push_back(w.objects_built_ahead());
+    }
+    for (int frame = 0; frame < 2; ++frame) {
+      AheadScenes::Frame(*t);
+      built.push_back(w.objects_built_ahead());
+    }
+    EXPECT_EQ(w.active_scene_name(), "Hint");
+    EXPECT_EQ(built, first_scene ? (std::vector<std::size_t>{0, kNextObjects})
+                                 : (std::vector<std::size_t>{0, 0, kNextObjects}));
+  }
 }
 
 // Another scene loaded, another read ahead, another source, the world's end: what was
