@@ -19,19 +19,19 @@ int Step(std::uint32_t a, std::uint32_t b) {
 }
 
 // Where a copy texel's centre falls among the picture's texels: the two it lies between and
-// its weight towards the second.
+// its weight towards the second, of 256.
 struct Tap {
   int i0 = 0, i1 = 0;
-  float f = 0;
+  std::uint32_t w = 0;
 };
 
 std::vector<Tap> Taps(int size, int k, bool wrap) {
   std::vector<Tap> taps(static_cast<std::size_t>(size) * k);
   for (int j = 0; j < size * k; ++j) {
-    const float x = (static_cast<float>(j) + 0.5f) / static_cast<float>(k) - 0.5f;
+    const double x = (j + 0.5) / k - 0.5;
     const int i = static_cast<int>(std::floor(x));
     Tap& t = taps[static_cast<std::size_t>(j)];
-    t.f = x - static_cast<float>(i);
+    t.w = static_cast<std::uint32_t>(std::lround((x - i) * 256.0));
     if (wrap) {
       t.i0 = (i + size) % size;
       t.i1 = (i + 1) % size;
@@ -77,25 +77,35 @@ Bitmap EnlargeForNearest(const Bitmap& b, int k, bool wrap) {
   if (b.empty() || k <= 1) return b;
   const std::vector<Tap> across = Taps(b.width, k, wrap), down = Taps(b.height, k, wrap);
   Bitmap out(b.width * k, b.height * k);
-  auto channel = [](std::uint32_t c, int shift) {
-    return static_cast<float>((c >> shift) & 0xffu);
-  };
-  for (int y = 0; y < out.height; ++y) {
-    const Tap& ty = down[static_cast<std::size_t>(y)];
-    const std::uint32_t* r0 = b.pixels.data() + static_cast<std::size_t>(ty.i0) * b.width;
-    const std::uint32_t* r1 = b.pixels.data() + static_cast<std::size_t>(ty.i1) * b.width;
+  // Across first, each picture row once, kept at 256 times its channels; then down, rounded
+  // once at the end.
+  const std::size_t wide = static_cast<std::size_t>(out.width) * 4;
+  std::vector<std::uint32_t> rows(static_cast<std::size_t>(b.height) * wide);
+  for (int y = 0; y < b.height; ++y) {
+    const std::uint32_t* in = b.pixels.data() + static_cast<std::size_t>(y) * b.width;
+    std::uint32_t* row = rows.data() + static_cast<std::size_t>(y) * wide;
     for (int x = 0; x < out.width; ++x) {
-      const Tap& tx = across[static_cast<std::size_t>(x)];
-      std::uint32_t c = 0;
-      for (int shift = 0; shift < 32; shift += 8) {
-        const float top = channel(r0[tx.i0], shift) +
-                          (channel(r0[tx.i1], shift) - channel(r0[tx.i0], shift)) * tx.f;
-        const float bottom = channel(r1[tx.i0], shift) +
-                             (channel(r1[tx.i1], shift) - channel(r1[tx.i0], shift)) * tx.f;
-        const float v = top + (bottom - top) * ty.f;
-        c |= static_cast<std::uint32_t>(std::clamp(std::lround(v), 0L, 255L)) << shift;
+      const Tap& t = across[static_cast<std::size_t>(x)];
+      for (int c = 0; c < 4; ++c) {
+        const std::uint32_t a = (in[t.i0] >> (8 * c)) & 0xffu, z = (in[t.i1] >> (8 * c)) & 0xffu;
+        row[static_cast<std::size_t>(x) * 4 + static_cast<std::size_t>(c)] =
+            a * (256 - t.w) + z * t.w;
       }
-      out.at(x, y) = c;
+    }
+  }
+  for (int y = 0; y < out.height; ++y) {
+    const Tap& t = down[static_cast<std::size_t>(y)];
+    const std::uint32_t* r0 = rows.data() + static_cast<std::size_t>(t.i0) * wide;
+    const std::uint32_t* r1 = rows.data() + static_cast<std::size_t>(t.i1) * wide;
+    std::uint32_t* o = out.pixels.data() + static_cast<std::size_t>(y) * out.width;
+    for (int x = 0; x < out.width; ++x) {
+      std::uint32_t c = 0;
+      for (int ch = 0; ch < 4; ++ch) {
+        const std::size_t i = static_cast<std::size_t>(x) * 4 + static_cast<std::size_t>(ch);
+        const std::uint32_t v = (r0[i] * (256 - t.w) + r1[i] * t.w + 32768u) >> 16;
+        c |= std::min(v, 255u) << (8 * ch);
+      }
+      o[x] = c;
     }
   }
   out.serial = b.serial;
