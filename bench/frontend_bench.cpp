@@ -37,6 +37,8 @@
 #include "engine/registry.h"
 #include "engine/system_services.h"
 #include "engine/world.h"
+#include "frontend/render/nearest_copy.h"
+#include "frontend/render/procedural_art.h"
 #include "frontend/render/scene_renderer.h"
 #include "frontend/sdl/window.h"
 #include "modes/popit/game_manager.h"
@@ -232,6 +234,25 @@ void BM_WindowPlay(benchmark::State& state, const Shot& shot, Finger finger, boo
   }
   SDL_Quit();
 }
+
+// What the GPU target pays, once, to sample pop-it's background of soft dots (128 texels a
+// side) at the nearest texel: weighing up its steps and making the copy four times larger.
+void BM_NearestCopy(benchmark::State& state) {
+  tb::Texture dots;
+  dots.kind = tb::Texture::Kind::Dots;
+  dots.size = {128, 128};
+  dots.color = {0.99f, 0.86f, 0.93f, 1.0f};
+  dots.color2 = {1.0f, 0.94f, 0.97f, 1.0f};
+  dots.cells = 6;
+  const tb::frontend::Bitmap picture = tb::frontend::DrawTexture(dots);
+  for (auto _ : state) {
+    const tb::frontend::TexelSteps steps = tb::frontend::StepsOf(picture);
+    const int k = tb::frontend::NearestScale(steps, picture.width, picture.height, 6, 512 * 512);
+    tb::frontend::Bitmap copy = tb::frontend::EnlargeForNearest(picture, k, true);
+    benchmark::DoNotOptimize(copy.pixels.data());
+  }
+}
+BENCHMARK(BM_NearestCopy)->Unit(benchmark::kMillisecond);
 
 const bool registered = [] {
   for (const char* scene :

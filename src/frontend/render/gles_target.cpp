@@ -11,16 +11,19 @@
 #include <utility>
 
 #include "frontend/render/lighting.h"
+#include "frontend/render/nearest_copy.h"
 
 namespace tb::frontend {
 
 namespace {
 
-// Pictures up to this size a side share atlas textures of kAtlasSize a side. A page is made
-// whole (the driver clears every texel), so pages are kept small: a scene's pictures fill
-// one or two, and a window that shows a few pays for a few. The first page is a quarter of
-// that: the first screens show a handful of small pictures.
-constexpr int kAtlasLimit = 256;
+// Pictures up to this size a side share atlas textures of kAtlasSize a side, text's glyph
+// pages among them: a screen's buttons and their labels draw in one call, not one call per
+// change of texture. A page is made whole (the driver clears every texel), so pages are kept
+// small: a scene's pictures fill one or two, and a window that shows a few pays for a few.
+// The first page is a quarter of that: the first screens show a handful of small pictures
+// (one too wide for it starts a page of the full size).
+constexpr int kAtlasLimit = 512;
 constexpr int kAtlasSize = 1024;
 constexpr int kFirstAtlasSize = 512;
 constexpr int kAtlasGap = 2;
@@ -31,6 +34,13 @@ constexpr std::size_t kMaxAtlasPages = 13;
 constexpr std::uint64_t kTextureKeepFrames = 120;
 
 constexpr float kNoUvClamp = 1e9f;
+
+// A picture of its own texture is sampled at the nearest texel (of itself, or of a copy
+// enlarged for it) where that stays within this of the bilinear mix (of 255): well inside what
+// would make a pixel look different, and it halves the cost of sampling on a CPU rasteriser.
+constexpr int kNearestError = 6;
+// The largest such copy, in texels (a megabyte).
+constexpr std::size_t kMostNearestTexels = 512 * 512;
 
 // A frame with an output is drawn straight into it when at least this share of its pixels
 // is drawn again: the copy out of the offscreen frame is a full-screen pass of its own (on a
@@ -318,14 +328,14 @@ bool GlesTarget::Init(ShaderDialect dialect, std::string* error) {
   attribute(4, 2, offsetof(Vertex, quad));
   attribute(5, 2, offsetof(Vertex, radial));
 
-  glGenSamplers(1, &sampler_clamp_);
-  glGenSamplers(1, &sampler_repeat_);
-  for (GLuint s : {sampler_clamp_, sampler_repeat_}) {
-    const GLint wrap = s == sampler_repeat_ ? GL_REPEAT : GL_CLAMP_TO_EDGE;
-    glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glSamplerParameteri(s, GL_TEXTURE_WRAP_S, wrap);
-    glSamplerParameteri(s, GL_TEXTURE_WRAP_T, wrap);
+  glGenSamplers(4, samplers_);
+  for (int i = 0; i < 4; ++i) {
+    const GLint wrap = (i & 1) ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    const GLint filter = (i & 2) ? GL_NEAREST : GL_LINEAR;
+    glSamplerParameteri(samplers_[i], GL_TEXTURE_MIN_FILTER, filter);
+    glSamplerParameteri(samplers_[i], GL_TEXTURE_MAG_FILTER, filter);
+    glSamplerParameteri(samplers_[i], GL_TEXTURE_WRAP_S, wrap);
+    glSamplerParameteri(samplers_[i], GL_TEXTURE_WRAP_T, wrap);
   }
   glActiveTexture(GL_TEXTURE0);
   glGenTextures(1, &white_);
@@ -446,8 +456,7 @@ GlesTarget::~GlesTarget() {
     if (mesh_programs_[k].id) glDeleteProgram(mesh_programs_[k].id);
   }
   if (white_) glDeleteTextures(1, &white_);
-  if (sampler_clamp_) glDeleteSamplers(1, &sampler_clamp_);
-  if (sampler_repeat_) glDeleteSamplers(1, &sampler_repeat_);
+  if (samplers_[0]) glDeleteSamplers(4, samplers_);
   if (fbo_) glDeleteFramebuffers(1, &fbo_);
   if (colour_tex_) glDeleteTextures(1, &colour_tex_);
   if (present_vao_) glDeleteVertexArrays(1, &present_vao_);
@@ -472,14 +481,18 @@ void GlesTarget::ForgetTextures() {
 
 void GlesTarget::PlaceInAtlas(const Bitmap& b, AtlasEntry& e) {
   AtlasPage* p = pages_.empty() ? nullptr : &pages_.back();
-  if (p && p->cursor_x + b.width + kAtlasGap > p->size) {
+  const auto fits = [&](int size) { return b.width + 2 * kAtlasGap <= size; };
+  if (p && fits(p->size) && p->cursor_x + b.width + kAtlasGap > p->size) {
     p->shelf_y += p->shelf_h + kAtlasGap;
     p->shelf_h = 0;
     p->cursor_x = kAtlasGap;
   }
-  if (!p || p->shelf_y + b.height + kAtlasGap > p->size) {
+  if (!p || !fits(p->size) || p->shelf_y + b.height + kAtlasGap > p->size) {
     AtlasPage fresh;
-    fresh.size = pages_.empty() ? kFirstAtlasSize : kAtlasSize;
+    fresh.size =
+        pages_.empty() && fits(kFirstAtlasSize) && b.height + 2 * kAtlasGap <= kFirstAtlasSize
+            ? kFirstAtlasSize
+            : kAtlasSize;
     glGenTextures(1, &fresh.id);
     glBindTexture(GL_TEXTURE_2D, fresh.id);
     SetTextureDefaults();
@@ -550,27 +563,17 @@ GlesTarget::Placed GlesTarget::Place(const Bitmap* bitmap, bool repeat) {
     p.atlas = true;
     return p;
   }
-  Texture& t = textures_[bitmap];
+  Texture& t = textures_[{bitmap, repeat}];
   if (t.id == 0 || t.width != b.width || t.height != b.height || stale(t.serial, t.used)) {
     if (t.id != 0) redraw_all_ = true;  // new pixels in a texture already shown
     if (t.id == 0) glGenTextures(1, &t.id);
-    glBindTexture(GL_TEXTURE_2D, t.id);
-    SetTextureDefaults();
-    if (t.width != b.width || t.height != b.height) {
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, b.width, b.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                   nullptr);
-    }
-    t.opaque = SendPixels(b, 0, 0);
-    t.width = b.width;
-    t.height = b.height;
-    t.serial = b.serial;
-    ++pending_uploads_;
-    pending_bytes_ += b.pixels.size() * 4;
+    SendOwn(t, b, repeat);
   }
   t.used = frame_;
   p.texture = t.id;
   p.opaque = t.opaque;
   p.repeat = repeat;
+  p.nearest = t.scale > 0;
   if (repeat) {
     p.clamp[0] = p.clamp[1] = -kNoUvClamp;
     p.clamp[2] = p.clamp[3] = kNoUvClamp;
@@ -583,10 +586,44 @@ GlesTarget::Placed GlesTarget::Place(const Bitmap* bitmap, bool repeat) {
   return p;
 }
 
+void GlesTarget::SendOwn(Texture& t, const Bitmap& b, bool repeat) {
+  // A picture that may change every frame (no serial) is sampled as a mix: weighing it up
+  // each frame would cost more than sampling saves.
+  t.scale = b.serial == 0
+                ? 0
+                : NearestScale(StepsOf(b), b.width, b.height, kNearestError, kMostNearestTexels);
+  const int k = std::max(t.scale, 1);
+  glBindTexture(GL_TEXTURE_2D, t.id);
+  if (t.texels_w != b.width * k || t.texels_h != b.height * k) {
+    SetTextureDefaults();
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, b.width * k, b.height * k, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, nullptr);
+    t.texels_w = b.width * k;
+    t.texels_h = b.height * k;
+  }
+  if (k > 1) {
+    const Bitmap copy = EnlargeForNearest(b, k, repeat);
+    t.opaque = SendPixels(copy, 0, 0);
+    pending_bytes_ += copy.pixels.size() * 4;
+  } else {
+    t.opaque = SendPixels(b, 0, 0);
+    pending_bytes_ += b.pixels.size() * 4;
+  }
+  t.width = b.width;
+  t.height = b.height;
+  t.serial = b.serial;
+  ++pending_uploads_;
+}
+
+unsigned GlesTarget::SamplerFor(bool repeat, bool nearest) const {
+  return samplers_[(repeat ? 1 : 0) + (nearest ? 2 : 0)];
+}
+
 GlesTarget::State GlesTarget::StyleState(const TriangleStyle& style, const Placed& p) {
   State s;
   s.texture = p.texture;
   s.repeat = p.repeat;
+  s.nearest = p.nearest;
   s.additive = style.additive;
   s.depth_test = style.depth_test;
   s.depth_write = style.depth_write;
@@ -677,7 +714,7 @@ void GlesTarget::Submit(const State& state, std::uint32_t v0, std::uint32_t i0) 
   mix(state.texture);
   mix((state.repeat ? 1u : 0u) | (state.opaque ? 2u : 0u) | (state.additive ? 4u : 0u) |
       (state.depth_test ? 8u : 0u) | (state.depth_write ? 16u : 0u) | (state.cull ? 32u : 0u) |
-      (std::uint64_t{state.kind} << 8));
+      (state.nearest ? 64u : 0u) | (std::uint64_t{state.kind} << 8));
   mix(static_cast<std::uint32_t>(state.scissor.x0) |
       (std::uint64_t{static_cast<std::uint32_t>(state.scissor.y0)} << 32));
   mix(static_cast<std::uint32_t>(state.scissor.x1) |
@@ -785,6 +822,7 @@ void GlesTarget::Quad(const ScreenQuad& q, const QuadStyle& style) {
   const Placed p = Place(style.texture, style.repeat);
   s.texture = p.texture;
   s.repeat = p.repeat;
+  s.nearest = p.nearest;
   const bool radial = style.radial > 0.0f && style.radial < 1.0f;
   s.opaque = p.opaque && style.tint.w >= 1.0f && !radial;
   s.kind = KindOf(p, s.opaque, radial);
@@ -921,7 +959,9 @@ void GlesTarget::Execute(const Command& c, State& cur, const PixelRect& damage) 
     s.opaque = false;
   }
   if (s.texture != cur.texture) glBindTexture(GL_TEXTURE_2D, s.texture);
-  if (s.repeat != cur.repeat) glBindSampler(0, s.repeat ? sampler_repeat_ : sampler_clamp_);
+  if (s.repeat != cur.repeat || s.nearest != cur.nearest) {
+    glBindSampler(0, SamplerFor(s.repeat, s.nearest));
+  }
   if (s.kind != cur.kind) glUseProgram(programs_[Usable(s.kind)]);
   if (s.opaque != cur.opaque) s.opaque ? glDisable(GL_BLEND) : glEnable(GL_BLEND);
   if (s.additive != cur.additive) {
@@ -1005,7 +1045,7 @@ void GlesTarget::EndFrame() {
   glDisable(GL_CULL_FACE);
   glFrontFace(GL_CW);  // the engine's front faces run clockwise on screen
   glBindTexture(GL_TEXTURE_2D, white_);
-  glBindSampler(0, sampler_clamp_);
+  glBindSampler(0, SamplerFor(false, false));
   State cur;
   cur.texture = white_;
   cur.kind = kAllNeeds;
@@ -1155,7 +1195,7 @@ void GlesTarget::CopyOut(unsigned framebuffer, int out_width, int out_height, fl
   glBindVertexArray(present_vao_);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, colour_tex_);
-  glBindSampler(0, sampler_clamp_);
+  glBindSampler(0, SamplerFor(false, false));
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
   glEnable(GL_BLEND);
 }

@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontend/render/draw_target.h"
@@ -133,11 +134,13 @@ class GlesTarget : public DrawTarget {
     bool opaque = true;                    // every texel has full alpha
     float u0 = 0, v0 = 0, su = 1, sv = 1;  // picture uv -> texture uv: u0 + u * su
     float clamp[4] = {0, 0, 1, 1};
-    bool atlas = false;  // shares a texture: sampling must stay within its own texels
+    bool atlas = false;    // shares a texture: sampling must stay within its own texels
+    bool nearest = false;  // sampled at the nearest texel (nearest_copy.h)
   };
   struct State {
     unsigned texture = 0;
     bool repeat = false;
+    bool nearest = false;
     // Every fragment comes out with full alpha: drawn without blending, by the shader that
     // keeps no fragment back (so the driver may test depth before shading).
     bool opaque = false;
@@ -222,10 +225,18 @@ class GlesTarget : public DrawTarget {
   struct Texture {
     unsigned id = 0;
     std::uint64_t serial = 0;
-    std::uint64_t used = 0;  // last frame
-    int width = 0, height = 0;
+    std::uint64_t used = 0;     // last frame
+    int width = 0, height = 0;  // the picture's
+    // Sampled at the nearest texel of a copy this many times larger (1: the picture itself);
+    // 0: bilinear, from the picture.
+    int scale = 0;
+    int texels_w = 0, texels_h = 0;  // the texture's
     bool opaque = false;
   };
+  // A picture of its own texture into `t`, as its scale says (the copy enlarged for nearest
+  // sampling wraps round at the edges when `repeat`).
+  void SendOwn(Texture& t, const Bitmap& b, bool repeat);
+  unsigned SamplerFor(bool repeat, bool nearest) const;
   struct AtlasPage {
     unsigned id = 0;
     int size = 0;  // texels a side
@@ -286,7 +297,8 @@ class GlesTarget : public DrawTarget {
   unsigned fbo_ = 0, colour_tex_ = 0, depth_rb_ = 0;  // the offscreen frame, once made
   int frame_w_ = 0, frame_h_ = 0;                     // its size
   bool frame_ok_ = false;                             // the driver can draw into it
-  unsigned sampler_clamp_ = 0, sampler_repeat_ = 0;
+  // By repeat + 2 * nearest.
+  unsigned samplers_[4] = {};
   unsigned white_ = 0;  // 1 x 1 white: plain colours share the textured path
   std::size_t vbo_capacity_ = 0, ibo_capacity_ = 0;
 
@@ -315,7 +327,9 @@ class GlesTarget : public DrawTarget {
   int origin_x_ = 0, origin_y_ = 0;
   PixelRect damage_{};
   double layers_ = 0;
-  std::map<const Bitmap*, Texture> textures_;
+  // By picture and whether it repeats: a copy enlarged for nearest sampling differs at the
+  // edges between the two.
+  std::map<std::pair<const Bitmap*, bool>, Texture> textures_;
   std::vector<AtlasPage> pages_;
   std::map<const Bitmap*, AtlasEntry> atlas_;
   std::uint64_t frame_ = 0;

@@ -18,6 +18,7 @@
 #include "frontend/render/ad_presenter.h"
 #include "frontend/render/gles_target.h"
 #include "frontend/render/scene_renderer.h"
+#include "frontend/render/software_target.h"
 #include "modes/popit/game_manager.h"
 #include "services/ads/ad_screen.h"
 #include "support/egl_context.h"
@@ -350,6 +351,125 @@ TEST_F(GpuCompare, SolidMeshesAtOneDepthKeepTheirOrder) {
   }
   t.Frames(1);
   Expect(t.world, "one-depth");
+}
+
+// Smooth pictures are sampled at the nearest texel of the picture or of a copy enlarged for
+// it, hard-edged ones as a mix of four: each looks as the software raster's mix draws it, to
+// within a few steps everywhere (a full-screen wall of soft dots, scrolled by a part of a
+// texel, as pop-it's background is; a gentle ramp; a checkerboard, which stays a mix).
+TEST_F(GpuCompare, SmoothPicturesSampledAtTheNearestTexelLookTheSame) {
+  struct Wall {
+    const char* name;
+    Texture texture;
+  };
+  auto texture = [](const char* name, Texture::Kind kind, int size, float cells, glm::vec4 color2) {
+    Texture t;
+    t.name = name;
+    t.kind = kind;
+    t.size = {size, size};
+    t.color = {0.99f, 0.86f, 0.93f, 1.0f};
+    t.color2 = color2;
+    t.cells = cells;
+    return t;
+  };
+  const glm::vec4 pale{1.0f, 0.94f, 0.97f, 1.0f}, dark{0.1f, 0.2f, 0.4f, 1.0f};
+  const Wall walls[] = {{"soft-dots", texture("Dots", Texture::Kind::Dots, 128, 6, pale)},
+                        {"ramp", texture("Ramp", Texture::Kind::Gradient, 64, 1, pale)},
+                        {"checker", texture("Checker", Texture::Kind::Checker, 16, 4, dark)}};
+  for (const Wall& wall : walls) {
+    SCOPED_TRACE(wall.name);
+    testing::TestWorld t;
+    GameObject& cam = t.world.CreateObject("Main Camera");
+    cam.SetTag(Camera::kMainTag);
+    cam.transform().SetLocalPosition({0.0f, 0.0f, -10.0f});
+    auto* lens = cam.AddComponent<Camera>();
+    lens->orthographic = true;
+    lens->orthographicSize = 8.0f;
+    Assets::Of(t.world).AddTexture(wall.texture);
+    Material& m = Assets::Of(t.world).AddMaterial("Wall");
+    m.SetShader("unlit");
+    m.SetTexture(Material::kMainTex, wall.texture.name);
+    m.SetTextureOffset(Material::kMainTex, {0.0f, 0.0137f});
+    GameObject& o = t.world.CreateObject("Wall");
+    o.transform().SetLocalPosition({0.0f, 0.0f, 30.0f});
+    o.transform().SetLocalScale({9.2f, 16.4f, 1.0f});
+    o.AddComponent<MeshFilter>()->OwnMesh() = MakePlane({1.0f, 1.0f}, 1);
+    o.AddComponent<MeshRenderer>()->SetMaterial(AssetRef<Material>::Named(t.world, "Wall"));
+    t.Frames(1);
+    Expect(t.world, wall.name);
+    Framebuffer soft(t.world.screen().width, t.world.screen().height);
+    Framebuffer hard(soft.width(), soft.height());
+    software_.Draw(t.world, soft);
+    gpu_renderer_.Draw(t.world, *gpu_);
+    ASSERT_TRUE(gpu_->ReadFrame(hard));
+    int worst = 0;
+    for (int y = 0; y < soft.height(); ++y) {
+      for (int x = 0; x < soft.width(); ++x) {
+        for (int shift : {0, 8, 16}) {
+          const int d = static_cast<int>((soft.row(y)[x] >> shift) & 0xffu) -
+                        static_cast<int>((hard.row(y)[x] >> shift) & 0xffu);
+          worst = std::max(worst, std::abs(d));
+        }
+      }
+    }
+    // The nearest texel is within 6 of the mix; the two rasters' own rounding adds a step.
+    EXPECT_LE(worst, 7);
+  }
+}
+
+// Pictures share atlas pages up to half a full page a side: one as wide as the first page (a
+// glyph page) starts a full page of its own rather than running off the edge, and every
+// picture shows whole, texel for texel, among small ones placed before and after it.
+TEST_F(GpuCompare, WidePicturesInTheAtlasShowWhole) {
+  constexpr int kW = 720, kH = 720;
+  struct Picture {
+    int w, h, x, y;
+  };
+  const Picture pictures[] = {
+      {6, 6, 4, 4}, {512, 40, 20, 30}, {510, 128, 20, 90}, {300, 300, 20, 240}, {9, 5, 600, 600}};
+  std::vector<Bitmap> bitmaps;
+  for (const Picture& p : pictures) {
+    Bitmap b(p.w, p.h);
+    for (int y = 0; y < p.h; ++y)
+      for (int x = 0; x < p.w; ++x)
+        b.at(x, y) = 0xff000000u | (static_cast<std::uint32_t>(x * 255 / p.w) << 16) |
+                     (static_cast<std::uint32_t>(y * 255 / p.h) << 8) |
+                     static_cast<std::uint32_t>((x + y) % 7 * 36);
+    b.serial = NewSerial();
+    bitmaps.push_back(std::move(b));
+  }
+  std::string err;
+  auto gpu = GlesTarget::Create(kW, kH, ShaderDialect::kEs300, &err);
+  ASSERT_TRUE(gpu) << err;
+  Framebuffer soft(kW, kH), hard(kW, kH);
+  SoftwareTarget software(soft);
+  for (std::uint64_t frame = 0; frame <= GlesTarget::kFirstFrames; ++frame) {
+    for (DrawTarget* target :
+         {static_cast<DrawTarget*>(&software), static_cast<DrawTarget*>(gpu.get())}) {
+      target->Clear(0xff203040u);
+      for (std::size_t i = 0; i < bitmaps.size(); ++i) {
+        const Picture& p = pictures[i];
+        ScreenQuad q;
+        q.origin = {static_cast<float>(p.x), static_cast<float>(p.y)};
+        q.axis_u = {static_cast<float>(p.w), 0.0f};
+        q.axis_v = {0.0f, static_cast<float>(p.h)};
+        QuadStyle style;
+        style.texture = &bitmaps[i];
+        target->Quad(q, style);
+      }
+      target->EndFrame();
+    }
+  }
+  ASSERT_TRUE(gpu->ReadFrame(hard));
+  ExpectAlike(soft, hard, "wide-pictures");
+  EXPECT_LE(gpu->draw_calls(), 2u);  // the clear and one draw: every picture in the atlas
+  for (std::size_t i = 0; i < bitmaps.size(); ++i) {
+    const Picture& p = pictures[i];
+    // The far corner, texel for texel.
+    EXPECT_EQ(hard.row(p.y + p.h - 1)[p.x + p.w - 1] & 0xffffffu,
+              bitmaps[i].at(p.w - 1, p.h - 1) & 0xffffffu)
+        << p.w << "x" << p.h;
+  }
 }
 
 // Meshes stay on the GPU: sent once, sent again (in place, without their indices) only when
