@@ -1,10 +1,13 @@
 // Loading scenes: the frame that builds Gameplay and headless start-up to the first frame.
 //
 // The Gameplay load frame arrives from the loading screen, which reads the scene it leads to
-// while its bar fills (here the bar's 6.7 s are stood in for by waiting for that read); the
-// yardstick beside it is the same frame when nothing read the scene ahead, so the frame reads
-// and checks the file too. Start-up is what `toybox --headless --frames 1` does before it
-// exits: open the session on the repository's content, load the first scene, play a frame.
+// while its bar fills and then builds its objects ahead, a slice a frame (here the bar's
+// 6.7 s of frames are played at the fixed step, each waiting for the read first). Beside it,
+// the same frame when the scene was only read ahead, not built (the frame builds it), and
+// when nothing was read ahead (the frame reads, checks and builds the file). Each reports the
+// loading frames before it too: their mean and the largest (`loading_mean_ms`,
+// `loading_max_ms`). Start-up is what `toybox --headless --frames 1` does before it exits:
+// open the session on the repository's content, load the first scene, play a frame.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -29,16 +32,22 @@ namespace {
 
 constexpr float kStep = 1.0f / 60.0f;
 
-// The content, with reads ahead passed on or dropped.
+// What the loading screen does before the load.
+enum class Ahead { kNothing, kRead, kBuilt };
+
+// The content, with reads and builds ahead passed on or dropped.
 class Source : public tb::SceneSource {
  public:
-  Source(tb::Content& content, bool read_ahead) : content_(content), read_ahead_(read_ahead) {}
+  Source(tb::Content& content, Ahead ahead) : content_(content), ahead_(ahead) {}
   const std::vector<std::string>& SceneNames() const override { return content_.SceneNames(); }
   bool Prepare(int position, std::string* error) override {
     return content_.Prepare(position, error);
   }
   void ReadAhead(int position) override {
-    if (read_ahead_) content_.ReadAhead(position);
+    if (ahead_ != Ahead::kNothing) content_.ReadAhead(position);
+  }
+  bool BuildAhead(tb::World& world, int position) override {
+    return ahead_ != Ahead::kBuilt || content_.BuildAhead(world, position);
   }
   void Instantiate(tb::World& world, int position) override {
     content_.Instantiate(world, position);
@@ -51,7 +60,7 @@ class Source : public tb::SceneSource {
 
  private:
   tb::Content& content_;
-  bool read_ahead_;
+  Ahead ahead_;
 };
 
 const tb::ComponentRegistry& Registry() {
@@ -63,9 +72,17 @@ const tb::ComponentRegistry& Registry() {
   return *registry;
 }
 
-// Seconds of the frame that swaps the loading screen for Gameplay, in a fresh world and a
-// fresh content (so nothing was read before).
-double GameplayLoadFrame(bool read_ahead) {
+struct LoadFrames {
+  double load = -1;        // seconds of the frame that swaps the loading screen for Gameplay
+  double loading_sum = 0;  // of the loading screen's frames before it
+  double loading_max = 0;
+  int loading_frames = 0;
+};
+
+// The frames from the loading screen's arrival to Gameplay's, in a fresh world and a fresh
+// content (so nothing was read before).
+LoadFrames GameplayLoadFrames(Ahead ahead) {
+  LoadFrames out;
   tb::MemoryPrefsStore store;
   tb::Prefs prefs{store};
   tb::HeadlessSystem system;
@@ -78,8 +95,8 @@ double GameplayLoadFrame(bool read_ahead) {
   tb::InstallEngine(world);
   std::string err;
   auto content = tb::Content::Load(std::string(TOYBOX_SOURCE_DIR) + "/content", Registry(), &err);
-  if (!content) return -1;
-  Source source(*content, read_ahead);
+  if (!content) return out;
+  Source source(*content, ahead);
   world.SetSceneSource(&source);
   prefs.SetString("sceneName", "Gameplay");
   const int gameplay = world.ScenePosition("Gameplay");
@@ -90,22 +107,39 @@ double GameplayLoadFrame(bool read_ahead) {
     const auto t0 = std::chrono::steady_clock::now();
     world.Step(kStep);
     const auto t1 = std::chrono::steady_clock::now();
-    if (world.active_scene_position() == gameplay)
-      return std::chrono::duration<double>(t1 - t0).count();
+    const double seconds = std::chrono::duration<double>(t1 - t0).count();
+    if (world.active_scene_position() == gameplay) {
+      out.load = seconds;
+      return out;
+    }
+    out.loading_sum += seconds;
+    out.loading_max = std::max(out.loading_max, seconds);
+    ++out.loading_frames;
   }
-  return -1;
+  return out;
 }
 
-void GameplayLoad(benchmark::State& state, bool read_ahead) {
+void GameplayLoad(benchmark::State& state, Ahead ahead) {
+  double loading_sum = 0, loading_max = 0;
+  int loading_frames = 0;
   for (auto _ : state) {
-    const double seconds = GameplayLoadFrame(read_ahead);
-    if (seconds < 0) {
+    const LoadFrames f = GameplayLoadFrames(ahead);
+    if (f.load < 0) {
       state.SkipWithError("the loading screen never opened Gameplay");
       return;
     }
-    state.SetIterationTime(seconds);
+    state.SetIterationTime(f.load);
+    loading_sum += f.loading_sum;
+    loading_max = std::max(loading_max, f.loading_max);
+    loading_frames += f.loading_frames;
   }
+  state.counters["loading_mean_ms"] = 1e3 * loading_sum / std::max(loading_frames, 1);
+  state.counters["loading_max_ms"] = 1e3 * loading_max;
 }
+
+// Loads per run: the frame is short, the set-up around it (the content read, the loading
+// screen's frames) is not, so the count is fixed rather than grown to a time.
+constexpr int kLoads = 100;
 
 // With --benchmark_repetitions, the best repetition beside the mean and median: on a machine
 // busy with other work the frame's spread is wide, and the best is the code's own cost.
@@ -114,18 +148,29 @@ double Fastest(const std::vector<double>& v) {
 }
 
 void BM_GameplayLoadFrameFromTheLoadingScreen(benchmark::State& state) {
-  GameplayLoad(state, true);
+  GameplayLoad(state, Ahead::kBuilt);
 }
 BENCHMARK(BM_GameplayLoadFrameFromTheLoadingScreen)
     ->UseManualTime()
+    ->Iterations(kLoads)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", Fastest);
+
+void BM_GameplayLoadFrameReadAheadNotBuilt(benchmark::State& state) {
+  GameplayLoad(state, Ahead::kRead);
+}
+BENCHMARK(BM_GameplayLoadFrameReadAheadNotBuilt)
+    ->UseManualTime()
+    ->Iterations(kLoads)
     ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", Fastest);
 
 void BM_GameplayLoadFrameNotReadAhead(benchmark::State& state) {
-  GameplayLoad(state, false);
+  GameplayLoad(state, Ahead::kNothing);
 }
 BENCHMARK(BM_GameplayLoadFrameNotReadAhead)
     ->UseManualTime()
+    ->Iterations(kLoads)
     ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", Fastest);
 

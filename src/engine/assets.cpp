@@ -623,7 +623,12 @@ Assets& Assets::Of(World& world) {
 }
 
 void Assets::SetLibrary(std::shared_ptr<const AssetLibrary> library) {
+  if (library != library_) ++generation_;
   library_ = std::move(library);
+}
+
+void Assets::Hides(std::string_view kind, std::string_view name) {
+  if (library_ && library_->Has(kind, name)) ++generation_;
 }
 
 namespace {
@@ -714,19 +719,23 @@ std::optional<float> Assets::ClipDuration(std::string_view name) const {
 
 const Mesh& Assets::AddMesh(std::string name, Mesh mesh) {
   mesh.name = name;
-  auto& slot = meshes_[std::move(name)];
+  auto& slot = meshes_[name];
   if (slot) {
     mesh_levels_.erase(slot.get());  // no longer the described shape
     *slot = std::move(mesh);
   } else {
     slot = std::make_unique<Mesh>(std::move(mesh));
+    Hides(asset_kind::kMesh, name);
   }
   return *slot;
 }
 
 Material& Assets::AddMaterial(std::string name) {
   auto& slot = materials_[name];
-  if (!slot) slot = std::make_unique<Material>(name);
+  if (!slot) {
+    slot = std::make_unique<Material>(name);
+    Hides(asset_kind::kMaterial, name);
+  }
   return *slot;
 }
 
@@ -737,6 +746,7 @@ const Texture& Assets::AddTexture(Texture t) {
     *slot = std::move(t);
   } else {
     slot = std::make_unique<Texture>(std::move(t));
+    Hides(asset_kind::kTexture, slot->name);
   }
   return *slot;
 }
@@ -748,6 +758,7 @@ const Sprite& Assets::AddSprite(Sprite s) {
     *slot = std::move(s);
   } else {
     slot = std::make_unique<Sprite>(std::move(s));
+    Hides(asset_kind::kSprite, slot->name);
   }
   return *slot;
 }
@@ -759,6 +770,7 @@ const AudioClip& Assets::AddClip(AudioClip c) {
     *slot = std::move(c);
   } else {
     slot = std::make_unique<AudioClip>(std::move(c));
+    Hides(asset_kind::kClip, slot->name);
   }
   return *slot;
 }
@@ -770,6 +782,7 @@ const AnimatorController& Assets::AddAnimator(AnimatorController c) {
     *slot = std::move(c);
   } else {
     slot = std::make_unique<AnimatorController>(std::move(c));
+    Hides(asset_kind::kAnimator, slot->name);
   }
   return *slot;
 }

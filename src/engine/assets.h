@@ -94,6 +94,10 @@ class Assets {
   void SetLibrary(std::shared_ptr<const AssetLibrary> library);
   const AssetLibrary* library() const { return library_.get(); }
   bool Has(std::string_view kind, std::string_view name) const;
+  // Moves on whenever a name may find another asset than it found before: the library
+  // switched, or an asset added under a library asset's name, hiding it. A build ahead checks
+  // it (scene_builder.h).
+  std::uint64_t generation() const { return generation_; }
 
   // Null when there is no such asset.
   const Mesh* GetMesh(std::string_view name);
@@ -132,6 +136,9 @@ class Assets {
   std::map<std::string, std::unique_ptr<Sprite>, std::less<>> sprites_;
   std::map<std::string, std::unique_ptr<AudioClip>, std::less<>> clips_;
   std::map<std::string, std::unique_ptr<AnimatorController>, std::less<>> animators_;
+  std::uint64_t generation_ = 0;
+  // Called when an added asset takes a name for the first time.
+  void Hides(std::string_view kind, std::string_view name);
 };
 
 // How each asset type is found: its kind name and the pointer a reference holds.

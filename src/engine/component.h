@@ -109,16 +109,16 @@ class Component {
  private:
   friend class World;
   friend class GameObject;
+  friend class SceneBuilder;  // makes components for the content loader
   GameObject* object_ = nullptr;
   World* world_ = nullptr;
   const ComponentType* type_ = nullptr;
   ComponentId id_;
-  std::size_t list_index_ = 0;  // place in the world's creation-order list
-  std::uint64_t order_ = 0;     // creation number, orders the start and update passes
-  bool enabled_ = true;         // the enable flag
-  bool created_ = false;        // Created() has run
-  bool started_ = false;        // Start() has run
-  bool live_ = false;           // Enabled() has run and Disabled() not since
+  std::uint64_t order_ = 0;  // creation number, orders the start and update passes
+  bool enabled_ = true;      // the enable flag
+  bool created_ = false;     // Created() has run
+  bool started_ = false;     // Start() has run
+  bool live_ = false;        // Enabled() has run and Disabled() not since
   bool destroying_ = false;
 };
 

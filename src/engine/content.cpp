@@ -16,6 +16,7 @@
 #include "engine/json_parse.h"
 #include "engine/log.h"
 #include "engine/registry.h"
+#include "engine/scene_builder.h"
 
 namespace tb {
 
@@ -581,7 +582,28 @@ void Content::Instantiate(World& world, int position) {
   }
   UseAssets(world);
   SetButtonClickSound(world, button_click_);
-  BuildObjects(world, *p.desc, nullptr);
+  if (auto ahead = SceneBuilder::TakeAhead(world, *p.desc)) {
+    ahead->Finish();
+  } else {
+    BuildObjects(world, *p.desc, nullptr);
+  }
+}
+
+bool Content::BuildAhead(World& world, int position) {
+  if (position < 0 || static_cast<std::size_t>(position) >= scenes_.size()) return true;
+  SceneSlot& slot = scenes_[static_cast<std::size_t>(position)];
+  if (!slot.parsed) {
+    // Not read, and no read under way (no threads, say): the load reads and builds it, as
+    // without a read ahead.
+    if (!slot.ahead.valid()) return true;
+    if (slot.ahead.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+  }
+  const Parsed& p = *Ready(static_cast<std::size_t>(position)).parsed;
+  if (!p.desc) return true;  // broken: the load says so
+  // The library the load would give the world (the one the world has already, but for its
+  // first scene): its assets are looked up as the fields are set.
+  UseAssets(world);
+  return SceneBuilder::BuildAhead(world, *p.desc);
 }
 
 GameObject* Content::InstantiateTemplate(World& world, std::string_view name, GameObject* parent,

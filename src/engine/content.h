@@ -111,7 +111,8 @@ std::optional<SceneDesc> ParseSceneFile(
 // Builds the objects of `desc` into the world (lifecycle calls once all exist); answers
 // the roots. `place` may set the first root's pose before its components are created.
 // Building only makes objects and sets decoded values: no JSON is read, each tag's index
-// and each asset is looked up once, and the world's lists grow once for the whole file.
+// and each asset is looked up once, and the world's lists grow once for the whole file
+// (scene_builder.h, which can also build a scene ahead of its load).
 std::vector<GameObject*> BuildObjects(World& world, const SceneDesc& desc, GameObject* parent,
                                       const std::function<void(GameObject&)>& place = {});
 
@@ -131,6 +132,9 @@ class Content : public SceneSource {
   void ReadAhead(int position) override;
   // Whether a read ahead of the scene is still under way (tools and benchmarks).
   bool ReadingAhead(int position) const;
+  // Builds a slice of the scene ahead once it has been read (never reading it here, nor
+  // waiting for the read: the frame goes on); Instantiate adopts what was built.
+  bool BuildAhead(World& world, int position) override;
   void Instantiate(World& world, int position) override;
   GameObject* InstantiateTemplate(World& world, std::string_view name, GameObject* parent,
                                   const std::function<void(GameObject&)>& place) override;

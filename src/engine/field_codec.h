@@ -7,7 +7,7 @@
 // Supported: bool, 32-bit int and enums (JSON integers), float (numbers), std::string,
 // glm::vec2/vec3/vec4 (arrays of numbers), ObjectRef and Ref<T> (a reference: an object's
 // "id", or its name when that is unique in the file), TemplateRef (a name under
-// content/templates/), CommandBinding, and std::vector of any of these.
+// content/templates/), CommandBinding, and std::vector (with any allocator) of any of these.
 #pragma once
 
 #include <cstddef>
@@ -331,7 +331,8 @@ struct ListCodec {
     }
     return std::nullopt;
   }
-  static void Remap(std::vector<E>& v, const Remapper& r) {
+  template <class A>
+  static void Remap(std::vector<E, A>& v, const Remapper& r) {
     if constexpr (FieldCodec<E>::kHasReferences) {
       for (auto& e : v) FieldCodec<E>::Remap(e, r);
     }
@@ -343,14 +344,16 @@ struct ListCodec {
     for (const auto& e : j) v.push_back(FieldCodec<E>::Decode(e, ctx));
     return v;
   }
-  static void Set(const Stored& v, std::vector<E>& out, ApplyContext& ctx) {
+  template <class A>
+  static void Set(const Stored& v, std::vector<E, A>& out, ApplyContext& ctx) {
     out.clear();
     out.resize(v.size());
     for (std::size_t i = 0; i < v.size(); ++i) FieldCodec<E>::Set(v[i], out[i], ctx);
   }
 };
 
-template <class E>
-struct FieldCodec<std::vector<E>> : ListCodec<E> {};
+// Any allocator: a list every copy of a large scene carries may live in the engine's pool.
+template <class E, class A>
+struct FieldCodec<std::vector<E, A>> : ListCodec<E> {};
 
 }  // namespace tb

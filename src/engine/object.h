@@ -82,8 +82,7 @@ class GameObject final {
   // Its own flag and every ancestor's, kept up to date by the world as flags and parents
   // change (World::RefreshActive).
   bool active_in_hierarchy_ = true;
-  std::uint64_t order_ = 0;     // creation order, for finds and passes
-  std::size_t list_index_ = 0;  // place in the world's creation-order list
+  std::uint64_t order_ = 0;  // creation order, for finds and passes
   Transform transform_;
   small_pool::Vector<std::unique_ptr<Component>> components_;
 };

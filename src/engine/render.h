@@ -18,6 +18,7 @@
 #include "engine/material.h"
 #include "engine/mesh.h"
 #include "engine/particles.h"
+#include "engine/small_pool.h"
 
 namespace tb {
 
@@ -61,7 +62,9 @@ class MeshRenderer : public Renderer {
   static constexpr const char* kTypeName = "MeshRenderer";
   static void Register(ComponentRegistry& r);
 
-  std::vector<AssetRef<Material>> materials;  // one per sub-mesh; usually one
+  // One per sub-mesh; usually one. In the engine's pool: a large scene has thousands of
+  // renderers, each list made as the scene is built.
+  small_pool::Vector<AssetRef<Material>> materials;
 
   // The first material (null when none). Shared: changing it changes every user.
   Material* material() const { return materials.empty() ? nullptr : materials.front().get(); }

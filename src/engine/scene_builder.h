@@ -1,15 +1,36 @@
 // Engine-internal: the world's side of building a checked file's objects (BuildObjects in
-// content.h). A file is built often (a scene at each load, a template at each copy) and may
-// hold thousands of objects, so the build does per object only what that object needs: the
-// world's lists grow once for the whole file, each tag's index is found once, an object gets
-// its name, tag, flags, parent and pose in one step, and fields are set from values decoded
-// when the file was read. Lifecycle calls wait until the whole file is built, as between
+// content.h), at once or ahead of its load. A file is built often (a scene at each load, a
+// template at each copy) and may hold thousands of objects, so the build does per object only
+// what that object needs: an object gets its name, tag, flags, parent and pose in one step,
+// fields are set from values decoded when the file was read, and the world's lists take the
+// whole file at the end. Lifecycle calls wait until the whole file is built, as between
 // World::BeginBuild and World::EndBuild.
+//
+// Every build makes its objects first, unseen, and then hands them to the world. Until then
+// they hold ids the world has set aside (handles to them read as none), sit in none of the
+// world's lists, indices or passes, and get no call of any kind; a builder dropped before it
+// hands them over deletes them, again without a call. Handing over fills the set-aside slots
+// (the handles come alive), and the creation-order list, the tag index and the creation
+// numbers take the objects as if every one had been made at that moment, so that the passes
+// that follow see the same order as for a build made then; the lifecycle calls run after.
+//
+// That is what lets a loading screen's scene be built ahead (World::ReadSceneAhead): the
+// world keeps one builder, the scene source gives it a slice a frame while the bar fills
+// (BuildAhead), and the load takes it (TakeAhead) and finishes it, building whatever is left.
+// Nothing that may change in between alters what the build makes: field values come only
+// from the file; the objects they name are the file's own; the asset lookups are redone
+// should an added asset hide a library one of a name the file uses; and the rectangles'
+// anchored places, worked out from the screen size, are redone should it change.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
+#include "engine/field_codec.h"
+#include "engine/handle.h"
 #include "engine/ordered_list.h"
 
 namespace tb {
@@ -22,33 +43,86 @@ struct SceneDesc;
 
 class SceneBuilder {
  public:
-  SceneBuilder(World& world, const SceneDesc& desc);
+  // `ahead`: the objects are handed over in a later frame (and have no parent).
+  SceneBuilder(World& world, const SceneDesc& desc, bool ahead = false);
+  ~SceneBuilder();  // deletes what was built and not handed over, without any call
   SceneBuilder(const SceneBuilder&) = delete;
   SceneBuilder& operator=(const SceneBuilder&) = delete;
 
-  // Builds the file's objects under `parent` and answers the roots; `place` may pose the
-  // first root before any field is set. Call once.
+  // Builds the file's objects under `parent` at once, hands them over and runs their
+  // lifecycle calls; answers the roots. `place` may pose the first root before any field is
+  // set. Call once, on a builder that has built nothing.
   std::vector<GameObject*> Build(GameObject* parent, const std::function<void(GameObject&)>& place);
+  // Builds up to `steps` more (making an object, making a component, setting a component's
+  // fields); answers whether all is built.
+  bool BuildSome(std::size_t steps);
+  // Builds what is left, hands it over and runs the lifecycle calls; answers the roots.
+  std::vector<GameObject*> Finish();
+
+  const SceneDesc& desc() const { return desc_; }
+  std::size_t objects_built() const { return places_.size(); }
+
+  // The world's scene built ahead: a slice of `desc` more (World::build_ahead_steps), begun
+  // afresh when the world was building another file. Answers whether it is all built.
+  static bool BuildAhead(World& world, const SceneDesc& desc);
+  // The world's scene built ahead, when it is `desc`'s; null otherwise.
+  static std::unique_ptr<SceneBuilder> TakeAhead(World& world, const SceneDesc& desc);
 
  private:
-  void MakeRoom();
-  GameObject& MakeObject(const ObjectDesc& d, GameObject* parent);
-  void MakeTree(const ObjectDesc& d, GameObject* parent);
-  void SetFields();
+  // What the fields read from the world besides the file (see above).
+  struct Outside {
+    std::uint64_t assets = 0;
+    int screen_width = 0;
+    int screen_height = 0;
+    friend bool operator==(const Outside&, const Outside&) = default;
+  };
+  Outside Now() const;
+  bool MakeObjects(std::size_t& steps);
+  void MakeObject(const ObjectDesc& d, GameObject* parent);
+  bool SetFields(std::size_t& steps);
+  void HandOver();
+  // Hands over and runs the lifecycle calls; answers the roots.
+  std::vector<GameObject*> Adopt();
+  void Drop();
 
   World& world_;
   const SceneDesc& desc_;
-  std::vector<OrderedList<GameObject>*> tags_;  // by the file's tag slots
-  // The objects made, in the file's depth-first order: what decoded references point at.
+  const bool ahead_;
+  GameObject* parent_ = nullptr;
+  // Creation numbers of the first object and component: for a build ahead, far above any
+  // the world will have given out by the load (HandOver moves them up should it not be).
+  std::uint64_t first_order_;
+  std::uint64_t first_component_order_;
+  bool handed_over_ = false;
+
+  // The objects made, in the file's depth-first order (what decoded references point at),
+  // owned here until handed over; the slots set aside for them.
   std::vector<GameObject*> places_;
-  // The components made, in order, with their decoded fields: all the second pass reads, so
-  // that it does not walk the descriptions again.
+  std::vector<std::uint32_t> slots_;
+  std::vector<GameObject*> roots_;
+  // Where the depth-first walk over the file stands: a list of sibling descriptions, the
+  // next one to make, and their parent.
+  struct Level {
+    const ObjectDesc* next;
+    const ObjectDesc* end;
+    GameObject* parent;
+  };
+  std::vector<Level> walk_;
+  // Each tag's new entries of the world's index, by the file's tag slots.
+  std::vector<std::vector<OrderedList<GameObject>::Entry>> tagged_;
+  // The components made, in order, with their slots and decoded fields: all the field pass
+  // reads, so that it does not walk the descriptions again.
   struct Made {
     Component* component;
+    std::uint32_t slot;
+    std::uint32_t set_count;
     std::size_t first_set;
-    std::size_t set_count;
   };
   std::vector<Made> made_;
+  // The field pass: the next component, the assets it has looked up, what it read outside.
+  std::size_t next_fields_ = 0;
+  std::vector<FoundAsset> assets_;
+  Outside fields_read_;
 };
 
 }  // namespace tb

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "engine/registry.h"
+#include "engine/scene_builder.h"
 
 namespace tb {
 
@@ -33,6 +34,8 @@ World::World(Config config) : config_(config), random_(config.seed), scheduler_(
 }
 
 World::~World() {
+  // A scene built ahead goes first, as at the load of another scene: without a call.
+  ahead_.reset();
   // Tear down without callbacks into half-destroyed state: components first, then objects.
   for (auto& slot : object_slots_) {
     if (slot.object) slot.object->components_.clear();
@@ -86,9 +89,44 @@ GameObject& World::NewObject(std::string name) {
       std::make_unique<GameObject>(*this, ObjectId{index, slot.generation}, std::move(name));
   GameObject& o = *slot.object;
   o.order_ = next_order_++;
-  o.list_index_ = objects_.size();
   objects_.push_back(&o);
+  object_orders_.push_back(o.order_);
   return o;
+}
+
+ObjectId World::ReserveObjectSlot() {
+  std::uint32_t index;
+  if (!free_objects_.empty()) {
+    index = free_objects_.back();
+    free_objects_.pop_back();
+  } else {
+    index = static_cast<std::uint32_t>(object_slots_.size());
+    object_slots_.emplace_back();
+  }
+  return ObjectId{index, object_slots_[index].generation};
+}
+
+ComponentId World::ReserveComponentSlot() {
+  std::uint32_t index;
+  if (!free_components_.empty()) {
+    index = free_components_.back();
+    free_components_.pop_back();
+  } else {
+    index = static_cast<std::uint32_t>(component_slots_.size());
+    component_slots_.emplace_back();
+  }
+  return ComponentId{index, component_slots_[index].generation};
+}
+
+// A new generation, so that nothing made from the reserved id ever finds what comes next.
+void World::ReleaseObjectSlot(std::uint32_t index) {
+  ++object_slots_[index].generation;
+  free_objects_.push_back(index);
+}
+
+void World::ReleaseComponentSlot(std::uint32_t index) {
+  ++component_slots_[index].generation;
+  free_components_.push_back(index);
 }
 
 GameObject* World::Get(ObjectId id) const {
@@ -116,24 +154,14 @@ Component& World::Attach(GameObject& object, std::unique_ptr<Component> componen
 }
 
 Component& World::AttachNow(GameObject& object, std::unique_ptr<Component> component) {
-  std::uint32_t index;
-  if (!free_components_.empty()) {
-    index = free_components_.back();
-    free_components_.pop_back();
-  } else {
-    index = static_cast<std::uint32_t>(component_slots_.size());
-    component_slots_.emplace_back();
-  }
   Component& c = *component;
-  component_slots_[index].component = &c;
-  c.id_ = ComponentId{index, component_slots_[index].generation};
+  c.id_ = ReserveComponentSlot();
+  component_slots_[c.id_.index].component = &c;
   c.object_ = &object;
   c.world_ = this;
   c.created_ = c.started_ = c.live_ = c.destroying_ = false;
   c.order_ = next_component_order_++;
   object.components_.push_back(std::move(component));
-  c.list_index_ = components_.size();
-  components_.push_back(&c);
   if (building_ == 0 && object.active_in_hierarchy()) CreateAndEnable(c);
   return c;
 }
@@ -306,9 +334,6 @@ void World::DestroyComponentNow(Component& c) {
   slot.component = nullptr;
   ++slot.generation;
   free_components_.push_back(c.id_.index);
-  components_[c.list_index_] = nullptr;
-  ++component_holes_;
-  dirty_ = true;
   auto it = std::find_if(o.components_.begin(), o.components_.end(),
                          [&](const auto& u) { return u.get() == &c; });
   if (it != o.components_.end()) o.components_.erase(it);
@@ -336,12 +361,14 @@ void World::DestroyNow(GameObject& object) {
     slot.component = nullptr;
     ++slot.generation;
     free_components_.push_back(c->id_.index);
-    components_[c->list_index_] = nullptr;
-    ++component_holes_;
   }
   object.transform_.SetParent(nullptr, false);
   if (auto it = tagged_.find(object.tag_); it != tagged_.end()) it->second.Remove(object.order_);
-  objects_[object.list_index_] = nullptr;
+  // The list is in creation order, holes keeping their numbers: the object's entry is found
+  // by its own.
+  const auto at = std::lower_bound(object_orders_.begin(), object_orders_.end(), object.order_);
+  assert(at != object_orders_.end() && *at == object.order_);
+  objects_[static_cast<std::size_t>(at - object_orders_.begin())] = nullptr;
   ++object_holes_;
   dirty_ = true;
   ObjectSlot& slot = object_slots_[object.id_.index];
@@ -352,16 +379,20 @@ void World::DestroyNow(GameObject& object) {
 
 void World::Compact() {
   if (!dirty_ || passes_ > 0) return;
-  // Holes are closed once they are a good part of a list, so that a copy made and destroyed
-  // every frame (confetti) does not cost a walk over every object.
-  auto CloseHoles = [](auto& list, std::size_t& holes) {
-    if (holes == 0 || holes * 4 < list.size() + 256) return;
-    std::erase(list, nullptr);
-    for (std::size_t i = 0; i < list.size(); ++i) list[i]->list_index_ = i;
-    holes = 0;
-  };
-  CloseHoles(objects_, object_holes_);
-  CloseHoles(components_, component_holes_);
+  // Holes are closed once they are a good part of the list, so that a copy made and
+  // destroyed every frame (confetti) does not cost a walk over every object.
+  if (object_holes_ > 0 && object_holes_ * 4 >= objects_.size() + 256) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < objects_.size(); ++i) {
+      if (!objects_[i]) continue;
+      objects_[kept] = objects_[i];
+      object_orders_[kept] = object_orders_[i];
+      ++kept;
+    }
+    objects_.resize(kept);
+    object_orders_.resize(kept);
+    object_holes_ = 0;
+  }
   for (auto it = tagged_.begin(); it != tagged_.end();) {
     it->second.Compact();
     it = it->second.empty() ? tagged_.erase(it) : std::next(it);
@@ -489,6 +520,11 @@ void World::Step(float real_dt) {
     const int position = *pending_scene_;
     pending_scene_.reset();
     LoadSceneNow(position);
+  } else if (ahead_building_ && scenes_ && clock_.frame > loaded_in_frame_ + 1) {
+    // The frame that loaded a scene and the scene's first (which starts its components) have
+    // done enough; any later one gives the scene ahead a slice, paused ones too: nothing of it
+    // can be seen or heard.
+    if (scenes_->BuildAhead(*this, ahead_position_)) ahead_building_ = false;
   }
   Compact();
 }
@@ -527,8 +563,31 @@ void World::LoadScene(int position) {
   pending_scene_ = position;
 }
 
+void World::SetSceneSource(SceneSource* source) {
+  // Even for the same pointer: it may be a new source where an old one was.
+  DropSceneAhead();
+  scenes_ = source;
+}
+
 void World::ReadSceneAhead(std::string_view name) {
-  if (const int position = ScenePosition(name); position >= 0) scenes_->ReadAhead(position);
+  const int position = ScenePosition(name);
+  if (position < 0) return;
+  // One scene is built ahead at a time: the last one asked for. A scene the source never
+  // builds ahead costs nothing here but the hint.
+  if (position != ahead_position_) DropSceneAhead();
+  ahead_position_ = position;
+  ahead_building_ = true;
+  scenes_->ReadAhead(position);
+}
+
+void World::DropSceneAhead() {
+  ahead_position_ = -1;
+  ahead_building_ = false;
+  ahead_.reset();  // deletes what it built, with no call of any kind
+}
+
+std::size_t World::objects_built_ahead() const {
+  return ahead_ ? ahead_->objects_built() : 0;
 }
 
 void World::UnloadScene() {
@@ -545,7 +604,13 @@ void World::LoadSceneNow(int position) {
     ReportContentError(error);
     return;
   }
+  // What was built ahead for another scene goes unseen. For this one it stays for the source
+  // to adopt; the hint is spent either way, so that the new scene may give one of its own.
+  if (position != ahead_position_) ahead_.reset();
+  ahead_position_ = -1;
+  ahead_building_ = false;
   UnloadScene();
+  loaded_in_frame_ = clock_.frame;
   scene_position_ = position;
   scene_name_ = scenes_->SceneNames()[static_cast<std::size_t>(position)];
   ++scene_loads_;

@@ -11,7 +11,10 @@
 //   8. the ad SDKs' main-thread executor                   [Phase::Executor]
 //   9. pending destructions (Disabled, then Destroyed, children first)
 //  10. a pending scene load
-// The front end then draws and mixes audio.
+// The front end then draws and mixes audio. A frame that neither loaded a scene nor was a
+// scene's first then builds a slice of the scene a loading screen leads to, if one said so
+// (ReadSceneAhead): objects nothing in the world can see or call until the load adopts them
+// (scene_builder.h).
 //
 // Changes made inside callbacks that would disturb a pass in progress (destruction, scene
 // loads) wait for their phase; creation and activation take effect at once.
@@ -52,6 +55,7 @@
 namespace tb {
 
 class ComponentRegistry;
+class SceneBuilder;
 class World;
 
 // Builds a scene (by its position in the scene list) into a world.
@@ -65,6 +69,11 @@ class SceneSource {
   // A hint that the scene will be wanted soon: a source may start reading it in the
   // background. Never changes what Prepare answers.
   virtual void ReadAhead(int /*position*/) {}
+  // Called once a frame after ReadAhead until it answers true: a source may build a slice of
+  // the scene ahead (World::build_ahead_steps of it) into the world's storage for a scene built
+  // ahead, which Instantiate then adopts. True once there is nothing more to build (all built,
+  // or nothing to build from: the file is not read yet by a background read, or is broken).
+  virtual bool BuildAhead(World& /*world*/, int /*position*/) { return true; }
   virtual void Instantiate(World& world, int position) = 0;
   // Copies the named template under `parent`; `place` may pose the copy's root before its
   // components are created. Null when there is no such template.
@@ -129,6 +138,9 @@ class World {
   struct Config {
     std::uint32_t seed = 0;         // random generator seed
     float max_delta = 1.0f / 3.0f;  // longest frame time counted, seconds
+    // Steps (making an object, making a component, setting a component's fields) of a
+    // scene built ahead per frame: some 50 microseconds of a loading frame.
+    std::size_t build_ahead_steps = 512;
   };
 
   World();
@@ -144,7 +156,8 @@ class World {
   SystemServices& system();
   void SetRegistry(const ComponentRegistry* registry) { registry_ = registry; }
   const ComponentRegistry* registry() const { return registry_; }
-  void SetSceneSource(SceneSource* source) { scenes_ = source; }
+  // A scene built ahead from the previous source is dropped.
+  void SetSceneSource(SceneSource* source);
   SceneSource* scene_source() const { return scenes_; }
 
   // Copies a template (content/templates/NAME.json) at a world pose under `parent`;
@@ -254,8 +267,13 @@ class World {
   // (its file is broken) leaves the world as it was and sets content_error().
   void LoadSceneNow(int position);
   // Lets the scene source start reading a scene that will be loaded soon (a loading screen
-  // knows where it leads); unknown names are ignored here and reported by the load.
+  // knows where it leads), and build its objects ahead a slice a frame once it is read (the
+  // source says how: SceneSource::BuildAhead); the load of that scene then adopts them, the
+  // load of another drops them. Unknown names are ignored here and reported by the load.
   void ReadSceneAhead(std::string_view name);
+  std::size_t build_ahead_steps() const { return config_.build_ahead_steps; }
+  // Objects of the scene built ahead so far, not yet loaded (for tests and tools).
+  std::size_t objects_built_ahead() const;
   // The first content failure met while running (a scene or template file that could not be
   // read or checked), one line naming the file and the place; empty while all is well. The
   // engine does not log it: the program reports it and stops, as for bad content at start-up.
@@ -329,7 +347,15 @@ class World {
   void Retag(GameObject& object, std::string tag);
   // A new root object in the slots and the creation-order list, not yet in the tag index.
   GameObject& NewObject(std::string name);
+  // A slot for an object or component made elsewhere (a scene builder), with the id it will
+  // have: handles to it read as none until the slot is filled. Release gives back one never
+  // filled.
+  ObjectId ReserveObjectSlot();
+  ComponentId ReserveComponentSlot();
+  void ReleaseObjectSlot(std::uint32_t index);
+  void ReleaseComponentSlot(std::uint32_t index);
   Component& AttachNow(GameObject& object, std::unique_ptr<Component> component);
+  void DropSceneAhead();
   // Puts the component into, or takes it out of, the start and update lists by its state.
   void Relist(Component& c);
   void CreateAndEnable(Component& c);
@@ -362,8 +388,10 @@ class World {
   std::vector<std::uint32_t> free_objects_;
   std::vector<ComponentSlot> component_slots_;
   std::vector<std::uint32_t> free_components_;
-  std::vector<GameObject*> objects_;    // creation order; null once destroyed
-  std::vector<Component*> components_;  // creation order; null once destroyed
+  std::vector<GameObject*> objects_;  // creation order; null once destroyed
+  // The creation number of each entry of objects_ (kept for holes too): an object finds its
+  // entry by it, so a batch of objects joins the list without each being written to.
+  std::vector<std::uint64_t> object_orders_;
   // Live components not yet started, and started ones, in creation order: the two passes
   // walk these rather than every component, so inactive objects cost nothing per frame.
   OrderedList<Component> starts_;
@@ -376,8 +404,7 @@ class World {
   std::vector<std::unique_ptr<HolderBase>> statics_;  // by StaticsIndex; null until asked for
   std::uint64_t next_order_ = 0;
   std::uint64_t next_component_order_ = 0;
-  std::size_t object_holes_ = 0;     // nulls in objects_
-  std::size_t component_holes_ = 0;  // nulls in components_
+  std::size_t object_holes_ = 0;  // nulls in objects_
   int building_ = 0;
   int passes_ = 0;  // > 0 while a pass walks the lists; compaction waits
   bool dirty_ = false;
@@ -388,6 +415,12 @@ class World {
   std::uint64_t scene_loads_ = 0;
   std::optional<int> pending_scene_;
   std::string content_error_;
+  // The scene a loading screen leads to (ReadSceneAhead), whether the source still builds it
+  // ahead, and what it has built so far (scene_builder.h), which the source fills and takes.
+  int ahead_position_ = -1;
+  bool ahead_building_ = false;
+  std::uint64_t loaded_in_frame_ = 0;  // the frame of the last scene load (0: before any)
+  std::unique_ptr<SceneBuilder> ahead_;
 };
 
 // --- templates needing World ---

@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "ads/fake_ad_layer.h"
 #include "app/trace_lines.h"
+#include "frontend/render/scene_renderer.h"
+#include "support/not_built_ahead.h"
 #include "support/test_world.h"
 
 namespace toybox {
@@ -99,6 +106,76 @@ TEST(FakeLoading, OpensTheStoredSceneOrTheMainMenuWhenThereIsNone) {
     EXPECT_EQ(errors.size(), c.error_logged ? 1u : 0u);
     EXPECT_TRUE(AdCalls(t.world).empty()) << "no ad service, no ad steps";
   }
+}
+
+// From the loading screen into Gameplay and a second of it: the whole trace (objects as they
+// become active too) and two pictures, one while the bar fills, one of Gameplay.
+struct IntoGameplay {
+  std::vector<std::string> trace;
+  std::vector<std::uint32_t> loading, gameplay;
+  std::size_t most_built_ahead = 0;
+};
+
+IntoGameplay PlayIntoGameplay(bool build_ahead) {
+  IntoGameplay out;
+  TestWorld t;
+  testing::AddAdService(t.world);
+  t.world.trace().SetObjects(true);
+  t.prefs.SetString("sceneName", "Gameplay");
+  std::string err;
+  t.content = tb::Content::Load(std::string(TOYBOX_SOURCE_DIR) + "/content", t.registry, &err);
+  if (!t.content) {
+    ADD_FAILURE() << err;
+    return out;
+  }
+  tb::testing::NotBuiltAhead at_load(*t.content);
+  t.world.SetSceneSource(build_ahead ? static_cast<tb::SceneSource*>(t.content.get()) : &at_load);
+  t.world.LoadSceneNow(t.world.ScenePosition("FakeLoading"));
+  const int gameplay = t.world.ScenePosition("Gameplay");
+  tb::frontend::SceneRenderer renderer;
+  auto picture = [&] {
+    tb::frontend::Framebuffer frame(t.world.screen().width, t.world.screen().height);
+    renderer.Draw(t.world, frame);
+    return frame.pixels();
+  };
+  for (int frame = 1; frame < 1000 && t.world.active_scene_position() != gameplay; ++frame) {
+    // What a frame builds ahead must not hang on the reading thread's pace.
+    while (t.content->ReadingAhead(gameplay))
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    out.most_built_ahead = std::max(out.most_built_ahead, t.world.objects_built_ahead());
+    if (frame == 200) out.loading = picture();
+    t.Frames(1);
+  }
+  EXPECT_EQ(t.world.active_scene_position(), gameplay);
+  t.Seconds(1.0);
+  out.gameplay = picture();
+  for (const auto& line : t.world.trace().lines()) out.trace.push_back(line.dump());
+  return out;
+}
+
+// Gameplay built ahead while the bar fills (thousands of objects, most of them inactive
+// boards) is neither drawn nor heard from before the load, and afterwards plays and draws
+// to the pixel as when built in the load's frame.
+TEST(FakeLoading, GameplayBuiltAheadPlaysAndDrawsAsOneBuiltAtTheLoad) {
+  const IntoGameplay at_load = PlayIntoGameplay(false);
+  const IntoGameplay ahead = PlayIntoGameplay(true);
+  EXPECT_EQ(at_load.most_built_ahead, 0u);
+  EXPECT_GT(ahead.most_built_ahead, 4000u);
+  const auto differ = std::mismatch(ahead.trace.begin(), ahead.trace.end(), at_load.trace.begin(),
+                                    at_load.trace.end());
+  EXPECT_TRUE(differ.first == ahead.trace.end() && differ.second == at_load.trace.end())
+      << "first difference: " << (differ.first != ahead.trace.end() ? *differ.first : "(end)")
+      << " against " << (differ.second != at_load.trace.end() ? *differ.second : "(end)");
+  const auto scene = std::find_if(at_load.trace.begin(), at_load.trace.end(), [](const auto& l) {
+    return l.find(R"("kind":"scene","name":"Gameplay")") != std::string::npos;
+  });
+  EXPECT_GT(std::count_if(
+                scene, at_load.trace.end(),
+                [](const auto& l) { return l.find(R"("kind":"object")") != std::string::npos; }),
+            10);
+  EXPECT_TRUE(ahead.loading == at_load.loading) << "the loading screen draws as without Gameplay";
+  EXPECT_TRUE(ahead.gameplay == at_load.gameplay) << "Gameplay draws as when built at the load";
+  EXPECT_FALSE(ahead.gameplay == ahead.loading);
 }
 
 }  // namespace

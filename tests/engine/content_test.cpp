@@ -12,10 +12,12 @@
 #include "engine/assets.h"
 #include "engine/registry.h"
 #include "engine/ui.h"
+#include "support/content_root.h"
 #include "support/test_world.h"
 
 namespace {
 
+using tb::testing::ContentRoot;
 using tb::testing::TestWorld;
 
 class Holder : public tb::Component {
@@ -197,26 +199,6 @@ TEST(Content, ABuiltFileKeepsEachObjectsTagFlagsPoseAndValues) {
   for (int frame = 0; frame < 10; ++frame) t.world.Step(TestWorld::kStep);
   EXPECT_EQ(timer->count, 7);
 }
-
-// A content root in a temporary folder: build.json and the given files.
-class ContentRoot {
- public:
-  explicit ContentRoot(const std::string& name)
-      : dir_(std::filesystem::temp_directory_path() /
-             ("toybox-content-" + name + "-" + std::to_string(::getpid())) / "content") {
-    std::filesystem::remove_all(dir_.parent_path());
-    std::filesystem::create_directories(dir_ / "scenes");
-    std::filesystem::create_directories(dir_ / "templates");
-  }
-  ~ContentRoot() { std::filesystem::remove_all(dir_.parent_path()); }
-  void Write(const std::string& file, const std::string& text) const {
-    std::ofstream(dir_ / file) << text;
-  }
-  const std::filesystem::path& dir() const { return dir_; }
-
- private:
-  std::filesystem::path dir_;
-};
 
 constexpr const char* kBrokenScene =
     R"({"objects": [{"name": "Bad", "components": [{"type": "Nope"}]}]})";

@@ -20,7 +20,8 @@ class TestWorld {
  public:
   static constexpr float kStep = 1.0f / 60.0f;
 
-  explicit TestWorld(std::uint32_t seed = 1) : world(World::Config{seed}) {
+  explicit TestWorld(std::uint32_t seed = 1) : TestWorld(World::Config{seed}) {}
+  explicit TestWorld(World::Config config) : world(config) {
     toybox::RegisterGame(registry);
     world.SetRegistry(&registry);
     world.SetPrefs(&prefs);
