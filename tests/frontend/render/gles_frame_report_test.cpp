@@ -23,9 +23,10 @@ ScreenQuad RectAt(float x, float y, float w, float h) {
   return {{x, y}, {w, 0.0f}, {0.0f, h}};
 }
 
+// (Named with the GPU tests: its GL context, like theirs, is run without leak checks.)
 // The list of a frame's draws says, for each in the order given, what it was, where it may
 // land, how it blends and what it tests: what one needs to find a screen's costly layers.
-TEST(GlesFrameReport, ListsEachDrawWithItsRectangleAndBlending) {
+TEST(GpuCompareFrameReport, ListsEachDrawWithItsRectangleAndBlending) {
   testing::EglContext egl;
   if (!egl.ok()) GTEST_SKIP() << "no offscreen OpenGL ES 3.0 context: " << egl.why();
   std::string err;
