@@ -711,6 +711,18 @@ const AnimatorController* Assets::GetAnimator(std::string_view name) const {
   return FindIn(animators_, library_ ? &library_->animators : nullptr, name);
 }
 
+void* Assets::Find(std::string_view kind, std::string_view name) {
+  // Through const void*: the caller casts back to the pointer its kind has.
+  auto erased = [](const void* p) { return const_cast<void*>(p); };
+  if (kind == asset_kind::kMesh) return erased(GetMesh(name));
+  if (kind == asset_kind::kMaterial) return erased(GetMaterial(name));
+  if (kind == asset_kind::kTexture) return erased(GetTexture(name));
+  if (kind == asset_kind::kSprite) return erased(GetSprite(name));
+  if (kind == asset_kind::kClip) return erased(GetClip(name));
+  if (kind == asset_kind::kAnimator) return erased(GetAnimator(name));
+  return nullptr;
+}
+
 std::optional<float> Assets::ClipDuration(std::string_view name) const {
   const AudioClip* c = GetClip(name);
   if (!c) return std::nullopt;

@@ -111,6 +111,9 @@ class Assets {
   const Sprite* GetSprite(std::string_view name) const;
   const AudioClip* GetClip(std::string_view name) const;
   const AnimatorController* GetAnimator(std::string_view name) const;
+  // The asset of a kind named at run time (asset_kind), as the pointer an AssetRef of that
+  // kind holds, type-erased; null when there is none.
+  void* Find(std::string_view kind, std::string_view name);
   // A clip's length in seconds at pitch 1; nullopt for an unknown clip.
   std::optional<float> ClipDuration(std::string_view name) const;
 

@@ -325,7 +325,11 @@ void Prepare(SceneDesc& scene, const Index& index, const ComponentRegistry& regi
   scene.sets.clear();
   Preparing{ctx, scene, *values, {}, {}}.Objects(scene.objects);
   scene.values = std::move(values);
-  scene.asset_count = asset_slots.size();
+  scene.assets.assign(asset_slots.size(), {});
+  for (const auto& [key, slot] : asset_slots) {
+    const std::size_t nul = key.find('\0');
+    scene.assets[slot] = {key.substr(0, nul), key.substr(nul + 1)};
+  }
 }
 
 std::string ReadFile(const std::filesystem::path& p, bool* ok) {

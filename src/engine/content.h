@@ -87,7 +87,8 @@ struct SceneDesc {
   std::size_t component_count = 0;  // their components
   // The tags the objects bear, each once, with how many bear it.
   std::vector<std::pair<std::string, std::size_t>> tags;
-  std::size_t asset_count = 0;  // assets the fields name, each once (their slots)
+  // The assets the fields name, each once, by slot: kind (as in assets.h) and name.
+  std::vector<std::pair<std::string, std::string>> assets;
   // Every component's decoded fields, in the order the components are built. Fields of the
   // same type given the same value share one decoded value (most of a large scene's are
   // copies of a few): read-only once made, and shared by copies of the description.

@@ -17,6 +17,10 @@ namespace {
 // than could be made in the frames before its load, and little enough for billions of loads.
 constexpr std::uint64_t kAheadGap = std::uint64_t{1} << 32;
 
+// What finding an asset counts for in a build's steps (World::build_ahead_steps): about what
+// making a mesh of a few hundred faces costs, against some 100 ns a step.
+constexpr std::size_t kStepsPerAsset = 32;
+
 // Room for `more` entries; at least twofold, so that copying a small template again and
 // again does not reallocate the world's lists at every copy.
 template <class V>
@@ -114,12 +118,23 @@ bool SceneBuilder::MakeObjects(std::size_t& steps) {
 }
 
 bool SceneBuilder::SetFields(std::size_t& steps) {
-  if (ahead_) {
-    // Values set in an earlier frame from what has changed since are set again, all of them.
-    if (next_fields_ > 0 && !(Now() == fields_read_)) next_fields_ = 0;
-    if (next_fields_ == 0) fields_read_ = Now();
+  const bool begun = next_asset_ > 0 || next_fields_ > 0;
+  // Assets found and values set in an earlier frame from what has changed since are found
+  // and set again, all of them.
+  if (ahead_ && begun && !(Now() == fields_read_)) next_asset_ = next_fields_ = 0;
+  if (next_asset_ == 0 && next_fields_ == 0) {
+    if (ahead_) fields_read_ = Now();
+    assets_.assign(desc_.assets.size(), FoundAsset{});
   }
-  if (next_fields_ == 0) assets_.assign(desc_.asset_count, FoundAsset{});
+  // The assets first, each once for the whole file: making a mesh or a material on its first
+  // use in the world is the dearest step of a build, so each counts as many.
+  Assets& world_assets = Assets::Of(world_);
+  while (next_asset_ < desc_.assets.size() && steps > 0) {
+    const auto& [kind, name] = desc_.assets[next_asset_];
+    assets_[next_asset_++] = FoundAsset{world_assets.Find(kind, name), true};
+    steps -= std::min(steps, kStepsPerAsset);
+  }
+  if (next_asset_ < desc_.assets.size()) return false;
   ApplyContext ctx{world_, places_, assets_};
   const FieldSet* sets = desc_.sets.data();
   while (next_fields_ < made_.size() && steps > 0) {
@@ -225,7 +240,11 @@ std::vector<GameObject*> SceneBuilder::Build(GameObject* parent,
 bool SceneBuilder::BuildAhead(World& world, const SceneDesc& desc) {
   std::unique_ptr<SceneBuilder>& ahead = world.ahead_;
   if (ahead && &ahead->desc_ != &desc) ahead.reset();
-  if (!ahead) ahead = std::make_unique<SceneBuilder>(world, desc, true);
+  if (!ahead) {
+    // Making room for the whole file is the first frame's share.
+    ahead = std::make_unique<SceneBuilder>(world, desc, true);
+    return false;
+  }
   return ahead->BuildSome(world.build_ahead_steps());
 }
 

@@ -54,7 +54,8 @@ class SceneBuilder {
   // set. Call once, on a builder that has built nothing.
   std::vector<GameObject*> Build(GameObject* parent, const std::function<void(GameObject&)>& place);
   // Builds up to `steps` more (making an object, making a component, setting a component's
-  // fields); answers whether all is built.
+  // fields; finding an asset the file names counts as several); answers whether all is
+  // built.
   bool BuildSome(std::size_t steps);
   // Builds what is left, hands it over and runs the lifecycle calls; answers the roots.
   std::vector<GameObject*> Finish();
@@ -63,7 +64,8 @@ class SceneBuilder {
   std::size_t objects_built() const { return places_.size(); }
 
   // The world's scene built ahead: a slice of `desc` more (World::build_ahead_steps), begun
-  // afresh when the world was building another file. Answers whether it is all built.
+  // afresh (room made, nothing built yet) when the world was building another file or none.
+  // Answers whether it is all built.
   static bool BuildAhead(World& world, const SceneDesc& desc);
   // The world's scene built ahead, when it is `desc`'s; null otherwise.
   static std::unique_ptr<SceneBuilder> TakeAhead(World& world, const SceneDesc& desc);
@@ -119,7 +121,9 @@ class SceneBuilder {
     std::size_t first_set;
   };
   std::vector<Made> made_;
-  // The field pass: the next component, the assets it has looked up, what it read outside.
+  // The field pass: the next asset to find and component to set, the assets found, and what
+  // it read outside the file.
+  std::size_t next_asset_ = 0;
   std::size_t next_fields_ = 0;
   std::vector<FoundAsset> assets_;
   Outside fields_read_;

@@ -252,13 +252,14 @@ TEST(SceneAhead, WaitsOutTheLoadFrameAndTheScenesFirstFrame) {
       AheadScenes::Frame(*t);
       built.push_back(w.objects_built_ahead());
     }
-    for (int frame = 0; frame < 2; ++frame) {
+    for (int frame = 0; frame < 3; ++frame) {
       AheadScenes::Frame(*t);
       built.push_back(w.objects_built_ahead());
     }
     EXPECT_EQ(w.active_scene_name(), "Hint");
-    EXPECT_EQ(built, first_scene ? (std::vector<std::size_t>{0, kNextObjects})
-                                 : (std::vector<std::size_t>{0, 0, kNextObjects}));
+    // The scene's first frame; the first to build makes room for the whole file; then all.
+    EXPECT_EQ(built, first_scene ? (std::vector<std::size_t>{0, 0, kNextObjects})
+                                 : (std::vector<std::size_t>{0, 0, 0, kNextObjects}));
   }
 }
 
@@ -281,6 +282,7 @@ TEST(SceneAhead, IsDroppedWithoutACallWhenSomethingElseComes) {
        [](std::unique_ptr<TestWorld>& t) {
          t->world.ReadSceneAhead("Other");
          AheadScenes::Frame(*t);
+         AheadScenes::Frame(*t);
          EXPECT_EQ(t->world.objects_built_ahead(), 1u);
          t->world.LoadScene("Other");
          AheadScenes::Frame(*t);
@@ -293,6 +295,7 @@ TEST(SceneAhead, IsDroppedWithoutACallWhenSomethingElseComes) {
     AheadProbe::journal = &journal;
     auto t = f.Start(true);
     t->world.ReadSceneAhead("Next");
+    AheadScenes::Frame(*t);
     AheadScenes::Frame(*t);
     ASSERT_EQ(t->world.objects_built_ahead(), kNextObjects) << c.name;
     c.act(t);
@@ -334,6 +337,7 @@ TEST(SceneAhead, FieldsReadFromTheWorldAreAsAtTheLoad) {
       auto t = f.Start(ahead);
       tb::World& w = t->world;
       w.ReadSceneAhead("Painted");
+      AheadScenes::Frame(*t);
       AheadScenes::Frame(*t);
       if (ahead) {
         EXPECT_EQ(w.objects_built_ahead(), 4u);
