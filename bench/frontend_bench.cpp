@@ -19,12 +19,15 @@
 // and pixels sent) and direct_share (frames drawn straight into the window). Run it under Xvfb for
 // a window on Mesa:
 //   xvfb-run -a ./toybox_bench --benchmark_filter=WindowPlay
+// TOYBOX_BENCH_LOOK=DIR also writes each play's window at its 200th frame, and the GPU
+// frame's draws, into DIR (Look).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <time.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -165,7 +168,27 @@ glm::vec2 SquishSlime(int i) {
   return {360.0f + 90.0f * std::cos(a), 700.0f + 70.0f * std::sin(a)};
 }
 
+// With TOYBOX_BENCH_LOOK=DIR, each play writes what its window shows at this frame into DIR
+// (NAME.png) and, on the GPU, that frame's draws (NAME.txt: GlesTarget::DescribeLastFrame).
+constexpr int kLookFrame = 200;
+
+void Look(tb::frontend::Window& window, const std::string& dir, const Shot& shot, bool gpu,
+          int width) {
+  std::string name = dir + "/" + shot.scene;
+  if (shot.popit_board != kPuzzle) name += "_board" + std::to_string(shot.popit_board);
+  name += std::string(gpu ? "_gpu_" : "_software_") + std::to_string(width);
+  std::string err;
+  if (!window.Capture(name + ".png", &err)) std::fprintf(stderr, "no capture: %s\n", err.c_str());
+  if (!window.gpu()) return;
+  if (std::FILE* f = std::fopen((name + ".txt").c_str(), "w")) {
+    const std::string draws = window.gpu()->DescribeLastFrame();
+    std::fwrite(draws.data(), 1, draws.size(), f);
+    std::fclose(f);
+  }
+}
+
 void BM_WindowPlay(benchmark::State& state, const Shot& shot, Finger finger, bool gpu) {
+  const char* look_dir = std::getenv("TOYBOX_BENCH_LOOK");
   if (!std::getenv("DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -214,6 +237,7 @@ void BM_WindowPlay(benchmark::State& state, const Shot& shot, Finger finger, boo
           damaged += static_cast<double>(d.x1 - d.x0) * (d.y1 - d.y0) /
                      (static_cast<double>(window->gpu()->width()) * window->gpu()->height());
         }
+        if (look_dir && i == kLookFrame) Look(*window, look_dir, shot, gpu, options.width);
         frames.push_back(wall);
         state.SetIterationTime(wall);
       }

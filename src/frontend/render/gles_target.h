@@ -115,6 +115,13 @@ class GlesTarget : public DrawTarget {
   // Forgets every texture made (the context was lost and made again).
   void ForgetTextures();
 
+  // What the last frame drew, one line per draw in the order given (before batching): what
+  // it was (a clear, a depth clear, quads and triangles, a mesh), the pixels it may touch
+  // (frame pixels, from the top left), how it blends (opaque, blended or added), its depth
+  // test and write, culling, texture and fragment kind, and its triangles. For finding what
+  // a screen spends its pixels on; not for every frame.
+  std::string DescribeLastFrame() const;
+
  private:
   GlesTarget(int width, int height) : width_(width), height_(height) {}
   bool Init(ShaderDialect dialect, std::string* error);

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/mesh_shapes.h"
+#include "frontend/render/gles_target.h"
+#include "support/egl_context.h"
+
+namespace tb::frontend {
+namespace {
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+ScreenQuad RectAt(float x, float y, float w, float h) {
+  return {{x, y}, {w, 0.0f}, {0.0f, h}};
+}
+
+// (Named with the GPU tests: its GL context, like theirs, is run without leak checks.)
+// The list of a frame's draws says, for each in the order given, what it was, where it may
+// land, how it blends and what it tests: what one needs to find a screen's costly layers.
+TEST(GpuCompareFrameReport, ListsEachDrawWithItsRectangleAndBlending) {
+  testing::EglContext egl;
+  if (!egl.ok()) GTEST_SKIP() << "no offscreen OpenGL ES 3.0 context: " << egl.why();
+  std::string err;
+  auto gpu = GlesTarget::Create(200, 100, ShaderDialect::kEs300, &err);
+  ASSERT_TRUE(gpu) << err;
+  EXPECT_EQ(gpu->DescribeLastFrame(), "");  // nothing drawn yet
+
+  gpu->Clear(0xff336699u);
+  QuadStyle solid;
+  solid.tint = {1.0f, 0.5f, 0.0f, 1.0f};
+  gpu->Quad(RectAt(10, 20, 40, 30), solid);
+  QuadStyle glass = solid;
+  glass.tint.w = 0.5f;
+  glass.clip = {0, 0, 100, 50};
+  gpu->Quad(RectAt(60, 10, 20, 20), glass);
+  TriangleStyle glow;
+  glow.additive = true;
+  glow.depth_test = glow.depth_write = glow.cull_back = false;
+  const ClipVertex spark[3] = {{{-1, -1, 0, 1}, {0.2f, 0.2f, 0.2f, 0.2f}, {}},
+                               {{0, -1, 0, 1}, {0.2f, 0.2f, 0.2f, 0.2f}, {}},
+                               {{-1, 0, 0, 1}, {0.2f, 0.2f, 0.2f, 0.2f}, {}}};
+  DrawTriangles(*gpu, spark, std::vector<std::uint32_t>{0, 1, 2}, glow);
+  const Mesh box = MakeBox({1.0f, 1.0f, 1.0f});
+  MeshDraw d;
+  d.mesh = &box;
+  d.mvp = glm::ortho(-4.0f, 4.0f, -2.0f, 2.0f, -5.0f, 5.0f);
+  gpu->DrawMesh(d);
+  gpu->EndFrame();
+
+  const std::vector<std::string> lines = LinesOf(gpu->DescribeLastFrame());
+  ASSERT_EQ(lines.size(), 5u) << gpu->DescribeLastFrame();
+  EXPECT_EQ(lines[0], "clear #336699");
+  // Bounds carry two pixels of slack for filtering and edge rules (and round outwards).
+  EXPECT_EQ(lines[1].rfind("triangles 8,17-52,52 44x35 opaque depth -/- ", 0), 0u) << lines[1];
+  EXPECT_NE(lines[1].find(", 2 triangles"), std::string::npos) << lines[1];
+  EXPECT_EQ(lines[2].rfind("triangles 57,7-82,32 25x25 blended ", 0), 0u) << lines[2];
+  EXPECT_NE(lines[2].find("kept-back"), std::string::npos) << lines[2];
+  EXPECT_NE(lines[2].find(" clip 0,0-100,50"), std::string::npos) << lines[2];
+  EXPECT_EQ(lines[3].rfind("triangles 0,48-102,100 102x52 added ", 0), 0u) << lines[3];
+  EXPECT_NE(lines[3].find(", 1 triangles"), std::string::npos) << lines[3];
+  // A unit box, 25 pixels to the unit, in the middle.
+  EXPECT_EQ(lines[4].rfind("mesh 85,35-115,65 30x30 opaque depth test/write culled ", 0), 0u)
+      << lines[4];
+  EXPECT_NE(lines[4].find(", 12 triangles"), std::string::npos) << lines[4];
+
+  // A frame that draws again only in part still lists all it drew.
+  gpu->Clear(0xff336699u);
+  gpu->Quad(RectAt(10, 20, 40, 30), solid);
+  gpu->EndFrame();
+  EXPECT_EQ(LinesOf(gpu->DescribeLastFrame()).size(), 2u);
+}
+
+}  // namespace
+}  // namespace tb::frontend
