@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "frontend/render/glyph_atlas.h"
 #include "frontend/render/lighting.h"
 #include "frontend/render/nearest_copy.h"
 
@@ -21,12 +22,13 @@ namespace {
 // pages among them: a screen's buttons and their labels draw in one call, not one call per
 // change of texture. A page is made whole (the driver clears every texel), so pages are kept
 // small: a scene's pictures fill one or two, and a window that shows a few pays for a few.
-// The first page is a quarter of that: the first screens show a handful of small pictures
-// (one too wide for it starts a page of the full size).
+// The first page is about a quarter of that: the first screens show a handful of small
+// pictures and a first glyph page, which it holds with its gaps (a picture too wide for it
+// starts a page of the full size, and a 1024-texel page is 4 MiB of the window's start-up).
 constexpr int kAtlasLimit = 512;
 constexpr int kAtlasSize = 1024;
-constexpr int kFirstAtlasSize = 512;
 constexpr int kAtlasGap = 2;
+constexpr int kFirstAtlasSize = GlyphAtlas::kPageSize + 2 * kAtlasGap;
 // Atlas textures past which the atlas starts afresh at the end of a frame (the room of
 // twelve whole pages at least).
 constexpr std::size_t kMaxAtlasPages = 13;

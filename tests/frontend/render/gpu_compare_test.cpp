@@ -417,9 +417,9 @@ TEST_F(GpuCompare, SmoothPicturesSampledAtTheNearestTexelLookTheSame) {
   }
 }
 
-// Pictures share atlas pages up to half a full page a side: one as wide as the first page (a
-// glyph page) starts a full page of its own rather than running off the edge, and every
-// picture shows whole, texel for texel, among small ones placed before and after it.
+// Pictures share atlas pages up to half a full page a side (a glyph page among them, which the
+// first page holds with its gaps): every picture shows whole, texel for texel, among small ones
+// placed before and after it, none running off a page's edge.
 TEST_F(GpuCompare, WidePicturesInTheAtlasShowWhole) {
   constexpr int kW = 720, kH = 720;
   struct Picture {
