@@ -76,17 +76,9 @@ GameObject& World::CreateObject(std::string name, GameObject* parent) {
 }
 
 GameObject& World::NewObject(std::string name) {
-  std::uint32_t index;
-  if (!free_objects_.empty()) {
-    index = free_objects_.back();
-    free_objects_.pop_back();
-  } else {
-    index = static_cast<std::uint32_t>(object_slots_.size());
-    object_slots_.emplace_back();
-  }
-  ObjectSlot& slot = object_slots_[index];
-  slot.object =
-      std::make_unique<GameObject>(*this, ObjectId{index, slot.generation}, std::move(name));
+  const ObjectId id = ReserveObjectSlot();
+  ObjectSlot& slot = object_slots_[id.index];
+  slot.object = std::make_unique<GameObject>(*this, id, std::move(name));
   GameObject& o = *slot.object;
   o.order_ = next_order_++;
   objects_.push_back(&o);
@@ -94,38 +86,45 @@ GameObject& World::NewObject(std::string name) {
   return o;
 }
 
-ObjectId World::ReserveObjectSlot() {
-  std::uint32_t index;
-  if (!free_objects_.empty()) {
-    index = free_objects_.back();
-    free_objects_.pop_back();
-  } else {
-    index = static_cast<std::uint32_t>(object_slots_.size());
-    object_slots_.emplace_back();
+namespace {
+
+// A freed slot's index if there is one, else a new slot at the end.
+template <typename Slots>
+std::uint32_t TakeWorldSlot(std::vector<std::uint32_t>& free, Slots& slots) {
+  if (free.empty()) {
+    slots.emplace_back();
+    return static_cast<std::uint32_t>(slots.size() - 1);
   }
+  const std::uint32_t index = free.back();
+  free.pop_back();
+  return index;
+}
+
+}  // namespace
+
+ObjectId World::ReserveObjectSlot() {
+  const std::uint32_t index = TakeWorldSlot(free_objects_, object_slots_);
   return ObjectId{index, object_slots_[index].generation};
 }
 
 ComponentId World::ReserveComponentSlot() {
-  std::uint32_t index;
-  if (!free_components_.empty()) {
-    index = free_components_.back();
-    free_components_.pop_back();
-  } else {
-    index = static_cast<std::uint32_t>(component_slots_.size());
-    component_slots_.emplace_back();
-  }
+  const std::uint32_t index = TakeWorldSlot(free_components_, component_slots_);
   return ComponentId{index, component_slots_[index].generation};
 }
 
-// A new generation, so that nothing made from the reserved id ever finds what comes next.
+// Empties the slot with a new generation, so that no id made for what it held (or was
+// reserved for) ever finds what comes next.
 void World::ReleaseObjectSlot(std::uint32_t index) {
-  ++object_slots_[index].generation;
+  ObjectSlot& slot = object_slots_[index];
+  ++slot.generation;
   free_objects_.push_back(index);
+  slot.object.reset();
 }
 
 void World::ReleaseComponentSlot(std::uint32_t index) {
-  ++component_slots_[index].generation;
+  ComponentSlot& slot = component_slots_[index];
+  slot.component = nullptr;
+  ++slot.generation;
   free_components_.push_back(index);
 }
 
@@ -330,10 +329,7 @@ void World::DestroyComponentNow(Component& c) {
   scheduler_.StopComponent(c.id_);
   scheduler_.DropInvokes(c.id_);
   GameObject& o = *c.object_;
-  ComponentSlot& slot = component_slots_[c.id_.index];
-  slot.component = nullptr;
-  ++slot.generation;
-  free_components_.push_back(c.id_.index);
+  ReleaseComponentSlot(c.id_.index);
   auto it = std::find_if(o.components_.begin(), o.components_.end(),
                          [&](const auto& u) { return u.get() == &c; });
   if (it != o.components_.end()) o.components_.erase(it);
@@ -357,10 +353,7 @@ void World::DestroyNow(GameObject& object) {
   for (auto& c : object.components_) {
     scheduler_.StopComponent(c->id_);
     scheduler_.DropInvokes(c->id_);
-    ComponentSlot& slot = component_slots_[c->id_.index];
-    slot.component = nullptr;
-    ++slot.generation;
-    free_components_.push_back(c->id_.index);
+    ReleaseComponentSlot(c->id_.index);
   }
   object.transform_.SetParent(nullptr, false);
   if (auto it = tagged_.find(object.tag_); it != tagged_.end()) it->second.Remove(object.order_);
@@ -371,10 +364,7 @@ void World::DestroyNow(GameObject& object) {
   objects_[static_cast<std::size_t>(at - object_orders_.begin())] = nullptr;
   ++object_holes_;
   dirty_ = true;
-  ObjectSlot& slot = object_slots_[object.id_.index];
-  ++slot.generation;
-  free_objects_.push_back(object.id_.index);
-  slot.object.reset();
+  ReleaseObjectSlot(object.id_.index);  // the object itself goes here
 }
 
 void World::Compact() {

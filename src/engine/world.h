@@ -348,8 +348,8 @@ class World {
   // A new root object in the slots and the creation-order list, not yet in the tag index.
   GameObject& NewObject(std::string name);
   // A slot for an object or component made elsewhere (a scene builder), with the id it will
-  // have: handles to it read as none until the slot is filled. Release gives back one never
-  // filled.
+  // have: handles to it read as none until the slot is filled. Release empties a slot (an
+  // object in it is deleted) and gives it back, whether it was ever filled or not.
   ObjectId ReserveObjectSlot();
   ComponentId ReserveComponentSlot();
   void ReleaseObjectSlot(std::uint32_t index);
