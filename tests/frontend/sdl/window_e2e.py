@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/ usr / bin / env python3
 """End to end: the real Toybox window under Xvfb, driven by real X input (xdotool).
 
 Starts a private Xvfb (a free display chosen by Xvfb itself), runs `toybox` in a 360 x 640
@@ -37,9 +37,9 @@ import time
 SKIPPED = 77
 LOGICAL = (720, 1280)
 WINDOW = (360, 640)
-# The sandbox ad presenter's controls (logical pixels), where ad_presenter.cpp puts them.
-AGREE = (360, 767)
-CLOSE = (660, 60)
+#The sandbox ad presenter's controls (logical pixels), where ad_presenter.cpp puts them.
+AGREE = (360, 768)
+CLOSE = (648, 72)
 STEP_TIMEOUT = 60.0  # seconds any one step may take to show in the trace
 POLL = 0.02
 NEAR = 3.0  # logical pixels: a pointer this close to where it was sent got there (rounding)
@@ -159,8 +159,8 @@ class Driver:
             p = (a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t)
             self.move(p)
             self.wait_frame(f"drag step {i} of {steps}", True, p)
-        # The frame that moved the piece over its place is not the one that notices it
-        # there: hold on for two more frames before letting go.
+#The frame that moved the piece over its place is not the one that notices it
+#there : hold on for two more frames before letting go.
         for n in (1, 2):
             self.wait_frame(f"frame {n} held on {dst}", True, b)
         self.xdo("mouseup", "1")
@@ -214,7 +214,7 @@ def check_pictures(shots):
     for path in shots:
         with open(path, "rb") as f:
             data = f.read()
-        # A flat picture compresses to almost nothing; a drawn scene does not.
+#A flat picture compresses to almost nothing; a drawn scene does not .
         if len(data) < 4000:
             raise Failure(f"{path} looks blank ({len(data)} bytes)")
         digest = hashlib.sha256(data).hexdigest()
@@ -227,20 +227,24 @@ def ad_step(line, step, fmt=None):
     return line["kind"] == "ad" and line["step"] == step and (fmt is None or line["format"] == fmt)
 
 
-def close_full_screen_ad(driver, trace, fmt, opened):
-    """Clicks the ad's close control until the ad reports closed: it works once the countdown
-    on it has run out, and a click before that changes nothing."""
+def click_until(driver, trace, at, what, predicate, start):
+    """Clicks at `at` until the trace shows `what`: an ad's control does nothing in the ad's
+    first half second on screen (the touch guard), nor before its countdown has run out."""
     deadline = time.monotonic() + STEP_TIMEOUT
     while time.monotonic() < deadline:
-        driver.move(CLOSE)
+        driver.move(at)
         driver.xdo("click", "1")
         try:
-            return trace.wait_for(f"the {fmt} ad closed", lambda l: ad_step(l, "closed", fmt),
-                                  opened, timeout=0.5)
+            return trace.wait_for(what, predicate, start, timeout=0.5)
         except Failure:
             if trace.game.poll() is not None:
                 raise
-    raise Failure(f"the {fmt} ad's close control did not close it within {STEP_TIMEOUT:.0f} s")
+    raise Failure(f"clicks at {at} did not bring {what} within {STEP_TIMEOUT:.0f} s")
+
+
+def close_full_screen_ad(driver, trace, fmt, opened):
+    return click_until(driver, trace, CLOSE, f"the {fmt} ad closed",
+                       lambda l: ad_step(l, "closed", fmt), opened)
 
 
 def play(driver, trace):
@@ -249,13 +253,11 @@ def play(driver, trace):
     trace.wait_scene("Splash")
     driver.screenshot("splash")
 
-    # Without --ads the window plays with content/ads/window.json: the consent form over the
-    # splash and the app-open ad over the first main menu wait for the player's answer and
-    # close, and the game gets none of those clicks.
+#Without-- ads the window plays with content / ads / window.json : the consent form over the
+#splash(start - up goes on under it) and the app - open ad over the first main menu wait
+#for the player's answer and close, and the game gets none of those clicks.
     form = trace.wait_for("the consent form", lambda l: ad_step(l, "form_show"))
-    driver.move(AGREE)
-    driver.xdo("click", "1")
-    trace.wait_for("the consent answer", lambda l: ad_step(l, "answered"), form)
+    click_until(driver, trace, AGREE, "the consent answer", lambda l: ad_step(l, "answered"), form)
     menu = trace.wait_scene("MainMenu")
     opened = trace.wait_for("the app-open ad", lambda l: ad_step(l, "opened", "app_open"), menu)
     driver.screenshot("app-open-ad")
@@ -266,15 +268,15 @@ def play(driver, trace):
     modes = trace.wait_scene("ModeSelection", loading)
     driver.screenshot("mode-selection")
 
-    # A wider window letterboxes the picture: clicks must still land where they are meant.
+#A wider window letterboxes the picture : clicks must still land where they are meant.
     driver.xdo("windowsize", "--sync", driver.window, "560", "640")
     driver.click("PopItButton")
     loading = trace.wait_scene("FakeLoading", modes)
     trace.wait_scene("Gameplay", loading)
     driver.screenshot("popit")
 
-    # A puzzle piece and its place: the first active "Piece..." with a "Place..." of the same
-    # ending (pop-it names them for what they are).
+#A puzzle piece and its place : the first active "Piece..." with a "Place..." of the same
+#ending(pop - it names them for what they are).
     trace.poll()
     piece = next((n for n in trace.objects if n.startswith("Piece") and trace.rect(n)), None)
     place = piece and "Place" + piece[len("Piece"):]
@@ -318,7 +320,7 @@ def run_once(toybox, out):
                 raise Failure(f'the window is titled "{title}"')
             play(driver, trace)
             check_pictures(driver.shots)
-            # SDL turns SIGTERM into a quit request: the game should end as if closed.
+#SDL turns SIGTERM into a quit request : the game should end as if closed.
             game.send_signal(signal.SIGTERM)
             if game.wait(timeout=STEP_TIMEOUT) != 0:
                 raise Failure(f"the game exited with {game.returncode} when asked to quit")
@@ -369,7 +371,7 @@ def main():
         print("e2e: skipped: Xvfb or xdotool is not installed (scripts/deps.sh installs both)")
         return SKIPPED
     out = args.out or tempfile.mkdtemp(prefix="toybox-e2e-")
-    # A display server killed from outside is not the game's fault: try once more.
+#A display server killed from outside is not the game's fault: try once more.
     for attempt in (1, 2):
         try:
             run_once(args.toybox, out)
