@@ -1,4 +1,4 @@
-#!/ usr / bin / env python3
+#!/usr/bin/env python3
 """End to end: the real Toybox window under Xvfb, driven by real X input (xdotool).
 
 Starts a private Xvfb (a free display chosen by Xvfb itself), runs `toybox` in a 360 x 640
@@ -37,7 +37,7 @@ import time
 SKIPPED = 77
 LOGICAL = (720, 1280)
 WINDOW = (360, 640)
-#The sandbox ad presenter's controls (logical pixels), where ad_presenter.cpp puts them.
+# The sandbox ad presenter's controls (logical pixels), where ad_presenter.cpp puts them.
 AGREE = (360, 768)
 CLOSE = (648, 72)
 STEP_TIMEOUT = 60.0  # seconds any one step may take to show in the trace
@@ -159,8 +159,8 @@ class Driver:
             p = (a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t)
             self.move(p)
             self.wait_frame(f"drag step {i} of {steps}", True, p)
-#The frame that moved the piece over its place is not the one that notices it
-#there : hold on for two more frames before letting go.
+        # The frame that moved the piece over its place is not the one that notices it
+        # there: hold on for two more frames before letting go.
         for n in (1, 2):
             self.wait_frame(f"frame {n} held on {dst}", True, b)
         self.xdo("mouseup", "1")
@@ -214,7 +214,7 @@ def check_pictures(shots):
     for path in shots:
         with open(path, "rb") as f:
             data = f.read()
-#A flat picture compresses to almost nothing; a drawn scene does not .
+        # A flat picture compresses to almost nothing; a drawn scene does not.
         if len(data) < 4000:
             raise Failure(f"{path} looks blank ({len(data)} bytes)")
         digest = hashlib.sha256(data).hexdigest()
@@ -253,9 +253,9 @@ def play(driver, trace):
     trace.wait_scene("Splash")
     driver.screenshot("splash")
 
-#Without-- ads the window plays with content / ads / window.json : the consent form over the
-#splash(start - up goes on under it) and the app - open ad over the first main menu wait
-#for the player's answer and close, and the game gets none of those clicks.
+    # Without --ads the window plays with content/ads/window.json: the consent form over the
+    # splash (start-up goes on under it) and the app-open ad over the first main menu wait
+    # for the player's answer and close, and the game gets none of those clicks.
     form = trace.wait_for("the consent form", lambda l: ad_step(l, "form_show"))
     click_until(driver, trace, AGREE, "the consent answer", lambda l: ad_step(l, "answered"), form)
     menu = trace.wait_scene("MainMenu")
@@ -268,15 +268,15 @@ def play(driver, trace):
     modes = trace.wait_scene("ModeSelection", loading)
     driver.screenshot("mode-selection")
 
-#A wider window letterboxes the picture : clicks must still land where they are meant.
+    # A wider window letterboxes the picture: clicks must still land where they are meant.
     driver.xdo("windowsize", "--sync", driver.window, "560", "640")
     driver.click("PopItButton")
     loading = trace.wait_scene("FakeLoading", modes)
     trace.wait_scene("Gameplay", loading)
     driver.screenshot("popit")
 
-#A puzzle piece and its place : the first active "Piece..." with a "Place..." of the same
-#ending(pop - it names them for what they are).
+    # A puzzle piece and its place: the first active "Piece..." with a "Place..." of the same
+    # ending (pop-it names them for what they are).
     trace.poll()
     piece = next((n for n in trace.objects if n.startswith("Piece") and trace.rect(n)), None)
     place = piece and "Place" + piece[len("Piece"):]
@@ -320,7 +320,7 @@ def run_once(toybox, out):
                 raise Failure(f'the window is titled "{title}"')
             play(driver, trace)
             check_pictures(driver.shots)
-#SDL turns SIGTERM into a quit request : the game should end as if closed.
+            # SDL turns SIGTERM into a quit request: the game should end as if closed.
             game.send_signal(signal.SIGTERM)
             if game.wait(timeout=STEP_TIMEOUT) != 0:
                 raise Failure(f"the game exited with {game.returncode} when asked to quit")
@@ -371,7 +371,7 @@ def main():
         print("e2e: skipped: Xvfb or xdotool is not installed (scripts/deps.sh installs both)")
         return SKIPPED
     out = args.out or tempfile.mkdtemp(prefix="toybox-e2e-")
-#A display server killed from outside is not the game's fault: try once more.
+    # A display server killed from outside is not the game's fault: try once more.
     for attempt in (1, 2):
         try:
             run_once(args.toybox, out)
