@@ -152,6 +152,31 @@ TEST(ScreensRead, TheCheerStandsInFrontOfTheLevelCompletePanel) {
   EXPECT_GE(shown, alone * 95 / 100);
 }
 
+// The level-complete screen with the golden friend earned: the friend stands beside the
+// cheer, clear of the title and of every button.
+TEST(ScreensRead, TheGoldenFriendCoversNoTitleNorButton) {
+  PopitWorld w(0, /*tutorial_done=*/true);
+  w.game().onComplete();
+  w.t.Seconds(1.0);
+  GameObject* friend_ = nullptr;
+  for (GameObject* o : w.t.world.objects()) {
+    if (o && o->name() == "GoldenBuddy") friend_ = o;
+  }
+  ASSERT_NE(friend_, nullptr);
+  friend_->SetActive(true);
+  w.t.Frames(1);
+  const Box star = RectOf(*friend_);
+  GameObject& panel = w.Object("Panel");
+  EXPECT_FALSE(Overlap(star, RectOf(panel.transform().child(0)->object()))) << "the title";
+  int buttons = 0;
+  for (Button* b : w.t.world.FindObjectsOfType<Button>()) {
+    if (!b->object().active_in_hierarchy()) continue;
+    ++buttons;
+    EXPECT_FALSE(Overlap(star, RectOf(b->object()))) << b->object().name();
+  }
+  EXPECT_GT(buttons, 4);
+}
+
 // No tutorial hint's banner covers what it points at: the pieces and their places, the
 // "Puzzle done!" banner and the swatches, the bubbles; on boards of every size. (Its hand
 // is meant to press on them: HintHand's own tests follow it there.)
