@@ -18,8 +18,8 @@ constexpr int kMaxDepth = 3;
 
 bool Word(std::string_view s, std::size_t max) {
   return !s.empty() && s.size() <= max && std::all_of(s.begin(), s.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '_' || c == '-' || c == '.';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-' || c == '.';
   });
 }
 
@@ -63,7 +63,9 @@ bool Printable(std::string_view s, std::size_t max) {
          std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
 }
 
-Refusal Bad(std::string reason) { return {422, std::move(reason)}; }
+Refusal Bad(std::string reason) {
+  return {422, std::move(reason)};
+}
 
 std::variant<UploadRecord, Refusal> ParseRecord(const json& j, std::size_t index, double sent,
                                                 const BatchLimits& limits) {
@@ -79,7 +81,8 @@ std::variant<UploadRecord, Refusal> ParseRecord(const json& j, std::size_t index
   if (!seq || *seq < 1) return Bad(at + "seq must be a whole number from 1");
   r.seq = *seq;
   const auto session = Text(j, "session");
-  if (!session || !Word(*session, 64)) return Bad(at + "session must be 1 to 64 letters, digits, '-' or '_'");
+  if (!session || !Word(*session, 64))
+    return Bad(at + "session must be 1 to 64 letters, digits, '-' or '_'");
   r.session = *session;
   const auto time = Number(j, "time");
   if (!time) return Bad(at + "time must be a number of seconds");
@@ -94,7 +97,8 @@ std::variant<UploadRecord, Refusal> ParseRecord(const json& j, std::size_t index
   if (r.kind == "event") {
     if (!toybox::IsKnownEventName(r.name)) return Bad(at + "unknown event name");
   } else if (r.kind == "scene" || r.kind == "level") {
-    if (!Word(r.name, 64)) return Bad(at + "a scene name must be 1 to 64 letters, digits, '-' or '_'");
+    if (!Word(r.name, 64))
+      return Bad(at + "a scene name must be 1 to 64 letters, digits, '-' or '_'");
   } else {
     return Bad(at + "kind must be \"event\", \"scene\" or \"level\"");
   }

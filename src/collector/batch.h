@@ -29,8 +29,8 @@ struct Refusal {
 struct BatchLimits {
   std::size_t max_body_bytes = 4 * 1024 * 1024;  // after decompression
   std::size_t max_records = 1000;
-  double max_skew = 24 * 3600.0;         // seconds the device's clock may be off the collector's
-  double max_age = 180 * 24 * 3600.0;    // seconds a record may have waited on the device
+  double max_skew = 24 * 3600.0;       // seconds the device's clock may be off the collector's
+  double max_age = 180 * 24 * 3600.0;  // seconds a record may have waited on the device
 };
 
 // `now`: the collector's clock, seconds since 1970.

@@ -36,10 +36,9 @@ CollectorServer::CollectorServer(std::unique_ptr<EventStore> store, ServerConfig
   server_.set_keep_alive_timeout(5);
   server_.set_read_timeout(10);
   const std::string path(tb::analytics::kEventsPath);
-  server_.Post(path, [this](const httplib::Request& request, httplib::Response& response,
-                            const httplib::ContentReader& reader) {
-    Events(request, response, reader);
-  });
+  server_.Post(path,
+               [this](const httplib::Request& request, httplib::Response& response,
+                      const httplib::ContentReader& reader) { Events(request, response, reader); });
   server_.Options(path, [this](const httplib::Request& request, httplib::Response& response) {
     const std::string origin = request.get_header_value("Origin");
     if (!OriginAllowed(origin)) {
@@ -48,7 +47,8 @@ CollectorServer::CollectorServer(std::unique_ptr<EventStore> store, ServerConfig
     }
     AllowOrigin(request, response);
     response.set_header("Access-Control-Allow-Methods", "POST");
-    response.set_header("Access-Control-Allow-Headers", "Content-Type, Content-Encoding, X-App-Key");
+    response.set_header("Access-Control-Allow-Headers",
+                        "Content-Type, Content-Encoding, X-App-Key");
     response.set_header("Access-Control-Max-Age", "86400");
     response.status = 204;
   });
@@ -116,7 +116,8 @@ void CollectorServer::Events(const httplib::Request& request, httplib::Response&
   if (!KeyAccepted(request)) return refuse(401, "missing or unknown app key");
   if (too_large) return refuse(413, "the batch is too large");
   auto parsed = ParseBatch(body, Now(), config_.limits);
-  if (auto* refusal = std::get_if<Refusal>(&parsed)) return refuse(refusal->status, refusal->reason);
+  if (auto* refusal = std::get_if<Refusal>(&parsed))
+    return refuse(refusal->status, refusal->reason);
   const Batch& batch = std::get<Batch>(parsed);
   std::string error;
   const auto stored = store_->Insert(batch, Now(), &error);
@@ -135,8 +136,12 @@ int CollectorServer::Bind(const std::string& host, int port) {
   return server_.bind_to_port(host, port) ? port : -1;
 }
 
-void CollectorServer::Listen() { server_.listen_after_bind(); }
+void CollectorServer::Listen() {
+  server_.listen_after_bind();
+}
 
-void CollectorServer::Stop() { server_.stop(); }
+void CollectorServer::Stop() {
+  server_.stop();
+}
 
 }  // namespace toybox::collector

@@ -152,8 +152,8 @@ class Content : public SceneSource {
   const std::filesystem::path& root() const { return root_; }
   // Where the build's analytics go (build.json "collector"); none set: nowhere.
   struct CollectorSetting {
-    std::string url;      // http(s) address of the publisher's collector; empty: no upload
-    std::string app_key;  // the publisher's key, sent with every batch
+    std::string url;        // http(s) address of the publisher's collector; empty: no upload
+    std::string app_key;    // the publisher's key, sent with every batch
     bool children = false;  // whether players under the families treatment upload at all
   };
   const CollectorSetting& collector() const { return collector_; }

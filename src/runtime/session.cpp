@@ -205,7 +205,8 @@ void Session::WirePrefs(const Services& services) {
       [this](std::string_view op, std::string_view key, const tb::PrefValue* value) {
         if (feed_ && op == "set" && key == kLevelKey && value &&
             world_.active_scene_name() == kLevelScene) {
-          if (const auto* level = std::get_if<std::int32_t>(value)) feed_->Record("level", kLevelScene, *level);
+          if (const auto* level = std::get_if<std::int32_t>(value))
+            feed_->Record("level", kLevelScene, *level);
         }
         tb::Trace& trace = world_.trace();
         if (!trace.enabled()) return;
@@ -239,8 +240,8 @@ void Session::WireAds(tb::ads::SandboxSettings settings, const Services& platfor
   services.fallback = &ad_sandbox_->fallback();
   services.consent = &ad_sandbox_->consent();
   WireUpload(platform);
-  services.analytics = feed_ ? static_cast<tb::analytics::AnalyticsService*>(feed_.get())
-                             : analytics_.get();
+  services.analytics =
+      feed_ ? static_cast<tb::analytics::AnalyticsService*>(feed_.get()) : analytics_.get();
   services.executor = &ad_executor_;
 }
 
@@ -251,14 +252,16 @@ void Session::WireUpload(const Services& platform) {
   settings.app_key = setting.app_key;
   if (settings.collector.empty() || !platform.open_uploader) return;
   if (!settings.collector.starts_with("http://") && !settings.collector.starts_with("https://")) {
-    world_.log().Warning("UPLOAD: the content's collector is not an http(s) address; "
-                         "analytics are not uploaded");
+    world_.log().Warning(
+        "UPLOAD: the content's collector is not an http(s) address; "
+        "analytics are not uploaded");
     return;
   }
-  uploader_ = platform.open_uploader(options_, std::move(settings), [this](const std::string& line) {
-    std::lock_guard lock(upload_lines_mutex_);
-    upload_lines_.push_back(line);
-  });
+  uploader_ =
+      platform.open_uploader(options_, std::move(settings), [this](const std::string& line) {
+        std::lock_guard lock(upload_lines_mutex_);
+        upload_lines_.push_back(line);
+      });
   if (!uploader_) return;
   std::string session = analytics_ ? analytics_->SessionTag() : std::string();
   if (session.empty()) session = tb::analytics::NewSessionTag();
@@ -274,8 +277,12 @@ void Session::RecordScene() {
 
 // The audience setting arrives with the children's-audience work; until then every run
 // plays for the general audience.
-std::string Session::AudienceName() const { return "general"; }
-bool Session::Families() const { return false; }
+std::string Session::AudienceName() const {
+  return "general";
+}
+bool Session::Families() const {
+  return false;
+}
 
 bool Session::UploadAllowed() {
   if (!system_.InternetReachable()) return false;

@@ -7,10 +7,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <vector>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "cli/options.h"
 #include "engine/content.h"

@@ -56,7 +56,8 @@ class Curl final : public UploadTransport {
     curl_.easy_setopt(easy_, CURLOPT_POSTFIELDS, body.data());
     curl_.easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     curl_.easy_setopt(easy_, CURLOPT_TIMEOUT_MS, static_cast<long>(left));
-    curl_.easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::min<long long>(left, 5000)));
+    curl_.easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS,
+                      static_cast<long>(std::min<long long>(left, 5000)));
     curl_.easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L);
     curl_.easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION, &Progress);
     curl_.easy_setopt(easy_, CURLOPT_XFERINFODATA, &abort);

@@ -21,7 +21,8 @@ class Memory final : public Outbox {
     return true;
   }
   std::vector<Stored> Oldest(std::size_t n) override {
-    return {items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(std::min(n, items_.size()))};
+    return {items_.begin(),
+            items_.begin() + static_cast<std::ptrdiff_t>(std::min(n, items_.size()))};
   }
   bool Remove(std::int64_t first, std::int64_t last, bool dropped) override {
     std::erase_if(items_, [&](const Stored& s) {

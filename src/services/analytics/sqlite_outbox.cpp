@@ -97,8 +97,8 @@ class Sqlite final : public Outbox {
     while (sqlite3_step(oldest_) == SQLITE_ROW) {
       const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(oldest_, 1));
       out.push_back({sqlite3_column_int64(oldest_, 0),
-                     std::string(text ? text : "", static_cast<std::size_t>(
-                                                       sqlite3_column_bytes(oldest_, 1)))});
+                     std::string(text ? text : "",
+                                 static_cast<std::size_t>(sqlite3_column_bytes(oldest_, 1)))});
     }
     sqlite3_reset(oldest_);
     return out;
@@ -128,7 +128,9 @@ class Sqlite final : public Outbox {
   bool Prepare(const char* sql, sqlite3_stmt** out) {
     return sqlite3_prepare_v2(db_, sql, -1, out, nullptr) == SQLITE_OK;
   }
-  bool Exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+  bool Exec(const char* sql) {
+    return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
   static bool Done(sqlite3_stmt* s) {
     const int rc = sqlite3_step(s);
     sqlite3_reset(s);

@@ -21,7 +21,9 @@ UploadFeed::UploadFeed(AnalyticsService* local, RecordUploader& uploader, std::s
       audience_(std::move(audience)),
       clock_(clock ? std::move(clock) : Clock(FeedClock)) {}
 
-UploadFeed::~UploadFeed() { Flush(); }
+UploadFeed::~UploadFeed() {
+  Flush();
+}
 
 UploadRecord UploadFeed::Make(std::string_view kind, std::string_view name, std::int32_t level) {
   UploadRecord r;

@@ -6,8 +6,8 @@
 namespace tb::analytics {
 
 std::string EncodeRecord(const UploadRecord& r) {
-  nlohmann::ordered_json j{{"seq", r.seq},   {"session", r.session}, {"time", r.time},
-                           {"kind", r.kind}, {"name", r.name}};
+  nlohmann::ordered_json j{
+      {"seq", r.seq}, {"session", r.session}, {"time", r.time}, {"kind", r.kind}, {"name", r.name}};
   if (r.level != 0) j["level"] = r.level;
   j["version"] = r.version;
   j["audience"] = r.audience;
@@ -42,6 +42,8 @@ std::string NewInstallId() {
   return id;
 }
 
-std::string NewSessionTag() { return NewInstallId().substr(0, 16); }
+std::string NewSessionTag() {
+  return NewInstallId().substr(0, 16);
+}
 
 }  // namespace tb::analytics

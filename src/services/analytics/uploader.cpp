@@ -19,7 +19,9 @@ std::chrono::steady_clock::duration UploadSeconds(double s) {
 }
 
 // The collector's answer says the batch as it stands will never be taken.
-bool BadBatch(long status) { return status == 400 || status == 413 || status == 422; }
+bool BadBatch(long status) {
+  return status == 400 || status == 413 || status == 422;
+}
 
 }  // namespace
 
@@ -41,7 +43,9 @@ Uploader::Uploader(UploadSettings settings, std::unique_ptr<Outbox> outbox,
   thread_ = std::thread([this] { Run(); });
 }
 
-Uploader::~Uploader() { Stop(); }
+Uploader::~Uploader() {
+  Stop();
+}
 
 void Uploader::Hand(std::vector<UploadRecord> records) {
   if (records.empty()) return;
@@ -214,9 +218,9 @@ bool Uploader::PostOne(Clock::time_point deadline) {
   next_try_ = Clock::now() + Backoff();
   if (!failing_) {
     failing_ = true;
-    Note(result.status ? "the collector answered " + std::to_string(result.status) +
-                             "; trying again later"
-                       : "cannot reach the collector (" + result.error + "); trying again later");
+    Note(result.status
+             ? "the collector answered " + std::to_string(result.status) + "; trying again later"
+             : "cannot reach the collector (" + result.error + "); trying again later");
   }
   Count(0, 1, 0);
   return false;

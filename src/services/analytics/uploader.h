@@ -40,11 +40,11 @@ class Uploader final : public RecordUploader {
  public:
   using Log = std::function<void(const std::string& line)>;
   struct Counters {
-    std::uint64_t posts = 0;      // batches posted (answered or not)
-    std::uint64_t acked = 0;      // records acknowledged
-    std::uint64_t failures = 0;   // posts that will be tried again
-    std::uint64_t refused = 0;    // records dropped because the collector refused them
-    std::size_t waiting = 0;      // records in the outbox
+    std::uint64_t posts = 0;     // batches posted (answered or not)
+    std::uint64_t acked = 0;     // records acknowledged
+    std::uint64_t failures = 0;  // posts that will be tried again
+    std::uint64_t refused = 0;   // records dropped because the collector refused them
+    std::size_t waiting = 0;     // records in the outbox
   };
 
   // Starts the upload thread. `log` gets a line (prefix "UPLOAD: ") when uploads first fail
