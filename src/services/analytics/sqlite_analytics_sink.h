@@ -58,6 +58,7 @@ class SqliteAnalyticsSink final : public AnalyticsService {
 
   void LogEvent(std::string_view name) override;
   void Flush() override;
+  std::string SessionTag() const override { return session_; }
 
   bool open() const { return db_ != nullptr; }
   // Events sent but not stored yet.
