@@ -13,8 +13,10 @@ import {spawn} from "node:child_process";
 import crypto from "node:crypto";
 import fs from "node:fs";
 import path from "node:path";
-import {pathToFileURL} from "node:url";
+import {fileURLToPath, pathToFileURL} from "node:url";
 
+// This file's folder (import.meta.dirname is Node 20.11's; Debian 12 has Node 18).
+const here = path.dirname(fileURLToPath(import.meta.url));
 const [webDir, driverDir] = process.argv.slice(2);
 const shotsAt = process.argv.indexOf("--shots");
 const shots = shotsAt > 0 ? process.argv[shotsAt + 1] : path.join(webDir, "..", "web-shots");
@@ -37,7 +39,7 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // The page's own server, on a free loopback port.
 function serve() {
   return new Promise((resolve, reject) => {
-    const server = spawn("python3", [path.join(import.meta.dirname, "../../scripts/web_server.py"),
+    const server = spawn("python3", [path.join(here, "../../scripts/web_server.py"),
                                      webDir, "--port", "0"],
                          {env: {...process.env, TOYBOX_WEB_QUIET: "1"}, stdio: ["ignore", "pipe", "inherit"]});
     server.stdout.on("data", (d) => {
@@ -192,7 +194,7 @@ async function run() {
 
     // The rest of the level as the demo plays it (content/demo/popit.json), from its second
     // piece on, counted from now; the frames while its bubbles pop are the busiest.
-    const demo = JSON.parse(fs.readFileSync(path.join(import.meta.dirname, "../../content/demo/popit.json"), "utf8"));
+    const demo = JSON.parse(fs.readFileSync(path.join(here, "../../content/demo/popit.json"), "utf8"));
     const rest = demo.filter((s) => s.at > 1.9);
     const start = rest[0].at;
     const level = game.lines.filter((l) => l.kind === "prefs" && l.key === "Level").pop();
