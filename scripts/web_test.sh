@@ -23,5 +23,5 @@ if ! cmp -s tests/web/package-lock.json "$driver/package-lock.json" ||
   cp tests/web/package.json tests/web/package-lock.json "$driver"/
   (cd "$driver" && npm ci --ignore-scripts --no-audit --no-fund)
 fi
-[ -f out/web/toybox.wasm ] || bash scripts/web.sh --build
+[ -f out/web/sw.js ] || bash scripts/web.sh --build
 exec node tests/web/page_test.mjs out/web "$driver" --shots out/web-shots
