@@ -7,11 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "collector/collector_server.h"
 #include "collector/event_store.h"
@@ -49,37 +52,50 @@ class InProcessCollector {
   int port_ = -1;
 };
 
-// A collector on an SQLite file in a child process.
+// The toybox-collector program on an SQLite file, in a child process. The child execs the
+// program straight after fork: this test process has threads of its own (the uploader's,
+// the in-process servers'), and a forked copy that went on running its code could wait
+// forever on a lock one of them held at the fork.
 class ForkedCollector {
  public:
   // `port` 0: any free port (port() says which).
   ForkedCollector(const std::string& db, int port) {
+    // Everything the child needs is made before the fork: after it, only exec.
+    const std::string program = TOYBOX_COLLECTOR_PROGRAM;
+    std::vector<std::string> args = {program, "--db", db, "--port", std::to_string(port)};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe");
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork");
     if (pid_ == 0) {
       close(fds[0]);
-      std::string error;
-      auto store = OpenSqliteStore(db, &error);
-      if (!store) _exit(3);
-      CollectorServer server(std::move(store), {});
-      int bound = server.Bind("127.0.0.1", port);
-      std::thread listener([&] { server.Listen(); });
-      WaitRunning(server);
-      if (write(fds[1], &bound, sizeof bound) != sizeof bound) _exit(4);
-      listener.join();
-      _exit(0);
+      if (dup2(fds[1], STDOUT_FILENO) < 0) _exit(126);
+      close(fds[1]);
+      execv(argv[0], argv.data());
+      _exit(127);
     }
     close(fds[1]);
-    int bound = -1;
-    const bool got = read(fds[0], &bound, sizeof bound) == sizeof bound;
-    close(fds[0]);
-    if (!got || bound < 0) {
-      Kill();
-      throw std::runtime_error("collector child did not start");
+    // "toybox-collector: listening on http://127.0.0.1:PORT (...)" once it answers.
+    std::string said;
+    char buffer[256];
+    while (said.find('\n') == std::string::npos) {
+      const ssize_t n = read(fds[0], buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      said.append(buffer, static_cast<std::size_t>(n));
     }
-    port_ = bound;
+    close(fds[0]);  // it writes nothing more
+    const std::string mark = "listening on http://127.0.0.1:";
+    const auto at = said.find(mark);
+    if (at != std::string::npos) port_ = std::atoi(said.c_str() + at + mark.size());
+    if (port_ <= 0) {
+      Kill();
+      throw std::runtime_error("the collector did not start: " + program + " said \"" + said +
+                               "\"");
+    }
   }
   ~ForkedCollector() { Kill(); }
   void Kill() {
