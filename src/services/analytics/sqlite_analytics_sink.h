@@ -41,6 +41,7 @@ class SqliteAnalyticsSink final : public AnalyticsService {
 
   void LogEvent(std::string_view name) override;
   void Flush() override;
+  std::string SessionTag() const override { return session_; }
 
   bool open() const { return db_ != nullptr; }
   const std::string& session() const { return session_; }
