@@ -17,11 +17,6 @@ namespace {
 
 using json = nlohmann::json;
 
-double Now() {
-  using namespace std::chrono;
-  return duration<double>(system_clock::now().time_since_epoch()).count();
-}
-
 json Record(int seq, const std::string& name = "AdmobInitializing") {
   return {{"seq", seq},   {"session", "s1"},  {"time", Now() - 5},    {"kind", "event"},
           {"name", name}, {"version", "1.0"}, {"audience", "general"}};

@@ -60,11 +60,6 @@ UploadRecord Record(const std::string& session, int i) {
   return r;
 }
 
-double Now() {
-  using namespace std::chrono;
-  return duration<double>(system_clock::now().time_since_epoch()).count();
-}
-
 // (session, name) of every stored record, in sequence order.
 struct StoredRecord {
   std::string install;
