@@ -9,6 +9,7 @@
 #include "ads/placement/enable_ad.h"
 #include "ads/placement/loading_ads.h"
 #include "ads/placement/remove_ad.h"
+#include "ads/placement/general_audience_only.h"
 #include "ads/placement/scene_banners.h"
 #include "ads/placement/show_ad.h"
 #include "ads/scene_arrival_command.h"
@@ -81,6 +82,7 @@ void RegisterGame(tb::ComponentRegistry& registry) {
   removeAd::Register(registry);
   showAD::Register(registry);
   SceneBanners::Register(registry);
+  GeneralAudienceOnly::Register(registry);
   // Sound.
   SoundManager::Register(registry);
   SoundHandler::Register(registry);

@@ -20,9 +20,11 @@
 #include "runtime/script.h"
 #include "runtime/script_runner.h"
 #include "runtime/services.h"
+#include "services/ads/audience_hold.h"
 #include "services/ads/main_thread_executor.h"
 #include "services/ads/sandbox_ad_networks.h"
 #include "services/analytics/analytics_service.h"
+#include "services/audience/audience.h"
 #include "services/http/http_client.h"
 
 namespace toybox::runtime {
@@ -91,6 +93,12 @@ class Session {
   // The ad sandbox, its main-thread executor and the analytics sink (none for in-memory
   // runs, whose events still reach the trace).
   void WireAds(tb::ads::SandboxSettings settings, const Services& platform);
+  // Who plays (build.json, then --audience or the page's parameter); false, with one line,
+  // for a setting that is not an audience.
+  bool ReadAudience(std::string* error);
+  // The audience at start-up: its "audience" line, the ad requests let go once the treatment
+  // is known, the age screen when it must ask, the parental gate at the door.
+  void BeginAudience();
   void EndFrame(bool sync_point);
 
   Options options_;
@@ -103,6 +111,8 @@ class Session {
   // Ad services outlive the world, whose frame systems and components use them.
   tb::ads::MainThreadExecutor ad_executor_;
   std::unique_ptr<tb::ads::AdSandbox> ad_sandbox_;
+  std::unique_ptr<tb::ads::AudienceHold> audience_hold_;  // between the ad layer and the sandbox
+  tb::audience::Audience audience_ = tb::audience::Audience::General;
   std::unique_ptr<tb::analytics::AnalyticsService> analytics_;
   tb::World world_;
   std::unique_ptr<tb::PrefsStore> store_;
