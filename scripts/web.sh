@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The web build: installs what it needs (Debian's emscripten and the header-only libraries),
 # builds the page into out/web/ (index.html, toybox.js + toybox.wasm, toybox.data with the
-# content and fonts, the promo files) and serves it on loopback with the address printed.
+# content and fonts under digest names, the manifest, icons and offline worker, the promo
+# files) and serves it on loopback with the address printed.
 #
 #   bash scripts/web.sh            build and serve (Ctrl-C stops the server)
 #   bash scripts/web.sh --build    build only
@@ -15,7 +16,7 @@ export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 emcmake cmake -S . -B build/web -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOYBOX_UNITY=ON \
   -DTOYBOX_WEB_OUT="$PWD/out/web" >/dev/null
-cmake --build build/web --target toybox_web
+cmake --build build/web --target toybox_web_page
 echo "web: built out/web ($(du -sh out/web | cut -f1))"
 if [ "${1:-}" = "--build" ]; then
   exit 0

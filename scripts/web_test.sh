@@ -11,5 +11,5 @@ if [ ! -d "$driver/node_modules/puppeteer-core" ]; then
   # The driver only: puppeteer-core never fetches a browser.
   (cd "$driver" && npm install --no-audit --no-fund --silent puppeteer-core@22)
 fi
-[ -f out/web/toybox.wasm ] || bash scripts/web.sh --build
+[ -f out/web/sw.js ] || bash scripts/web.sh --build
 exec node tests/web/page_test.mjs out/web "$driver" --shots out/web-shots

@@ -3,9 +3,12 @@
 // served from loopback. It emulates a portrait phone with touch, answers the consent form,
 // closes the app-open ad, taps Play, opens pop-it, drags a piece into its place with touch
 // events, completes the level (the rest of the demo's level queued through the page), loads
-// the page again and checks that the saved level is the new one. Along the way it checks the trace,
-// takes screenshots (blank or repeated pictures fail), and reports the page's figures: page
-// start to first frame, and the work inside a frame's callback while popping.
+// the page again and checks that the saved level is the new one. Then the page as a phone app:
+// the browser finds it installable, its offline worker is running, held sideways it pauses
+// under the "turn your phone" picture, and with the server gone a reload plays from the
+// splash to the main menu. Along the way it checks the trace, takes screenshots (blank or
+// repeated pictures fail), and reports the page's figures: page start to first frame, the
+// work inside a frame's callback while popping and the interval between frames.
 //
 // Usage: node page_test.mjs OUT_WEB_DIR DRIVER_DIR [--shots DIR]. Exit 77 (skipped) without
 // chromium or the driver.
@@ -13,7 +16,9 @@ import {spawn} from "node:child_process";
 import crypto from "node:crypto";
 import fs from "node:fs";
 import path from "node:path";
-import {pathToFileURL} from "node:url";
+import {fileURLToPath, pathToFileURL} from "node:url";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
 
 const [webDir, driverDir] = process.argv.slice(2);
 const shotsAt = process.argv.indexOf("--shots");
@@ -37,7 +42,7 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // The page's own server, on a free loopback port.
 function serve() {
   return new Promise((resolve, reject) => {
-    const server = spawn("python3", [path.join(import.meta.dirname, "../../scripts/web_server.py"),
+    const server = spawn("python3", [path.join(here, "../../scripts/web_server.py"),
                                      webDir, "--port", "0"],
                          {env: {...process.env, TOYBOX_WEB_QUIET: "1"}, stdio: ["ignore", "pipe", "inherit"]});
     server.stdout.on("data", (d) => {
@@ -152,6 +157,63 @@ async function toPopIt(game) {
   return game.waitScene("Gameplay", modes);
 }
 
+// The page as a phone app, once a first visit is over: installable, its offline worker
+// running, and paused under the "turn your phone" picture while held sideways. Stops the
+// server at the end, so that what follows plays offline.
+async function asAnApp(page, game, server) {
+  const cdp = await page.target().createCDPSession();
+  const {installabilityErrors} = await cdp.send("Page.getInstallabilityErrors");
+  if (installabilityErrors.length) {
+    throw new Failure(`not installable: ${installabilityErrors.map((e) => e.errorId).join(", ")}`);
+  }
+  const worker = await page.evaluate(async () => {
+    const registration = await navigator.serviceWorker.ready;
+    return {state: registration.active && registration.active.state,
+            controlled: !!navigator.serviceWorker.controller};
+  });
+  if (worker.state !== "activated" || !worker.controlled) {
+    throw new Failure(`the offline worker is not running the page: ${JSON.stringify(worker)}`);
+  }
+
+  // Sideways: the picture over the game, and no frames of the game meanwhile.
+  await page.setViewport({width: VIEW.height, height: VIEW.width, deviceScaleFactor: 2, isMobile: true, hasTouch: true});
+  await page.waitForFunction(() => toybox.turned(), {timeout: STEP_TIMEOUT});
+  await sleep(300);
+  const framesTurned = await page.evaluate(() => toybox.frameMs().length);
+  await sleep(500);
+  if ((await page.evaluate(() => toybox.frameMs().length)) !== framesTurned) {
+    throw new Failure("the game went on while the phone was sideways");
+  }
+  await game.screenshot("sideways");
+  const shot = await page.screenshot({clip: {x: VIEW.height / 2 - 60, y: VIEW.width / 2 - 60, width: 120, height: 120}, encoding: "base64"});
+  const picture = await page.evaluate(async (png) => {
+    // The prompt's middle, read back in the page: the picture's bright colours, not the game.
+    const image = new Image();
+    image.src = `data:image/png;base64,${png}`;
+    await image.decode();
+    const c = document.createElement("canvas");
+    c.width = image.width;
+    c.height = image.height;
+    const g = c.getContext("2d");
+    g.drawImage(image, 0, 0);
+    const d = g.getImageData(0, 0, c.width, c.height).data;
+    let yellow = 0, pink = 0;
+    for (let i = 0; i < d.length; i += 4) {
+      if (d[i] > 230 && d[i + 1] > 190 && d[i + 2] < 120) yellow++;           // the arrow
+      if (d[i] > 230 && d[i + 1] > 100 && d[i + 1] < 150 && d[i + 2] > 140) pink++;  // the phone
+    }
+    return {yellow, pink};
+  }, shot);
+  if (picture.yellow < 50 || picture.pink < 50) {
+    throw new Failure(`no "turn your phone" picture sideways: ${JSON.stringify(picture)}`);
+  }
+  await page.setViewport({...VIEW, deviceScaleFactor: 2, isMobile: true, hasTouch: true});
+  await page.waitForFunction(() => !toybox.turned(), {timeout: STEP_TIMEOUT});
+  await page.waitForFunction((n) => toybox.frameMs().length > n + 10, {timeout: STEP_TIMEOUT}, framesTurned);
+  await cdp.detach();
+  server.kill();
+}
+
 function percentile(values, p) {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.min(sorted.length - 1, Math.ceil(p * sorted.length) - 1)];
@@ -192,7 +254,7 @@ async function run() {
 
     // The rest of the level as the demo plays it (content/demo/popit.json), from its second
     // piece on, counted from now; the frames while its bubbles pop are the busiest.
-    const demo = JSON.parse(fs.readFileSync(path.join(import.meta.dirname, "../../content/demo/popit.json"), "utf8"));
+    const demo = JSON.parse(fs.readFileSync(path.join(here, "../../content/demo/popit.json"), "utf8"));
     const rest = demo.filter((s) => s.at > 1.9);
     const start = rest[0].at;
     const level = game.lines.filter((l) => l.kind === "prefs" && l.key === "Level").pop();
@@ -206,6 +268,8 @@ async function run() {
     const framesBefore = await page.evaluate(() => toybox.frameMs().length);
     await sleep(Math.max(0, popEnd * 1000 - (Date.now() - queued)));
     const popping = (await page.evaluate(() => toybox.frameMs())).slice(framesBefore);
+    const shownAt = (await page.evaluate(() => toybox.frameAt())).slice(framesBefore);
+    const intervals = shownAt.slice(1).map((t, i) => t - shownAt[i]);
     if (popping.length < 10) throw new Failure(`only ${popping.length} frames while popping`);
     await game.screenshot("popped");
     const saved = await game.waitFor("the next level saved",
@@ -233,6 +297,13 @@ async function run() {
     const events = await page.evaluate(() => toybox.analytics());
     if (!Array.isArray(events) || !events.length) throw new Failure("no analytics events in the page's storage");
 
+    await asAnApp(page, again, server);
+    await page.goto(address);  // the server is gone: only the offline worker answers
+    const offline = new Game(page);
+    await offline.waitScene("Splash");
+    await offline.waitScene("MainMenu");
+    await offline.screenshot("offline-main-menu");
+
     const digests = new Map();
     for (const file of [...game.shots, ...again.shots]) {
       const data = fs.readFileSync(file);
@@ -245,6 +316,8 @@ async function run() {
     console.log(`page: first frame ${firstFrame.toFixed(0)} ms after the page started`);
     console.log(`page: popping, ${popping.length} frames: work per frame p50 ${percentile(popping, 0.5).toFixed(2)} ms, ` +
                 `p99 ${percentile(popping, 0.99).toFixed(2)} ms, max ${Math.max(...popping).toFixed(2)} ms`);
+    console.log(`page: popping, frame interval p50 ${percentile(intervals, 0.5).toFixed(1)} ms, ` +
+                `p99 ${percentile(intervals, 0.99).toFixed(1)} ms (${intervals.length} frames)`);
     console.log(`page: ${events.length} analytics events kept; level ${newLevel} survived the reload`);
   } finally {
     await browser.close();

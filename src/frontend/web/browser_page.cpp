@@ -16,12 +16,20 @@ constexpr std::uint32_t kBar = 0x1c142c;  // the window's bars: a deep plum
 constexpr int kKeptFrames = 4000;
 
 // clang-format off
-EM_JS(void, tb_page_frame_done, (double work_ms, int keep), {
+EM_JS(void, tb_page_frame_done, (double now_ms, double work_ms, int keep), {
   var page = Module.toyboxPage || (Module.toyboxPage = {});
   var times = page.frameMs || (page.frameMs = []);
+  var at = page.frameAt || (page.frameAt = []);
   times.push(work_ms);
-  if (times.length > keep) times.splice(0, times.length - keep);
-  if (!("firstFrameAt" in page)) page.firstFrameAt = performance.now();
+  at.push(now_ms);
+  if (times.length > keep) {
+    times.splice(0, times.length - keep);
+    at.splice(0, at.length - keep);
+  }
+  if (!("firstFrameAt" in page)) {
+    page.firstFrameAt = performance.now();
+    if (Module.toyboxFirstFrame) Module.toyboxFirstFrame();
+  }
 });
 // clang-format on
 
@@ -83,13 +91,14 @@ BrowserPage::~BrowserPage() {
   if (context_ > 0) emscripten_webgl_destroy_context(context_);
 }
 
-void BrowserPage::Fit() {
+bool BrowserPage::Fit() {
   double css_w = 0, css_h = 0;
   emscripten_get_element_css_size(canvas_.c_str(), &css_w, &css_h);
   const double ratio = tb_device_pixel_ratio();
   const int w = std::max(1, static_cast<int>(std::lround(css_w * ratio)));
   const int h = std::max(1, static_cast<int>(std::lround(css_h * ratio)));
-  if (w != pixel_width_ || h != pixel_height_) {
+  const bool resized = w != pixel_width_ || h != pixel_height_;
+  if (resized) {
     emscripten_set_canvas_element_size(canvas_.c_str(), w, h);
     pixel_width_ = w;
     pixel_height_ = h;
@@ -100,6 +109,7 @@ void BrowserPage::Fit() {
       {static_cast<float>(std::max(css_w, 1.0)), static_cast<float>(std::max(css_h, 1.0))},
       {static_cast<float>(w), static_cast<float>(h)});
   input_.SetLetterbox(box_);
+  return resized;
 }
 
 void BrowserPage::SetHidden(bool hidden) {
@@ -112,9 +122,31 @@ void BrowserPage::SetHidden(bool hidden) {
   }
 }
 
+void BrowserPage::SetTurned(bool turned) {
+  if (turned == turned_) return;
+  turned_ = turned;
+  if (turned) {
+    input_.Cancel();
+    mixer_.SetPaused(true);
+    was_hidden_ = true;
+  }
+}
+
+void BrowserPage::Draw() {
+  emscripten_webgl_make_context_current(context_);
+  renderer_.Draw(session_.world(), *gles_);
+  gles_->PresentTo(pixel_width_, pixel_height_, box_.x, box_.y, box_.width, box_.height, kBar);
+}
+
 void BrowserPage::Frame(double now_ms) {
   if (hidden_) return;
   const double start = emscripten_get_now();
+  if (turned_) {
+    // Paused under the page's picture: the game stands still, drawn again only when a turn
+    // resized the canvas (which clears it).
+    if (Fit()) Draw();
+    return;
+  }
   Fit();
   const toybox::runtime::Options& options = session_.options();
   // Time spent hidden does not count: the first frame back is a normal one.
@@ -129,11 +161,9 @@ void BrowserPage::Frame(double now_ms) {
   // A step the page's console queued that cannot run is reported and the game goes on.
   if (!session_.Frame(dt, &why)) world.log().Error(why);
   mixer_.Sync(world, dt);
-  emscripten_webgl_make_context_current(context_);
-  renderer_.Draw(world, *gles_);
-  gles_->PresentTo(pixel_width_, pixel_height_, box_.x, box_.y, box_.width, box_.height, kBar);
+  Draw();
   world.trace().Flush();
-  tb_page_frame_done(emscripten_get_now() - start, kKeptFrames);
+  tb_page_frame_done(now_ms, emscripten_get_now() - start, kKeptFrames);
 }
 
 }  // namespace tb::frontend

@@ -2,12 +2,13 @@
 // animation frame of the browser, drawn by the GPU renderer on WebGL 2 and letterboxed like
 // the window, with the mixer's sound through Web Audio and the sandbox's ads over the game.
 // While the page is hidden the app is paused (no frames, no game or real time, sound
-// suspended, a held pointer let go), as when a phone puts the app in the background.
+// suspended, a held pointer let go), as when a phone puts the app in the background. A phone
+// held sideways pauses it too (SetTurned), the last picture kept under the page's prompt.
 //
 // The page reads what happens through the JS object Module.toyboxPage: "trace" (the trace's
 // lines), "frameMs" (the work inside each frame's callback, game and draw, in milliseconds,
-// the last few thousand frames) and "firstFrameAt" (performance.now() when the first frame
-// was on screen).
+// the last few thousand frames), "frameAt" (the animation frame's time of each of them) and
+// "firstFrameAt" (performance.now() when the first frame was on screen).
 #pragma once
 
 #include <memory>
@@ -42,13 +43,18 @@ class BrowserPage {
   // One animation frame at the browser's time `now_ms`.
   void Frame(double now_ms);
   void SetHidden(bool hidden);
+  // The page shows its "turn your phone" picture over the game, paused meanwhile.
+  void SetTurned(bool turned);
   WebAudioOutput& audio() { return audio_; }
 
  private:
   BrowserPage(toybox::runtime::Session& session, std::shared_ptr<AdPresenter> ads,
               const char* canvas);
-  // Matches the canvas's pixels to its size on the page; answers the letterbox.
-  void Fit();
+  // Matches the canvas's pixels to its size on the page and sets the letterbox; true when the
+  // canvas was resized.
+  bool Fit();
+  // The world as it stands, onto the canvas.
+  void Draw();
 
   toybox::runtime::Session& session_;
   std::shared_ptr<AdPresenter> ads_;
@@ -64,6 +70,7 @@ class BrowserPage {
   int pixel_width_ = 0, pixel_height_ = 0;
   double last_ms_ = -1;
   bool hidden_ = false;
+  bool turned_ = false;
   bool was_hidden_ = false;
 };
 

@@ -119,6 +119,11 @@ EMSCRIPTEN_KEEPALIVE void toybox_audio_pull(float* out, int frames) {
   }
 }
 
+// The page holds its "turn your phone" picture over the game (1) or has taken it away (0).
+EMSCRIPTEN_KEEPALIVE void toybox_turned(int turned) {
+  if (g_page && g_page->page) g_page->page->SetTurned(turned != 0);
+}
+
 // Script steps (the script format) to run from now on; answers 0, or 1 with the reason on
 // the console when the text is not a script.
 EMSCRIPTEN_KEEPALIVE int toybox_queue(const char* steps) {
