@@ -179,7 +179,7 @@ class Content : public SceneSource {
   std::shared_ptr<const AssetLibrary> assets_;
   std::vector<std::string> names_;
   ButtonClickSound button_click_;
-  nlohmann::json build_;  // build.json as read
+  nlohmann::json build_;                                        // build.json as read
   std::map<std::string, TemplateSlot, std::less<>> templates_;  // names fixed at Load
   std::recursive_mutex templates_mutex_;  // guards the templates' parses (workers read them too)
   std::vector<SceneSlot> scenes_;         // last: its reads ahead use everything above

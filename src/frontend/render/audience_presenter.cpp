@@ -32,7 +32,7 @@ glm::vec4 PadLighter(const glm::vec4& c) {
 }
 
 void PadWrite(DrawTarget& frame, TextRenderer& text, float x, float y, float w, float h,
-           const std::string& words, int size, const glm::vec4& colour, bool bold) {
+              const std::string& words, int size, const glm::vec4& colour, bool bold) {
   TextRequest req;
   req.text = words;
   req.size = std::max(8, size);
@@ -73,8 +73,7 @@ void AudiencePresenter::Shape(DrawTarget& frame, Sprite::Shape shape, float x, f
 }
 
 void AudiencePresenter::Key(DrawTarget& frame, TextRenderer& text, float x, float y, float w,
-                            float h, const std::string& label, const glm::vec4& face,
-                            float scale) {
+                            float h, const std::string& label, const glm::vec4& face, float scale) {
   const float edge = std::max(2.0f, 4.0f * scale), r = 28.0f * scale;
   // Ground shadow, outline, face, highlight: chunky and lit from the top left.
   Shape(frame, Sprite::Shape::RoundedRect, x + 2 * edge, y + 3 * edge, w, h,
@@ -88,7 +87,7 @@ void AudiencePresenter::Key(DrawTarget& frame, TextRenderer& text, float x, floa
   const int size = static_cast<int>(std::lround(h * 0.5f));
   for (const glm::vec2 d : {glm::vec2{-1, 0}, glm::vec2{1, 0}, glm::vec2{0, -1}, glm::vec2{0, 1}}) {
     PadWrite(frame, text, x + d.x * edge * 0.6f, y + d.y * edge * 0.6f, w, h, label, size,
-          PadDarker(PadDarker(face)), true);
+             PadDarker(PadDarker(face)), true);
   }
   PadWrite(frame, text, x, y, w, h, label, size, kGateWhite, true);
 }
@@ -98,8 +97,7 @@ void AudiencePresenter::Cake(DrawTarget& frame, float x, float y, float s) {
   const glm::vec4 sponge{0.96f, 0.62f, 0.72f, 1.0f}, cream{1.0f, 0.95f, 0.85f, 1.0f};
   Shape(frame, Sprite::Shape::RoundedRect, x, y + 90 * s, 200 * s, 100 * s, PadDarker(sponge),
         24 * s);
-  Shape(frame, Sprite::Shape::RoundedRect, x + 4 * s, y + 94 * s, 192 * s, 92 * s, sponge,
-        20 * s);
+  Shape(frame, Sprite::Shape::RoundedRect, x + 4 * s, y + 94 * s, 192 * s, 92 * s, sponge, 20 * s);
   Shape(frame, Sprite::Shape::RoundedRect, x + 4 * s, y + 94 * s, 192 * s, 30 * s, cream, 14 * s);
   for (int i = 0; i < 3; ++i) {
     const float cx = x + (50 + 50 * static_cast<float>(i)) * s;
@@ -118,8 +116,7 @@ void AudiencePresenter::Padlock(DrawTarget& frame, float x, float y, float s) {
   Shape(frame, Sprite::Shape::Ring, x + 40 * s, y, 120 * s, 130 * s, PadDarker(metal));
   Shape(frame, Sprite::Shape::RoundedRect, x + 10 * s, y + 70 * s, 180 * s, 120 * s,
         PadDarker(metal), 26 * s);
-  Shape(frame, Sprite::Shape::RoundedRect, x + 16 * s, y + 76 * s, 168 * s, 108 * s, metal,
-        22 * s);
+  Shape(frame, Sprite::Shape::RoundedRect, x + 16 * s, y + 76 * s, 168 * s, 108 * s, metal, 22 * s);
   Shape(frame, Sprite::Shape::Circle, x + 86 * s, y + 104 * s, 28 * s, 28 * s, PadDarker(metal));
   Shape(frame, Sprite::Shape::RoundedRect, x + 94 * s, y + 124 * s, 12 * s, 36 * s,
         PadDarker(metal), 6 * s);
@@ -137,38 +134,38 @@ void AudiencePresenter::Draw(World& world, DrawTarget& frame, TextRenderer& text
   const auto panel = audience::PanelRect(w, h);
   Shape(frame, Sprite::Shape::RoundedRect, panel[0], panel[1], panel[2], panel[3], kGatePanelEdge,
         40 * s);
-  Shape(frame, Sprite::Shape::RoundedRect, panel[0] + 5 * s, panel[1] + 5 * s,
-        panel[2] - 10 * s, panel[3] - 10 * s, kGatePanel, 36 * s);
+  Shape(frame, Sprite::Shape::RoundedRect, panel[0] + 5 * s, panel[1] + 5 * s, panel[2] - 10 * s,
+        panel[3] - 10 * s, kGatePanel, 36 * s);
 
   const auto title = audience::TitleRect(w, h);
   if (gate) {
     Padlock(frame, title[0], title[1] + 4 * s, 0.55f * s);
     PadWrite(frame, text, title[0] + 120 * s, title[1], title[2] - 120 * s, 110 * s,
-          "For grown-ups", static_cast<int>(40 * s), kGateInk, true);
+             "For grown-ups", static_cast<int>(40 * s), kGateInk, true);
     // The question runs the panel's width, under the picture and the close control.
     PadWrite(frame, text, panel[0] + 30 * s, title[1] + 120 * s, panel[2] - 60 * s, 130 * s,
-          shown.question, static_cast<int>(38 * s), kGateInk, true);
+             shown.question, static_cast<int>(38 * s), kGateInk, true);
   } else {
     Cake(frame, title[0] + 20 * s, title[1] + 10 * s, 0.9f * s);
     PadWrite(frame, text, title[0] + 210 * s, title[1] + 40 * s, panel[2] - 240 * s, 150 * s,
-          "How old\nare you?", static_cast<int>(46 * s), kGateInk, true);
+             "How old\nare you?", static_cast<int>(46 * s), kGateInk, true);
   }
 
   // The typed digits; the box shakes for a moment when an answer is refused.
   auto entry = audience::EntryRect(w, h);
   const double since_refused = world.clock().real_time - shown.refused_at;
   if (shown.refused_at >= 0 && since_refused < 0.45) {
-    entry[0] += static_cast<float>(std::sin(since_refused * 60.0) * 14.0 * (0.45 - since_refused) /
-                                   0.45) *
-                s;
+    entry[0] +=
+        static_cast<float>(std::sin(since_refused * 60.0) * 14.0 * (0.45 - since_refused) / 0.45) *
+        s;
   }
   Shape(frame, Sprite::Shape::RoundedRect, entry[0], entry[1], entry[2], entry[3], kGatePanelEdge,
         24 * s);
-  Shape(frame, Sprite::Shape::RoundedRect, entry[0] + 4 * s, entry[1] + 4 * s,
-        entry[2] - 8 * s, entry[3] - 8 * s, kGateWhite, 20 * s);
+  Shape(frame, Sprite::Shape::RoundedRect, entry[0] + 4 * s, entry[1] + 4 * s, entry[2] - 8 * s,
+        entry[3] - 8 * s, kGateWhite, 20 * s);
   if (!shown.entry.empty()) {
     PadWrite(frame, text, entry[0], entry[1], entry[2], entry[3], shown.entry,
-          static_cast<int>(70 * s), kGateInk, true);
+             static_cast<int>(70 * s), kGateInk, true);
   }
 
   for (const Control& c : audience::Controls(shown.kind, w, h)) {

@@ -4,10 +4,11 @@
 // phase; each request and report is one "ad" trace line:
 //   {"kind": "ad", "network": "primary", "format": "medium_rectangle", "unit": "...",
 //    "step": "load", "child_directed": false, "under_age_of_consent": false}
-// (every "load" line carries the network's request tags). Steps: initialize, initialized, load, loaded, failed, show, hide, position, opened,
-// impression, paid, clicked, reward, closed, failed_to_open, completed, skipped,
-// show_failed, waiting, dropped; for the consent service (network "consent"): update, updated,
-// form_load, form_loaded, form_show, form_waiting, form_dropped, answered.
+// (every "load" line carries the network's request tags). Steps: initialize, initialized, load,
+// loaded, failed, show, hide, position, opened, impression, paid, clicked, reward, closed,
+// failed_to_open, completed, skipped, show_failed, waiting, dropped; for the consent service
+// (network "consent"): update, updated, form_load, form_loaded, form_show, form_waiting,
+// form_dropped, answered.
 //
 // Full-screen ads run a countdown (full_screen_seconds); the close control works once it
 // has run out. With auto_close the ad closes itself then, and the consent form answers

@@ -32,10 +32,10 @@ struct AudienceScreen {
   enum class Kind { Age, Gate };
   struct Shown {
     Kind kind = Kind::Age;
-    std::string question;  // the gate's, in words; empty for the age screen
-    std::string entry;     // the digits typed so far
-    int refusals = 0;      // answers refused so far (the pad shakes its entry box)
-    double since = 0;      // real time it appeared (seconds since start-up)
+    std::string question;    // the gate's, in words; empty for the age screen
+    std::string entry;       // the digits typed so far
+    int refusals = 0;        // answers refused so far (the pad shakes its entry box)
+    double since = 0;        // real time it appeared (seconds since start-up)
     double refused_at = -1;  // real time of the last refusal
   };
   std::optional<Shown> shown;
@@ -51,8 +51,8 @@ struct Control {
   std::string name;  // "AgeScreen", "AgeKey0".."AgeKey9", "AgeDelete", "AgeOk"; the gate's
                      // "ParentalGate", "GateKey0".., "GateDelete", "GateOk", "GateClose"
   Role role = Role::Backdrop;
-  int digit = -1;                     // Digit: 0 to 9
-  std::array<float, 4> rect{};        // x, y, w, h
+  int digit = -1;               // Digit: 0 to 9
+  std::array<float, 4> rect{};  // x, y, w, h
 };
 
 // The controls of a screen of `kind` on a `width` x `height` screen, the backdrop first

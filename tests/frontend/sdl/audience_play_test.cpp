@@ -18,7 +18,7 @@
 #include "services/audience/audience_screen.h"
 #include "services/audience/parental_gate.h"
 
-namespace tb::frontend {
+namespace tb::frontend::audience_play {
 namespace {
 
 namespace fs = std::filesystem;
@@ -207,9 +207,7 @@ TEST_F(AudiencePlay, EachAudienceGetsItsTreatment) {
     // A link: at once for the general treatment, behind the gate for the families one.
     const std::size_t before = lines().size();
     Tap("RateButton");
-    auto urls = [&] {
-      return Count([](const ordered_json& l) { return l["kind"] == "url"; });
-    };
+    auto urls = [&] { return Count([](const ordered_json& l) { return l["kind"] == "url"; }); };
     if (!c.families) {
       EXPECT_EQ(urls(), 1);
       EXPECT_FALSE(overlay().shown);
@@ -290,4 +288,4 @@ TEST_F(AudiencePlay, AScreenshotShowsTheScreensOverTheGame) {
 }
 
 }  // namespace
-}  // namespace tb::frontend
+}  // namespace tb::frontend::audience_play

@@ -25,13 +25,24 @@ TEST(Audience, AnAgeOrABirthYearTellsUnder13) {
     std::optional<bool> under13;
   };
   const Case cases[] = {
-      {"7", true},      {"07", true},      {"12", true},     {"13", false},   {"45", false},
-      {"120", false},   {"0", std::nullopt}, {"121", std::nullopt}, {"", std::nullopt},
-      {"2020", true},   {"2014", true},    // 12 or 13 in 2027: the birthday is unknown
-      {"2013", false},  {"1980", false},   {"1907", false},
-      {"1906", std::nullopt},              // 121 years ago
-      {"2028", std::nullopt},              // not born yet
-      {"12345", std::nullopt}, {"1a", std::nullopt},
+      {"7", true},
+      {"07", true},
+      {"12", true},
+      {"13", false},
+      {"45", false},
+      {"120", false},
+      {"0", std::nullopt},
+      {"121", std::nullopt},
+      {"", std::nullopt},
+      {"2020", true},
+      {"2014", true},  // 12 or 13 in 2027: the birthday is unknown
+      {"2013", false},
+      {"1980", false},
+      {"1907", false},
+      {"1906", std::nullopt},  // 121 years ago
+      {"2028", std::nullopt},  // not born yet
+      {"12345", std::nullopt},
+      {"1a", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(Under13(c.entry, 2027), c.under13) << c.entry;
 }
