@@ -110,7 +110,8 @@ std::string NumberWords(int n) {
 GateQuestion MakeQuestion(std::mt19937& dice) {
   auto roll = [&dice](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(dice); };
   if (roll(0, 1) == 0) {
-    const int a = roll(3, 9), b = roll(3, 9);
+    // A teen times a small number: beyond the times tables a young reader may know by heart.
+    const int a = roll(11, 19), b = roll(3, 99 / a);
     return {"What is " + NumberWords(a) + " times " + NumberWords(b) + "?", a * b};
   }
   const int a = roll(11, 49), b = roll(11, 49);

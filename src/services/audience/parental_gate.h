@@ -3,8 +3,9 @@
 // so every link of every scene is covered: the menus' store and more-games pages, the
 // privacy page, the promo tiles.
 //
-// A question in words ("What is seven times eight?": a sum of two two-digit numbers or a
-// product of two numbers from 3 to 9), answered on a number pad. A right answer opens the
+// A question in words ("What is thirteen times seven?": a sum of two numbers from 11 to 49,
+// or a product of a number from 11 to 19 and one from 3 up, under 100), answered on a
+// number pad. A right answer opens the
 // address; a wrong one opens nothing and asks a fresh question; the close control gives up.
 // Questions come from a generator of the gate's own, seeded from the world's seed, so a
 // seeded run asks the same questions and the game's own dice are not moved.

@@ -60,8 +60,8 @@ TEST(GateWords, NumbersAndQuestionsReadAsWords) {
     const GateQuestion q = MakeQuestion(dice);
     EXPECT_EQ(q.words.find_first_of("0123456789"), std::string::npos) << q.words;
     EXPECT_EQ(Solve(q.words), q.answer) << q.words;
-    EXPECT_GE(q.answer, 9);   // never a number a child types by chance first
-    EXPECT_LE(q.answer, 98);  // two digits on the pad
+    EXPECT_GE(q.answer, 22);  // two digits, never one a child may type by chance
+    EXPECT_LE(q.answer, 99);
   }
 }
 
