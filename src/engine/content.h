@@ -4,8 +4,10 @@
 // Layout of a content root:
 //   build.json              {"scenes": ["Splash", "MainMenu", ...]}  (the scene list),
 //                           optionally "buttonClick": {"clip": CLIP, "volume": 0.5}, the
-//                           click every button gives (ui.h ButtonClickSound), and text
-//                           settings the layers above read (BuildSetting)
+//                           click every button gives (ui.h ButtonClickSound),
+//                           "collector": {"url": URL, "appKey": KEY, "children": false},
+//                           where a shipped build uploads its analytics (CollectorSetting),
+//                           and settings the layers above read (BuildSetting: "audience")
 //   assets.json, assets/*.json  the asset library (assets.h), read first; optional
 //   scenes/NAME.json        {"objects": [OBJECT, ...]}
 //   templates/NAME.json     {"objects": [OBJECT, ...]}  (copied at run time by name)
@@ -152,6 +154,13 @@ class Content : public SceneSource {
   // A setting of build.json other than the scene list, as written, for the layers above that
   // read one (the runtime's "audience"); null when absent.
   const nlohmann::json* BuildSetting(std::string_view key) const;
+  // Where the build's analytics go (build.json "collector"); none set: nowhere.
+  struct CollectorSetting {
+    std::string url;        // http(s) address of the publisher's collector; empty: no upload
+    std::string app_key;    // the publisher's key, sent with every batch
+    bool children = false;  // whether players under the families treatment upload at all
+  };
+  const CollectorSetting& collector() const { return collector_; }
 
  private:
   struct Parsed {
@@ -179,7 +188,8 @@ class Content : public SceneSource {
   std::shared_ptr<const AssetLibrary> assets_;
   std::vector<std::string> names_;
   ButtonClickSound button_click_;
-  nlohmann::json build_;                                        // build.json as read
+  nlohmann::json build_;  // build.json as read
+  CollectorSetting collector_;
   std::map<std::string, TemplateSlot, std::less<>> templates_;  // names fixed at Load
   std::recursive_mutex templates_mutex_;  // guards the templates' parses (workers read them too)
   std::vector<SceneSlot> scenes_;         // last: its reads ahead use everything above

@@ -17,6 +17,11 @@ namespace toybox::runtime {
 
 namespace {
 
+// Pop-it's scene and the saved key of the level it shows: the report's level funnel counts
+// the levels started (scene records) and gone past (the key's writes while it plays).
+constexpr const char* kLevelScene = "Gameplay";
+constexpr const char* kLevelKey = "Level";
+
 // The frames played before the services prepare for later work (Session::Frame).
 constexpr std::uint64_t kFramesBeforePrepare = 10;
 
@@ -201,6 +206,11 @@ void Session::WirePrefs(const Services& services) {
   prefs_ = std::make_unique<tb::Prefs>(*store_);
   prefs_->SetObserver(
       [this](std::string_view op, std::string_view key, const tb::PrefValue* value) {
+        if (feed_ && op == "set" && key == kLevelKey && value &&
+            world_.active_scene_name() == kLevelScene) {
+          if (const auto* level = std::get_if<std::int32_t>(value))
+            feed_->Record("level", kLevelScene, *level);
+        }
         tb::Trace& trace = world_.trace();
         if (!trace.enabled()) return;
         nlohmann::ordered_json fields{{"op", op}, {"key", key}};
@@ -236,8 +246,55 @@ void Session::WireAds(tb::ads::SandboxSettings settings, const Services& platfor
   services.primary = &audience_hold_->primary();
   services.fallback = &audience_hold_->fallback();
   services.consent = &audience_hold_->consent();
-  services.analytics = analytics_.get();
+  WireUpload(platform);
+  services.analytics =
+      feed_ ? static_cast<tb::analytics::AnalyticsService*>(feed_.get()) : analytics_.get();
   services.executor = &ad_executor_;
+}
+
+void Session::WireUpload(const Services& platform) {
+  const tb::Content::CollectorSetting& setting = content_->collector();
+  tb::analytics::UploadSettings settings;
+  settings.collector = options_.collector.value_or(setting.url);
+  settings.app_key = setting.app_key;
+  if (settings.collector.empty() || !platform.open_uploader) return;
+  if (!settings.collector.starts_with("http://") && !settings.collector.starts_with("https://")) {
+    world_.log().Warning(
+        "UPLOAD: the content's collector is not an http(s) address; "
+        "analytics are not uploaded");
+    return;
+  }
+  uploader_ =
+      platform.open_uploader(options_, std::move(settings), [this](const std::string& line) {
+        std::lock_guard lock(upload_lines_mutex_);
+        upload_lines_.push_back(line);
+      });
+  if (!uploader_) return;
+  std::string session = analytics_ ? analytics_->SessionTag() : std::string();
+  if (session.empty()) session = tb::analytics::NewSessionTag();
+  feed_ = std::make_unique<tb::analytics::UploadFeed>(analytics_.get(), *uploader_, session,
+                                                      system_.VersionText(), AudienceName());
+  uploader_->SetAllowed(UploadAllowed());
+}
+
+void Session::RecordScene() {
+  const std::string& name = world_.active_scene_name();
+  feed_->Record("scene", name, name == kLevelScene ? prefs_->GetInt(kLevelKey, 1) : 0);
+}
+
+std::string Session::AudienceName() const {
+  return tb::audience::ToString(audience_);
+}
+// A mixed audience whose answer is not in yet counts as getting the families treatment.
+bool Session::Families() {
+  return tb::audience::Families(world_);
+}
+
+bool Session::UploadAllowed() {
+  if (!system_.InternetReachable()) return false;
+  if (Families() && !content_->collector().children) return false;
+  // A consent the player has yet to answer holds everything back until the answer.
+  return ad_sandbox_->consent().GetConsentStatus() != tb::ads::ConsentStatus::Required;
 }
 
 bool Session::ReadAudience(std::string* error) {
@@ -252,28 +309,23 @@ bool Session::ReadAudience(std::string* error) {
     }
     audience_ = *parsed;
   }
-  if (options_.audience.empty()) return true;
-  const auto asked = au::ParseAudience(options_.audience);
-  if (!options_.audience_may_only_raise) {
-    if (!asked) {
-      *error = "--audience: expected general, children or mixed";
-      return false;
+  if (!options_.audience.empty()) {
+    const auto asked = au::ParseAudience(options_.audience);
+    if (!options_.audience_may_only_raise) {
+      if (!asked) {
+        *error = "--audience: expected general, children or mixed";
+        return false;
+      }
+      audience_ = *asked;
+    } else if (asked && au::Protection(*asked) >= au::Protection(audience_)) {
+      // A page's address is anyone's to edit: it may ask for more protection, never less.
+      audience_ = *asked;
+    } else {
+      world_.log().Warning("AUDIENCE: \"" + options_.audience +
+                           "\" not taken: the build plays for " + au::ToString(audience_) +
+                           ", and a page may only raise that");
     }
-    audience_ = *asked;
-    return true;
   }
-  // A page's address is anyone's to edit: it may ask for more protection, never less.
-  if (asked && au::Protection(*asked) >= au::Protection(audience_)) {
-    audience_ = *asked;
-  } else {
-    world_.log().Warning("AUDIENCE: \"" + options_.audience + "\" not taken: the build plays for " +
-                         au::ToString(audience_) + ", and a page may only raise that");
-  }
-  return true;
-}
-
-void Session::BeginAudience() {
-  namespace au = tb::audience;
   std::optional<bool> families;
   switch (audience_) {
     case au::Audience::General:
@@ -290,15 +342,24 @@ void Session::BeginAudience() {
       break;
   }
   au::Begin(world_, audience_, families);
+  return true;
+}
+
+void Session::BeginAudience() {
+  namespace au = tb::audience;
+  au::Announce(world_);
   au::WhenKnown(world_, [this](bool f) { audience_hold_->Release(au::TagsFor(f)); });
-  if (!families) au::AskAge(world_);
+  if (!au::State(world_).families) au::AskAge(world_);
   au::InstallGate(world_);
 }
 
 bool Session::Start(std::string* error) {
   BeginAudience();
   world_.LoadSceneNow(start_position_);
-  if (world_.content_error().empty()) return true;
+  if (world_.content_error().empty()) {
+    if (feed_) RecordScene();
+    return true;
+  }
   if (error) *error = world_.content_error();
   return false;
 }
@@ -318,6 +379,8 @@ bool Session::Frame(double dt, std::string* error) {
   // A pause may begin anywhere (an ad shown between frames, or inside this one).
   const bool pause_began = world_.paused() && !paused_;
   paused_ = world_.paused();
+  if (feed_ && world_.scene_loads() != scene_loads) RecordScene();
+  if (feed_ && pause_began) uploader_->SendSoon();
   EndFrame(world_.scene_loads() != scene_loads || pause_began);
   // Scene files are read when first needed: a broken one met now is bad content, as it
   // would have been at start-up.
@@ -344,12 +407,28 @@ void Session::EndFrame(bool sync_point) {
   // committed, the trace lines that tell of them go out. A scene change and the start of a
   // pause (a full-screen ad, the consent form) are natural points to make the saved
   // preferences survive a power loss as well (off the frame loop).
-  if (analytics_) analytics_->Flush();
+  if (feed_) {
+    uploader_->SetAllowed(UploadAllowed());
+    feed_->Flush();
+    std::vector<std::string> lines;
+    {
+      std::lock_guard lock(upload_lines_mutex_);
+      lines.swap(upload_lines_);
+    }
+    for (const std::string& line : lines) world_.log().Warning(line);
+  } else if (analytics_) {
+    analytics_->Flush();
+  }
   if (sync_point) prefs_->Sync();
 }
 
 void Session::OnPause() {
-  if (analytics_) analytics_->Flush();
+  if (feed_) {
+    feed_->Flush();
+    uploader_->SendSoon();
+  } else if (analytics_) {
+    analytics_->Flush();
+  }
   prefs_->Sync();
   world_.trace().Flush();
 }

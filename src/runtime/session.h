@@ -6,9 +6,11 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "cli/options.h"
 #include "engine/content.h"
@@ -24,6 +26,7 @@
 #include "services/ads/main_thread_executor.h"
 #include "services/ads/sandbox_ad_networks.h"
 #include "services/analytics/analytics_service.h"
+#include "services/analytics/upload_feed.h"
 #include "services/audience/audience.h"
 #include "services/http/http_client.h"
 
@@ -93,13 +96,24 @@ class Session {
   // The ad sandbox, its main-thread executor and the analytics sink (none for in-memory
   // runs, whose events still reach the trace).
   void WireAds(tb::ads::SandboxSettings settings, const Services& platform);
-  // Who plays (build.json, then --audience or the page's parameter); false, with one line,
-  // for a setting that is not an audience.
+  // Who plays (build.json, then --audience or the page's parameter), and whether the families
+  // treatment applies (a mixed audience's saved answer); false, with one line, for a setting
+  // that is not an audience.
   bool ReadAudience(std::string* error);
-  // The audience at start-up: its "audience" line, the ad requests let go once the treatment
-  // is known, the age screen when it must ask, the parental gate at the door.
+  // The audience as the run starts: its "audience" line, the ad requests let go once the
+  // treatment is known, the age screen when it must ask, the parental gate at the door.
   void BeginAudience();
   void EndFrame(bool sync_point);
+  // The uploader and its feed, when a collector is set (--collector, else the content's).
+  void WireUpload(const Services& platform);
+  // Whether records may leave the device now: reachable, consent not waiting for an answer,
+  // and an audience that uploads.
+  bool UploadAllowed();
+  // A scene record for the scene just loaded (pop-it's with the level it shows).
+  void RecordScene();
+  // The audience the run plays for, and whether it gets the families treatment.
+  std::string AudienceName() const;
+  bool Families();
 
   Options options_;
   RunInputs inputs_;
@@ -114,6 +128,12 @@ class Session {
   std::unique_ptr<tb::ads::AudienceHold> audience_hold_;  // between the ad layer and the sandbox
   tb::audience::Audience audience_ = tb::audience::Audience::General;
   std::unique_ptr<tb::analytics::AnalyticsService> analytics_;
+  // Stopped (its last post within half a second, its thread joined) after the feed has
+  // handed it the last frame's records.
+  std::unique_ptr<tb::analytics::RecordUploader> uploader_;
+  std::unique_ptr<tb::analytics::UploadFeed> feed_;  // what the ad layer sends to, if set
+  std::mutex upload_lines_mutex_;  // lines from the upload thread, logged at the frame's end
+  std::vector<std::string> upload_lines_;
   tb::World world_;
   std::unique_ptr<tb::PrefsStore> store_;
   std::unique_ptr<tb::Prefs> prefs_;

@@ -65,6 +65,9 @@ void Begin(World& world, Audience audience, std::optional<bool> families) {
   AudienceState& s = State(world);
   s.audience = audience;
   s.families = families;
+}
+
+void Announce(World& world) {
   TraceLine(world);
 }
 

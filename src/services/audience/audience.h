@@ -59,9 +59,10 @@ AudienceState& State(World& world);
 bool Families(World& world);
 
 // Sets the audience at start-up: its treatment is known at once (general, children, or a
-// mixed audience whose answer was saved), or awaited (`families` none). Writes the
-// "audience" trace line.
+// mixed audience whose answer was saved), or awaited (`families` none).
 void Begin(World& world, Audience audience, std::optional<bool> families);
+// Writes the "audience" trace line: what Begin set, as the run starts.
+void Announce(World& world);
 
 // The awaited answer is in: records it, writes the "audience" trace line and runs what was
 // waiting for it. Does nothing once the treatment is known.

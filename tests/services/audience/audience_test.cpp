@@ -51,6 +51,7 @@ TEST(Audience, WaitingWorkRunsOnceWhenTheAnswerComes) {
   World world;
   world.trace().KeepLines(true);
   Begin(world, Audience::Mixed, std::nullopt);
+  Announce(world);
   EXPECT_TRUE(Families(world)) << "an answer not yet in counts as the families treatment";
   std::vector<bool> seen;
   WhenKnown(world, [&](bool f) { seen.push_back(f); });
