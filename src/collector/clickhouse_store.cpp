@@ -40,13 +40,26 @@ std::string Unescape(std::string_view field) {
       continue;
     }
     switch (const char c = field[++i]) {
-      case 't': out += '\t'; break;
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case '0': out += '\0'; break;
-      case 'b': out += '\b'; break;
-      case 'f': out += '\f'; break;
-      default: out += c;
+      case 't':
+        out += '\t';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case '0':
+        out += '\0';
+        break;
+      case 'b':
+        out += '\b';
+        break;
+      case 'f':
+        out += '\f';
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -76,9 +89,7 @@ class ClickHouseStore final : public EventStore {
   ClickHouseStore(std::string host, int port, std::string database)
       : host_(std::move(host)), port_(port), database_(std::move(database)) {}
 
-  bool Open(std::string* error) {
-    return Run(kRecords, "", error) && Run(kDrops, "", error);
-  }
+  bool Open(std::string* error) { return Run(kRecords, "", error) && Run(kDrops, "", error); }
 
   std::optional<Stored> Insert(const Batch& batch, double received, std::string* error) override {
     // Which of these the store has already: only for the answer's counts, since FINAL keeps
@@ -144,8 +155,8 @@ class ClickHouseStore final : public EventStore {
     const std::string path = httplib::append_query_params("/", params);
     auto result = client->Post(path, data, "text/plain");
     if (!result) {
-      *error = "ClickHouse at " + host_ + ":" + std::to_string(port_) +
-               " does not answer (" + httplib::to_string(result.error()) + ")";
+      *error = "ClickHouse at " + host_ + ":" + std::to_string(port_) + " does not answer (" +
+               httplib::to_string(result.error()) + ")";
       return false;
     }
     if (result->status != 200) {
@@ -190,7 +201,8 @@ class ClickHouseStore final : public EventStore {
 
 std::unique_ptr<EventStore> OpenClickHouseStore(const std::string& url, std::string* error) {
   // http://HOST[:PORT][/][?database=NAME]
-  static const std::regex kUrl(R"(http://([A-Za-z0-9.\-]+|\[[0-9a-fA-F:]+\])(?::(\d{1,5}))?/?(?:\?database=([A-Za-z0-9_]+))?)");
+  static const std::regex kUrl(
+      R"(http://([A-Za-z0-9.\-]+|\[[0-9a-fA-F:]+\])(?::(\d{1,5}))?/?(?:\?database=([A-Za-z0-9_]+))?)");
   std::smatch m;
   if (!std::regex_match(url, m, kUrl)) {
     *error = "--clickhouse: expected http://HOST:PORT[/?database=NAME], not \"" +

@@ -41,9 +41,11 @@ constexpr std::string_view kDropped =
 
 std::string Sql(std::string_view query, const Dialect& d) {
   std::string out(query);
-  for (const auto& [key, value] : {std::pair<std::string_view, const std::string&>{"{records}", d.records},
-                                   {"{drops}", d.drops}}) {
-    for (std::size_t at; (at = out.find(key)) != std::string::npos;) out.replace(at, key.size(), value);
+  for (const auto& [key, value] :
+       {std::pair<std::string_view, const std::string&>{"{records}", d.records},
+        {"{drops}", d.drops}}) {
+    for (std::size_t at; (at = out.find(key)) != std::string::npos;)
+      out.replace(at, key.size(), value);
   }
   return out;
 }
@@ -84,8 +86,10 @@ struct FormatNames {
 const std::vector<FormatNames>& Formats() {
   static const std::vector<FormatNames> kFormats = {
       {"Interstitial",
+       // The fallback network's loads ("Load_Nimbus_Int") send no answer: the fill rate is
+       // the primary network's.
        {"Admob_iAd_LoadRequest_H_Ecpm", "Admob_iAd_LoadRequest_M_Ecpm",
-        "Admob_iAd_LoadRequest_L_Ecpm", "Load_Nimbus_Int"},
+        "Admob_iAd_LoadRequest_L_Ecpm"},
        {"Interstitial ad loaded with response : *"},
        {"Admob_iAd_Displayed_H_Ecpm", "Admob_iAd_Displayed_M_Ecpm", "Admob_iAd_Displayed_L_Ecpm",
         "nimbus_interstitial_loaded"},
@@ -93,7 +97,8 @@ const std::vector<FormatNames>& Formats() {
        {"Interstitial ad paid *"},
        {"nimbus_interstitial_loaded"}},
       {"Medium banner",
-       {"Admob_MB_LoadRequest_H_Ecpm", "Admob_MB_LoadRequest_M_Ecpm", "Admob_MB_LoadRequest_L_Ecpm"},
+       {"Admob_MB_LoadRequest_H_Ecpm", "Admob_MB_LoadRequest_M_Ecpm",
+        "Admob_MB_LoadRequest_L_Ecpm"},
        {"Admob_MB_Loaded_H_Ecpm", "Admob_MB_Loaded_M_Ecpm", "Admob_MB_Loaded_L_Ecpm"},
        {"Admob_MB_ShowCall_H_Ecpm", "Admob_MB_ShowCall_M_Ecpm", "Admob_MB_ShowCall_L_Ecpm"},
        {"Admob_MB_Displayed_H_Ecpm", "Admob_MB_Displayed_M_Ecpm", "Admob_MB_Displayed_L_Ecpm"},
@@ -156,7 +161,8 @@ std::optional<double> AdFormatFigures::FallbackShare() const {
 std::optional<Report> MakeReport(EventStore& store, std::string* error) {
   const Dialect& d = store.dialect();
   const auto query = [&](std::string_view q) { return store.Query(Sql(q, d), error); };
-  const auto pairs = [&](std::string_view q, std::vector<std::pair<std::string, std::int64_t>>* out) {
+  const auto pairs = [&](std::string_view q,
+                         std::vector<std::pair<std::string, std::int64_t>>* out) {
     auto rows = query(q);
     if (!rows) return false;
     for (const auto& r : *rows) out->emplace_back(r.at(0), Int(r.at(1)));
@@ -226,9 +232,12 @@ std::optional<Report> MakeReport(EventStore& store, std::string* error) {
     a.fallback = CountIf(report.by_name, f.fallback);
     report.ads.push_back(a);
   }
-  report.rewarded_asked = CountOf(report.by_name, {"Admob_rAd_ShowCall_H_Ecpm", "Admob_riAd_ShowCall_H_Ecpm"});
-  report.rewarded_shown = CountOf(report.by_name, {"Admob_rAd_Displayed_H_Ecpm", "Admob_riAd_Displayed_H_Ecpm"});
-  report.rewarded_closed = CountOf(report.by_name, {"Admob_rAd_Closed_H_Ecpm", "Admob_riAd_Closed_H_Ecpm"});
+  report.rewarded_asked =
+      CountOf(report.by_name, {"Admob_rAd_ShowCall_H_Ecpm", "Admob_riAd_ShowCall_H_Ecpm"});
+  report.rewarded_shown =
+      CountOf(report.by_name, {"Admob_rAd_Displayed_H_Ecpm", "Admob_riAd_Displayed_H_Ecpm"});
+  report.rewarded_closed =
+      CountOf(report.by_name, {"Admob_rAd_Closed_H_Ecpm", "Admob_riAd_Closed_H_Ecpm"});
 
   auto dropped = query(kDropped);
   if (!dropped) return std::nullopt;
@@ -303,8 +312,9 @@ std::string RenderHtml(const Report& r, const std::string& source) {
       "padding:3px 8px;text-align:right}th{background:#f3f3f3}td:first-child,"
       "th:first-child{text-align:left}\n.totals span{margin-right:18px}\n</style></head><body>\n";
   html += "<h1>Toybox: players and ads</h1>\n<p>From " + Escape(source) + ".</p>\n";
-  html += "<p class=\"totals\"><span><b>" + std::to_string(r.installs) + "</b> installs</span><span><b>" +
-          std::to_string(r.sessions) + "</b> sessions</span><span><b>" + std::to_string(r.events) +
+  html += "<p class=\"totals\"><span><b>" + std::to_string(r.installs) +
+          "</b> installs</span><span><b>" + std::to_string(r.sessions) +
+          "</b> sessions</span><span><b>" + std::to_string(r.events) +
           "</b> events</span><span><b>" + std::to_string(r.dropped) +
           "</b> events dropped on devices (outbox full)</span></p>\n";
 
@@ -360,7 +370,8 @@ std::string RenderHtml(const Report& r, const std::string& source) {
                    {requests, loads, shows, impressions, paid});
   html +=
       "<table><tr><th>format</th><th>load requests</th><th>loads</th><th>fill rate</th>"
-      "<th>shows</th><th>impressions</th><th>paid</th><th>fallback</th><th>fallback share</th></tr>\n";
+      "<th>shows</th><th>impressions</th><th>paid</th><th>fallback</th><th>fallback "
+      "share</th></tr>\n";
   for (const AdFormatFigures& a : r.ads) {
     html += "<tr><td>" + Escape(a.format) + "</td><td>" + std::to_string(a.requests) + "</td><td>" +
             Count(a.loads) + "</td><td>" + Percent(a.FillRate()) + "</td><td>" +

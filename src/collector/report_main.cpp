@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
       std::cout << kUsage;
       return 0;
     }
-    if (i + 1 >= args.size()) return Usage("unknown option or missing value: " + args[i].substr(0, 64));
+    if (i + 1 >= args.size())
+      return Usage("unknown option or missing value: " + args[i].substr(0, 64));
     const std::string& v = args[++i];
     if (args[i - 1] == "--db") {
       db = v;

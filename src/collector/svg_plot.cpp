@@ -8,8 +8,8 @@ namespace toybox::collector {
 namespace {
 
 // The game's palette, readable on white.
-constexpr const char* kColours[] = {"#3b82c4", "#f28e2b", "#59a14f", "#e15759", "#76b7b2",
-                                    "#b07aa1"};
+constexpr const char* kColours[] = {"#3b82c4", "#f28e2b", "#59a14f",
+                                    "#e15759", "#76b7b2", "#b07aa1"};
 
 std::string Number(double v) {
   char buffer[32];
@@ -38,12 +38,23 @@ std::string Escape(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '&': out += "&amp;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -83,7 +94,8 @@ std::string BarChart(const std::string& title, const std::vector<std::string>& c
     svg += "<text x=\"" + Number(left + plot_w / 2) + "\" y=\"" + Number(top + plot_h / 2) +
            "\" text-anchor=\"middle\" fill=\"#777777\">no records</text>\n";
   }
-  const double group = categories.empty() ? plot_w : plot_w / static_cast<double>(categories.size());
+  const double group =
+      categories.empty() ? plot_w : plot_w / static_cast<double>(categories.size());
   const double bar = group * 0.8 / static_cast<double>(std::max<std::size_t>(1, series.size()));
   // Many categories: their labels go slanted so they do not run into each other.
   const bool slant = categories.size() > 8;

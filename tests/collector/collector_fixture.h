@@ -18,6 +18,12 @@
 
 namespace toybox::collector::test {
 
+// The wall clock, seconds since 1970.
+inline double WallNow() {
+  using namespace std::chrono;
+  return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
 inline void WaitRunning(CollectorServer& server) {
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (!server.running()) {

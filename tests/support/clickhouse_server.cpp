@@ -62,7 +62,8 @@ ClickHouseServer::ClickHouseServer() {
   <quotas><default></default></quotas>
 </yandex>
 )";
-    std::ofstream(dir_ / "config.xml") << "<yandex>\n"
+    std::ofstream(dir_ / "config.xml")
+        << "<yandex>\n"
         << "  <logger><level>warning</level><console>1</console></logger>\n"
         << "  <http_port>" << port_ << "</http_port>\n"
         << "  <listen_host>127.0.0.1</listen_host>\n"
