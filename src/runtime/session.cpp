@@ -4,6 +4,7 @@
 #include <utility>
 #include <variant>
 
+#include "engine/audio.h"
 #include "engine/engine_components.h"
 #include "engine/input.h"
 #include "engine/log.h"
@@ -292,6 +293,8 @@ bool Session::UploadAllowed() {
 }
 
 bool Session::Start(std::string* error) {
+  // The sound is on or off from the first frame, as the player last left it.
+  tb::RestoreMuted(world_);
   world_.LoadSceneNow(start_position_);
   if (world_.content_error().empty()) {
     if (feed_) RecordScene();
