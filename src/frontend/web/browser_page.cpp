@@ -69,10 +69,15 @@ std::unique_ptr<BrowserPage> BrowserPage::Open(toybox::runtime::Session& session
     return nullptr;
   }
   emscripten_webgl_make_context_current(page->context_);
+  // Where the browser compiles shaders in parallel, the renderer asks it whether a program
+  // is done rather than waiting for it (absent from a software rasteriser such as Debian
+  // chromium's).
+  emscripten_webgl_enable_extension(page->context_, "KHR_parallel_shader_compile");
   World& world = session.world();
   page->gles_ =
       GlesTarget::Create(world.screen().width, world.screen().height, ShaderDialect::kEs300, error);
   if (!page->gles_) return nullptr;
+  page->gles_->SetLinksInBackground(true);
 
   // The device's services replace the recording ones for the page's life.
   page->system_.SetTrace(&world.trace());
