@@ -159,6 +159,14 @@ const std::vector<OptionRule>& KnownOptions() {
          o.remote_base = v;
          return std::string();
        }},
+      {"--collector", true,
+       [](Options& o, const std::string& v) {
+         if (!v.empty() && !v.starts_with("http://") && !v.starts_with("https://")) {
+           return std::string("expected an http:// or https:// address, or \"\" for none");
+         }
+         o.collector = v;
+         return std::string();
+       }},
       {"--content", true,
        [](Options& o, const std::string& v) {
          if (v.empty()) return std::string("expected a folder");
@@ -273,6 +281,8 @@ or --trace says otherwise.
   --offline           start with the internet unreachable
   --remote-base URL   base of the content's relative web addresses
                       (default http://127.0.0.1:8765/, where promo_server listens)
+  --collector URL     upload analytics to the collector at URL ("" for none; default:
+                      the content's build.json "collector" setting, none in it by default)
   --content DIR       content root (default: $TOYBOX_CONTENT, else the built-in content)
   --trace FILE        write the trace (JSON Lines) to FILE, or - for standard output
   --trace-objects     also trace objects becoming active or inactive

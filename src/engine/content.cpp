@@ -435,6 +435,20 @@ std::unique_ptr<Content> Content::Load(const std::filesystem::path& root,
       }
       content->button_click_ = {clip, std::clamp(c.value("volume", 1.0f), 0.0f, 1.0f)};
     }
+    if (j.contains("collector")) {
+      const json& c = j["collector"];
+      const auto text_or_absent = [&c](const char* key) {
+        return !c.contains(key) || c[key].is_string();
+      };
+      if (!c.is_object() || !text_or_absent("url") || !text_or_absent("appKey") ||
+          (c.contains("children") && !c["children"].is_boolean())) {
+        throw ContentError{build_file +
+                           ": collector: expected {\"url\": text, \"appKey\": text, "
+                           "\"children\": true or false}"};
+      }
+      content->collector_ = {c.value("url", std::string()), c.value("appKey", std::string()),
+                             c.value("children", false)};
+    }
     // Templates: every file of the folder, by file name. Only the names now, so templates
     // and scenes may name each other; the files are read when first needed.
     const auto tdir = root / "templates";

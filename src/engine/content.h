@@ -4,7 +4,9 @@
 // Layout of a content root:
 //   build.json              {"scenes": ["Splash", "MainMenu", ...]}  (the scene list),
 //                           optionally "buttonClick": {"clip": CLIP, "volume": 0.5}, the
-//                           click every button gives (ui.h ButtonClickSound)
+//                           click every button gives (ui.h ButtonClickSound), and
+//                           "collector": {"url": URL, "appKey": KEY, "children": false},
+//                           where a shipped build uploads its analytics (CollectorSetting)
 //   assets.json, assets/*.json  the asset library (assets.h), read first; optional
 //   scenes/NAME.json        {"objects": [OBJECT, ...]}
 //   templates/NAME.json     {"objects": [OBJECT, ...]}  (copied at run time by name)
@@ -148,6 +150,13 @@ class Content : public SceneSource {
   // The asset library; building a scene or template hands it to the world's Assets.
   const std::shared_ptr<const AssetLibrary>& assets() const { return assets_; }
   const std::filesystem::path& root() const { return root_; }
+  // Where the build's analytics go (build.json "collector"); none set: nowhere.
+  struct CollectorSetting {
+    std::string url;        // http(s) address of the publisher's collector; empty: no upload
+    std::string app_key;    // the publisher's key, sent with every batch
+    bool children = false;  // whether players under the families treatment upload at all
+  };
+  const CollectorSetting& collector() const { return collector_; }
 
  private:
   struct Parsed {
@@ -175,6 +184,7 @@ class Content : public SceneSource {
   std::shared_ptr<const AssetLibrary> assets_;
   std::vector<std::string> names_;
   ButtonClickSound button_click_;
+  CollectorSetting collector_;
   std::map<std::string, TemplateSlot, std::less<>> templates_;  // names fixed at Load
   std::recursive_mutex templates_mutex_;  // guards the templates' parses (workers read them too)
   std::vector<SceneSlot> scenes_;         // last: its reads ahead use everything above

@@ -1,8 +1,10 @@
 // A desktop build's services: SQLite files for preferences and analytics, libcurl for HTTP.
 #include <filesystem>
+#include <random>
 
 #include "runtime/services.h"
 #include "services/analytics/sqlite_analytics_sink.h"
+#include "services/analytics/uploader.h"
 #include "services/http/curl_http_client.h"
 #include "services/prefs/sqlite_prefs_store.h"
 
@@ -22,6 +24,27 @@ Services DefaultServices() {
     const auto path = std::filesystem::path(options.prefs).parent_path() / "analytics.sqlite";
     return std::make_unique<tb::analytics::SqliteAnalyticsSink>(
         path.string(), tb::analytics::SqliteAnalyticsSink::NewSessionId(), std::move(warn));
+  };
+  // The outbox beside the prefs file, one per preferences file (and so one install id);
+  // in memory for in-memory runs.
+  s.open_uploader = [](const Options& options, tb::analytics::UploadSettings settings,
+                       Services::Warn warn) -> std::unique_ptr<tb::analytics::RecordUploader> {
+    std::string error;
+    std::unique_ptr<tb::analytics::Outbox> outbox;
+    if (options.prefs.empty()) {
+      outbox = tb::analytics::MemoryOutbox(settings.outbox_capacity);
+    } else {
+      const auto path = std::filesystem::path(options.prefs).parent_path() / "outbox.sqlite";
+      outbox = tb::analytics::SqliteOutbox(path.string(), settings.outbox_capacity, &error);
+    }
+    auto transport = outbox ? tb::analytics::CurlUploadTransport(&error) : nullptr;
+    if (!transport) {
+      warn("UPLOAD: " + error + "; analytics are not uploaded");
+      return nullptr;
+    }
+    return std::make_unique<tb::analytics::Uploader>(std::move(settings), std::move(outbox),
+                                                     std::move(transport), std::move(warn),
+                                                     std::random_device{}());
   };
   s.open_http = [](const Options& options, std::function<bool()> reachable) {
     auto http = std::make_unique<tb::CurlHttpClient>();

@@ -37,10 +37,12 @@ struct Options {
   bool offline = false;                // internet unreachable from the start
   std::string remote_base = kBaseUrl;  // base of the content's relative web addresses
   std::string content;                 // content root
-  std::string shots = kDefaultShots;   // folder of a script's relative screenshot paths
-  std::string trace;                   // trace file, "-" for standard output; empty: none
-  bool trace_objects = false;          // also trace objects becoming (in)active
-  bool trace_frames = false;           // also a "frame" line at the end of every frame
+  // Where analytics are uploaded; unset: the content's setting; empty: nowhere.
+  std::optional<std::string> collector;
+  std::string shots = kDefaultShots;  // folder of a script's relative screenshot paths
+  std::string trace;                  // trace file, "-" for standard output; empty: none
+  bool trace_objects = false;         // also trace objects becoming (in)active
+  bool trace_frames = false;          // also a "frame" line at the end of every frame
   bool help = false;
 
   // Frames this run lasts at its step.

@@ -10,6 +10,7 @@
 #include "engine/prefs.h"
 #include "runtime/options.h"
 #include "services/analytics/analytics_service.h"
+#include "services/analytics/record_uploader.h"
 #include "services/http/http_client.h"
 
 namespace toybox::runtime {
@@ -23,6 +24,11 @@ struct Services {
   // Where the run's analytics events are kept; null: nowhere (the trace still shows them).
   std::function<std::unique_ptr<tb::analytics::AnalyticsService>(const Options&, Warn)>
       open_analytics;
+  // Where records bound for the collector wait and how they leave: null when they cannot
+  // (one warning). `warn` may be called from another thread.
+  std::function<std::unique_ptr<tb::analytics::RecordUploader>(
+      const Options&, tb::analytics::UploadSettings, Warn warn)>
+      open_uploader;
   // The HTTP client; `reachable` answers the device's internet reachability, which requests
   // must honour.
   std::function<std::unique_ptr<tb::HttpClient>(const Options&, std::function<bool()> reachable)>

@@ -4,6 +4,7 @@
 #include <utility>
 #include <variant>
 
+#include "engine/audio.h"
 #include "engine/engine_components.h"
 #include "engine/input.h"
 #include "engine/log.h"
@@ -14,6 +15,11 @@
 namespace toybox::runtime {
 
 namespace {
+
+// Pop-it's scene and the saved key of the level it shows: the report's level funnel counts
+// the levels started (scene records) and gone past (the key's writes while it plays).
+constexpr const char* kLevelScene = "Gameplay";
+constexpr const char* kLevelKey = "Level";
 
 // The frames played before the services prepare for later work (Session::Frame).
 constexpr std::uint64_t kFramesBeforePrepare = 10;
@@ -198,6 +204,11 @@ void Session::WirePrefs(const Services& services) {
   prefs_ = std::make_unique<tb::Prefs>(*store_);
   prefs_->SetObserver(
       [this](std::string_view op, std::string_view key, const tb::PrefValue* value) {
+        if (feed_ && op == "set" && key == kLevelKey && value &&
+            world_.active_scene_name() == kLevelScene) {
+          if (const auto* level = std::get_if<std::int32_t>(value))
+            feed_->Record("level", kLevelScene, *level);
+        }
         tb::Trace& trace = world_.trace();
         if (!trace.enabled()) return;
         nlohmann::ordered_json fields{{"op", op}, {"key", key}};
@@ -229,13 +240,66 @@ void Session::WireAds(tb::ads::SandboxSettings settings, const Services& platfor
   services.primary = &ad_sandbox_->primary();
   services.fallback = &ad_sandbox_->fallback();
   services.consent = &ad_sandbox_->consent();
-  services.analytics = analytics_.get();
+  WireUpload(platform);
+  services.analytics =
+      feed_ ? static_cast<tb::analytics::AnalyticsService*>(feed_.get()) : analytics_.get();
   services.executor = &ad_executor_;
 }
 
+void Session::WireUpload(const Services& platform) {
+  const tb::Content::CollectorSetting& setting = content_->collector();
+  tb::analytics::UploadSettings settings;
+  settings.collector = options_.collector.value_or(setting.url);
+  settings.app_key = setting.app_key;
+  if (settings.collector.empty() || !platform.open_uploader) return;
+  if (!settings.collector.starts_with("http://") && !settings.collector.starts_with("https://")) {
+    world_.log().Warning(
+        "UPLOAD: the content's collector is not an http(s) address; "
+        "analytics are not uploaded");
+    return;
+  }
+  uploader_ =
+      platform.open_uploader(options_, std::move(settings), [this](const std::string& line) {
+        std::lock_guard lock(upload_lines_mutex_);
+        upload_lines_.push_back(line);
+      });
+  if (!uploader_) return;
+  std::string session = analytics_ ? analytics_->SessionTag() : std::string();
+  if (session.empty()) session = tb::analytics::NewSessionTag();
+  feed_ = std::make_unique<tb::analytics::UploadFeed>(analytics_.get(), *uploader_, session,
+                                                      system_.VersionText(), AudienceName());
+  uploader_->SetAllowed(UploadAllowed());
+}
+
+void Session::RecordScene() {
+  const std::string& name = world_.active_scene_name();
+  feed_->Record("scene", name, name == kLevelScene ? prefs_->GetInt(kLevelKey, 1) : 0);
+}
+
+// The audience setting arrives with the children's-audience work; until then every run
+// plays for the general audience.
+std::string Session::AudienceName() const {
+  return "general";
+}
+bool Session::Families() const {
+  return false;
+}
+
+bool Session::UploadAllowed() {
+  if (!system_.InternetReachable()) return false;
+  if (Families() && !content_->collector().children) return false;
+  // A consent the player has yet to answer holds everything back until the answer.
+  return ad_sandbox_->consent().GetConsentStatus() != tb::ads::ConsentStatus::Required;
+}
+
 bool Session::Start(std::string* error) {
+  // The sound is on or off from the first frame, as the player last left it.
+  tb::RestoreMuted(world_);
   world_.LoadSceneNow(start_position_);
-  if (world_.content_error().empty()) return true;
+  if (world_.content_error().empty()) {
+    if (feed_) RecordScene();
+    return true;
+  }
   if (error) *error = world_.content_error();
   return false;
 }
@@ -255,6 +319,8 @@ bool Session::Frame(double dt, std::string* error) {
   // A pause may begin anywhere (an ad shown between frames, or inside this one).
   const bool pause_began = world_.paused() && !paused_;
   paused_ = world_.paused();
+  if (feed_ && world_.scene_loads() != scene_loads) RecordScene();
+  if (feed_ && pause_began) uploader_->SendSoon();
   EndFrame(world_.scene_loads() != scene_loads || pause_began);
   // Scene files are read when first needed: a broken one met now is bad content, as it
   // would have been at start-up.
@@ -281,12 +347,28 @@ void Session::EndFrame(bool sync_point) {
   // committed, the trace lines that tell of them go out. A scene change and the start of a
   // pause (a full-screen ad, the consent form) are natural points to make the saved
   // preferences survive a power loss as well (off the frame loop).
-  if (analytics_) analytics_->Flush();
+  if (feed_) {
+    uploader_->SetAllowed(UploadAllowed());
+    feed_->Flush();
+    std::vector<std::string> lines;
+    {
+      std::lock_guard lock(upload_lines_mutex_);
+      lines.swap(upload_lines_);
+    }
+    for (const std::string& line : lines) world_.log().Warning(line);
+  } else if (analytics_) {
+    analytics_->Flush();
+  }
   if (sync_point) prefs_->Sync();
 }
 
 void Session::OnPause() {
-  if (analytics_) analytics_->Flush();
+  if (feed_) {
+    feed_->Flush();
+    uploader_->SendSoon();
+  } else if (analytics_) {
+    analytics_->Flush();
+  }
   prefs_->Sync();
   world_.trace().Flush();
 }

@@ -6,9 +6,11 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "cli/options.h"
 #include "engine/content.h"
@@ -23,6 +25,7 @@
 #include "services/ads/main_thread_executor.h"
 #include "services/ads/sandbox_ad_networks.h"
 #include "services/analytics/analytics_service.h"
+#include "services/analytics/upload_feed.h"
 #include "services/http/http_client.h"
 
 namespace toybox::runtime {
@@ -92,6 +95,16 @@ class Session {
   // runs, whose events still reach the trace).
   void WireAds(tb::ads::SandboxSettings settings, const Services& platform);
   void EndFrame(bool sync_point);
+  // The uploader and its feed, when a collector is set (--collector, else the content's).
+  void WireUpload(const Services& platform);
+  // Whether records may leave the device now: reachable, consent not waiting for an answer,
+  // and an audience that uploads.
+  bool UploadAllowed();
+  // A scene record for the scene just loaded (pop-it's with the level it shows).
+  void RecordScene();
+  // The audience the run plays for, and whether it gets the families treatment.
+  std::string AudienceName() const;
+  bool Families() const;
 
   Options options_;
   RunInputs inputs_;
@@ -104,6 +117,12 @@ class Session {
   tb::ads::MainThreadExecutor ad_executor_;
   std::unique_ptr<tb::ads::AdSandbox> ad_sandbox_;
   std::unique_ptr<tb::analytics::AnalyticsService> analytics_;
+  // Stopped (its last post within half a second, its thread joined) after the feed has
+  // handed it the last frame's records.
+  std::unique_ptr<tb::analytics::RecordUploader> uploader_;
+  std::unique_ptr<tb::analytics::UploadFeed> feed_;  // what the ad layer sends to, if set
+  std::mutex upload_lines_mutex_;  // lines from the upload thread, logged at the frame's end
+  std::vector<std::string> upload_lines_;
   tb::World world_;
   std::unique_ptr<tb::PrefsStore> store_;
   std::unique_ptr<tb::Prefs> prefs_;

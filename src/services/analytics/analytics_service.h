@@ -6,6 +6,7 @@
 // callbacks elsewhere, and those callbacks send events.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace tb::analytics {
@@ -17,6 +18,8 @@ class AnalyticsService {
   // Stores the events sent since the last call in one go; called on the main thread at the
   // end of every frame, at pause and at quit. Services that keep nothing ignore it.
   virtual void Flush() {}
+  // The tag this service stamps the run's events with; empty when it keeps none.
+  virtual std::string SessionTag() const { return {}; }
 };
 
 }  // namespace tb::analytics

@@ -2,9 +2,8 @@
 
 #include <emscripten/emscripten.h>
 
-#include <nlohmann/json.hpp>
-
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 namespace tb::analytics {
 namespace {

@@ -23,6 +23,7 @@ class BrowserAnalyticsSink final : public AnalyticsService {
   // The browser build has one thread: events arrive on it.
   void LogEvent(std::string_view name) override;
   void Flush() override;
+  std::string SessionTag() const override { return session_; }
 
   // A fresh session tag: the start time and a random part.
   static std::string NewSessionId();

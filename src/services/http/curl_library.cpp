@@ -48,6 +48,9 @@ Loaded Load() {
   find(f.easy_getinfo, "curl_easy_getinfo");
   find(f.easy_cleanup, "curl_easy_cleanup");
   find(f.easy_strerror, "curl_easy_strerror");
+  find(f.easy_perform, "curl_easy_perform");
+  find(f.slist_append, "curl_slist_append");
+  find(f.slist_free_all, "curl_slist_free_all");
   find(f.url, "curl_url");
   find(f.url_set, "curl_url_set");
   find(f.url_get, "curl_url_get");

@@ -1,0 +1,165 @@
+// The collector's SQLite store. Every batch is one transaction, committed with a sync
+// (WAL, synchronous=FULL) before the collector answers, so a batch acknowledged survives a
+// kill of the collector or of the machine. (install, seq) is the primary key: a batch posted
+// again adds nothing. Requests arrive on the server's threads; one connection behind a lock
+// serves them, since SQLite writes one transaction at a time anyway.
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <mutex>
+
+#include "collector/event_store.h"
+
+namespace toybox::collector {
+namespace {
+
+constexpr const char* kSchema =
+    "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+    "CREATE TABLE IF NOT EXISTS records ("
+    " install TEXT NOT NULL, seq INTEGER NOT NULL, session TEXT NOT NULL, time REAL NOT NULL,"
+    " kind TEXT NOT NULL, name TEXT NOT NULL, level INTEGER NOT NULL, version TEXT NOT NULL,"
+    " audience TEXT NOT NULL, platform TEXT NOT NULL, received REAL NOT NULL, day TEXT NOT NULL,"
+    " PRIMARY KEY (install, seq)) WITHOUT ROWID;"
+    "CREATE INDEX IF NOT EXISTS records_by_time ON records (time);"
+    "CREATE TABLE IF NOT EXISTS drops (install TEXT PRIMARY KEY, dropped INTEGER NOT NULL);";
+
+class SqliteStore final : public EventStore {
+ public:
+  explicit SqliteStore(sqlite3* db) : db_(db) {}
+  ~SqliteStore() override {
+    sqlite3_finalize(insert_);
+    sqlite3_finalize(drop_);
+    sqlite3_close(db_);
+  }
+
+  bool Open(std::string* error) {
+    sqlite3_busy_timeout(db_, 5000);
+    if (sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db_,
+                           "INSERT OR IGNORE INTO records (install, seq, session, time, kind, "
+                           "name, level, version, audience, platform, received, day) VALUES "
+                           "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
+                           -1, &insert_, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db_,
+                           "INSERT INTO drops (install, dropped) VALUES (?1, ?2) ON CONFLICT "
+                           "(install) DO UPDATE SET dropped = max(dropped, excluded.dropped)",
+                           -1, &drop_, nullptr) != SQLITE_OK) {
+      *error = sqlite3_errmsg(db_);
+      return false;
+    }
+    return true;
+  }
+
+  std::optional<Stored> Insert(const Batch& batch, double received, std::string* error) override {
+    std::lock_guard lock(mutex_);
+    Stored out;
+    bool ok = Exec("BEGIN IMMEDIATE");
+    for (const auto& r : batch.records) {
+      if (!ok) break;
+      const auto text = [this](int i, const std::string& s) {
+        sqlite3_bind_text(insert_, i, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
+      };
+      text(1, batch.install);
+      sqlite3_bind_int64(insert_, 2, r.seq);
+      text(3, r.session);
+      sqlite3_bind_double(insert_, 4, r.time);
+      text(5, r.kind);
+      text(6, r.name);
+      sqlite3_bind_int(insert_, 7, r.level);
+      text(8, r.version);
+      text(9, r.audience);
+      text(10, batch.platform);
+      sqlite3_bind_double(insert_, 11, received);
+      const std::string day = UtcDay(r.time);
+      text(12, day);
+      ok = Step(insert_);
+      if (ok) (sqlite3_changes(db_) ? out.accepted : out.duplicates) += 1;
+    }
+    if (ok && batch.dropped > 0) {
+      sqlite3_bind_text(drop_, 1, batch.install.data(), static_cast<int>(batch.install.size()),
+                        SQLITE_STATIC);
+      sqlite3_bind_int64(drop_, 2, batch.dropped);
+      ok = Step(drop_);
+    }
+    ok = ok && Exec("COMMIT");
+    if (!ok) {
+      *error = sqlite3_errmsg(db_);
+      if (!sqlite3_get_autocommit(db_)) Exec("ROLLBACK");
+      return std::nullopt;
+    }
+    return out;
+  }
+
+  std::optional<std::int64_t> CountEvents(std::string* error) override {
+    auto rows = Query("SELECT count(*) FROM records WHERE kind = 'event'", error);
+    if (!rows || rows->empty()) return std::nullopt;
+    return std::stoll(rows->front().front());
+  }
+
+  std::optional<Rows> Query(const std::string& sql, std::string* error) override {
+    std::lock_guard lock(mutex_);
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+      *error = sqlite3_errmsg(db_);
+      return std::nullopt;
+    }
+    Rows rows;
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+      auto& row = rows.emplace_back();
+      for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
+        row.emplace_back(t ? t : "");
+      }
+    }
+    if (rc != SQLITE_DONE) *error = sqlite3_errmsg(db_);
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_DONE) return std::nullopt;
+    return rows;
+  }
+
+  const Dialect& dialect() const override {
+    static const Dialect kDialect{"records", "drops"};
+    return kDialect;
+  }
+  const char* kind() const override { return "sqlite"; }
+
+ private:
+  bool Exec(const char* sql) {
+    return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+  static bool Step(sqlite3_stmt* s) {
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    return rc == SQLITE_DONE;
+  }
+
+  std::mutex mutex_;
+  sqlite3* db_;
+  sqlite3_stmt* insert_ = nullptr;
+  sqlite3_stmt* drop_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<EventStore> OpenSqliteStore(const std::string& path, std::string* error) {
+  std::error_code ec;
+  const auto folder = std::filesystem::path(path).parent_path();
+  if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+      SQLITE_OK) {
+    *error = "cannot open \"" + path + "\": " + (db ? sqlite3_errmsg(db) : "out of memory");
+    sqlite3_close(db);
+    return nullptr;
+  }
+  auto store = std::make_unique<SqliteStore>(db);
+  if (!store->Open(error)) {
+    *error = "\"" + path + "\" is not a usable store: " + *error;
+    return nullptr;
+  }
+  return store;
+}
+
+}  // namespace toybox::collector

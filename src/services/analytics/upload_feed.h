@@ -1,0 +1,59 @@
+// The analytics service the game sends to when a collector is set: every event goes on to
+// the local sink (analytics.sqlite, the browser's list) as before, and also, stamped with
+// the session, the game's version and the audience, towards the collector. The session adds
+// scene and level records (upload_record.h) and says, once a frame, whether uploads are
+// allowed now.
+//
+// LogEvent may come from any thread and only appends under a lock; the frame's records are
+// handed to the uploader at Flush (the end of the frame, on the main thread). Lines the
+// uploader logs from its own thread come out at Flush too, on the main thread.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "services/analytics/analytics_service.h"
+#include "services/analytics/record_uploader.h"
+
+namespace tb::analytics {
+
+class UploadFeed final : public AnalyticsService {
+ public:
+  using Clock = std::function<double()>;  // seconds since 1970
+  using Log = std::function<void(const std::string& line)>;
+
+  // `local` may be null (a run that keeps no events on the device).
+  UploadFeed(AnalyticsService* local, RecordUploader& uploader, std::string session,
+             std::string version, std::string audience, Clock clock = {});
+  // Hands over what is left.
+  ~UploadFeed() override;
+
+  void LogEvent(std::string_view name) override;
+  void Flush() override;
+
+  // Main thread.
+  void Record(std::string_view kind, std::string_view name, std::int32_t level);
+  void SetAudience(std::string audience);
+  void SetLog(Log log) { log_ = std::move(log); }
+  // A line to log on the main thread at the next Flush (any thread).
+  void Defer(const std::string& line);
+
+ private:
+  UploadRecord Make(std::string_view kind, std::string_view name, std::int32_t level);
+
+  AnalyticsService* local_;
+  RecordUploader& uploader_;
+  std::string session_;
+  std::string version_;
+  std::string audience_;
+  Clock clock_;
+  Log log_;
+  std::mutex mutex_;  // guards pending_, lines_, audience_ and the clock
+  std::vector<UploadRecord> pending_;
+  std::vector<std::string> lines_;
+};
+
+}  // namespace tb::analytics
