@@ -80,7 +80,7 @@ std::unique_ptr<BrowserPage> BrowserPage::Open(toybox::runtime::Session& session
   page->gles_->SetLinksInBackground(true);
 
   // The device's services replace the recording ones for the page's life.
-  page->system_.SetTrace(&world.trace());
+  page->system_.WireLike(session.system());  // its trace, and the parental gate at its door
   world.SetSystem(&page->system_);
   AdPresenter* presenter = page->ads_.get();
   page->renderer_.AddOverlay([presenter](PaintContext& ctx) { presenter->Draw(ctx); });
