@@ -18,8 +18,8 @@
 
 namespace toybox::collector::test {
 
-// The wall clock in seconds since the epoch, as records carry it.
-inline double Now() {
+// The wall clock, seconds since 1970.
+inline double WallNow() {
   using namespace std::chrono;
   return duration<double>(system_clock::now().time_since_epoch()).count();
 }
