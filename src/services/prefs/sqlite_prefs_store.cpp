@@ -12,8 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "services/prefs/held_writes.h"
 #include "services/prefs/owner_lock.h"
-#include "services/prefs/store_worker.h"
+#include "services/prefs/wal_syncer.h"
 
 namespace tb {
 namespace {
@@ -114,7 +115,7 @@ std::string KeyList(const std::vector<std::string>& keys) {
   }
   return out;
 }
-std::string KeyList(const StoreWorker::Writes& writes) {
+std::string KeyList(const HeldWrites::Writes& writes) {
   std::vector<std::string> keys;
   for (const auto& entry : writes) keys.push_back(entry.first);
   return KeyList(keys);
@@ -241,7 +242,7 @@ void SqlitePrefsStore::Open() {
     switch (TryOpen(reason)) {
       case OpenResult::kOpen:
         mode_ = Mode::kFile;
-        StartWorker();
+        StartWorkers();
         return;
       case OpenResult::kDamaged:
         Replace(reason, SalvagePrefs(path_));
@@ -293,7 +294,7 @@ void SqlitePrefsStore::Replace(const std::string& reason, const PrefValues& carr
     return;
   }
   mode_ = Mode::kFile;
-  StartWorker();
+  StartWorkers();
   // The values carried over go in as one transaction: all of them or, on failure, none
   // (then they last for this run, as any write that fails).
   if (carried.empty()) return;
@@ -307,22 +308,24 @@ void SqlitePrefsStore::Replace(const std::string& reason, const PrefValues& carr
   loaded_once_ = false;
 }
 
-void SqlitePrefsStore::StartWorker() {
-  worker_ = std::make_unique<StoreWorker>(path_, std::chrono::milliseconds(options_.quit_wait_ms));
+void SqlitePrefsStore::StartWorkers() {
+  syncer_ = std::make_unique<WalSyncer>(path_);
+  held_ = std::make_unique<HeldWrites>(path_, std::chrono::milliseconds(options_.quit_wait_ms));
 }
 
 SqlitePrefsStore::~SqlitePrefsStore() {
-  // The worker's connection goes first, so that ours is the last one and its close
-  // checkpoints and syncs the log into the file: the sync at quit. Before that, it stores
-  // what is held if the file comes free within the quit wait.
-  if (worker_) {
-    const StoreWorker::Writes left = worker_->Stop();
+  // What is held goes in first, if the file comes free within the quit wait. Then the
+  // workers' connections close, so that ours is the last one and its close checkpoints and
+  // syncs the log into the file: the sync at quit.
+  if (held_) {
+    const HeldWrites::Writes left = held_->Stop();
     Settle();
     if (!left.empty())
       Say("could not store " + std::to_string(left.size()) + " value(s) (" + KeyList(left) +
           ") before quitting: " + path_ + " stayed busy");
-    worker_.reset();
+    held_.reset();
   }
+  syncer_.reset();
   CloseDb();
 }
 
@@ -469,7 +472,7 @@ PrefWrite SqlitePrefsStore::Commit(sqlite3_stmt* statement, std::string_view key
   // Once anything is held, later writes queue behind it: committed here, they would be
   // overwritten by the older value when the held ones go in.
   int rc = SQLITE_BUSY;
-  if (!worker_->holding()) rc = sqlite3_step(statement);
+  if (!held_->holding()) rc = sqlite3_step(statement);
   sqlite3_reset(statement);
   sqlite3_clear_bindings(statement);
   if (rc == SQLITE_DONE) {
@@ -477,7 +480,7 @@ PrefWrite SqlitePrefsStore::Commit(sqlite3_stmt* statement, std::string_view key
     return PrefWrite::kStored;
   }
   if (IsBusy(rc)) {
-    worker_->Hold(key, value);
+    held_->Hold(key, value);
     if (!said_busy_) {
       said_busy_ = true;
       Say(path_ + " is busy (another program holds it); holding \"" + std::string(key) +
@@ -502,25 +505,24 @@ void SqlitePrefsStore::KeepInMemoryFromNow(std::string_view key, const std::stri
 
 void SqlitePrefsStore::Sync() {
   // After a failed write the file is left alone (its close still syncs what it committed).
-  if (!worker_ || mode_ != Mode::kFile) return;
+  if (!syncer_ || mode_ != Mode::kFile) return;
   writes_since_sync_ = 0;
-  worker_->Request();
+  if (std::string failure = syncer_->TakeFailure(); !failure.empty())
+    Say("cannot sync " + path_ + " (" + failure + "); what was saved may not survive a power loss");
+  syncer_->Request();
 }
 
 void SqlitePrefsStore::Settle() {
-  if (!worker_) return;
-  StoreWorker::Report report = worker_->Take();
+  if (!held_) return;
+  HeldWrites::Report report = held_->Take();
   if (!report.stored.empty()) {
     said_busy_ = false;
     Say("stored " + std::to_string(report.stored.size()) + " value(s) held while " + path_ +
         " was busy (" + KeyList(report.stored) + ")");
   }
-  if (!report.sync_failure.empty())
-    Say("cannot sync " + path_ + " (" + report.sync_failure +
-        "); what was saved may not survive a power loss");
-  if (!report.write_failure.empty() && mode_ == Mode::kFile) {
+  if (!report.failure.empty() && mode_ == Mode::kFile) {
     KeepInMemoryFromNow(report.lost.empty() ? std::string_view() : report.lost.begin()->first,
-                        report.write_failure);
+                        report.failure);
     for (auto& [key, value] : report.lost) {
       if (value) {
         values_.insert_or_assign(key, *value);
@@ -538,7 +540,8 @@ PrefsTrouble SqlitePrefsStore::trouble() const {
 }
 
 void SqlitePrefsStore::WaitForSync() {
-  if (worker_) worker_->Wait();
+  if (held_) held_->Wait();
+  if (syncer_) syncer_->Wait();
   Settle();
 }
 

@@ -4,7 +4,7 @@
 // synchronous=NORMAL: a committed value survives the process being killed at any moment;
 // only a power loss can take the last ones before the next Sync (the session asks at pause,
 // quit and scene changes; the store itself every few hundred writes), which runs off the
-// frame loop (see StoreWorker). Keys and values only ever reach SQL as bound parameters of
+// frame loop (see WalSyncer). Keys and values only ever reach SQL as bound parameters of
 // statements prepared once at open time.
 //
 // The store never refuses to work, and never gives up the player's progress:
@@ -12,7 +12,7 @@
 //   the values saved so far and keeps its changes for its run only, with a notice.
 // - Another program holding the file's write lock for a while (a backup, a database viewer)
 //   costs nothing: the write is held and committed off the frame loop once the lock is free
-//   (Put answers kLater); the game's thread waits at most a few milliseconds for it.
+//   (Put answers kLater, see HeldWrites); the game's thread waits a few milliseconds at most.
 // - A file that can be read but not written (a read-only file, a read-only folder, a full
 //   disk) is read as it is and left untouched: the game plays with its values, and changes
 //   are kept in memory for this run. One log line says so. A write that fails later (the
@@ -42,7 +42,8 @@ struct sqlite3_stmt;
 namespace tb {
 
 class OwnerLock;
-class StoreWorker;
+class HeldWrites;
+class WalSyncer;
 
 class SqlitePrefsStore final : public PrefsStore {
  public:
@@ -81,7 +82,7 @@ class SqlitePrefsStore final : public PrefsStore {
   PrefWrite Remove(std::string_view key) override;
   // Starts a sync of everything committed so far on the store's worker; returns at once.
   void Sync() override;
-  // Reports what the worker did: held writes stored, a sync or a held write that failed.
+  // Reports what the workers did: held writes stored, a sync or a held write that failed.
   void Settle() override;
   PrefsTrouble trouble() const override;
 
@@ -114,7 +115,7 @@ class SqlitePrefsStore final : public PrefsStore {
   // Moves the unusable file aside and starts a fresh one holding `carried`.
   void Replace(const std::string& reason, const PrefValues& carried);
   bool MoveAside(const std::string& reason, std::size_t carried);
-  void StartWorker();
+  void StartWorkers();
   // Stops writing to the file for the rest of the run after a failed write.
   void KeepInMemoryFromNow(std::string_view key, const std::string& why);
   // Runs a bound write statement as its own transaction. On success counts it (now and then
@@ -134,7 +135,8 @@ class SqlitePrefsStore final : public PrefsStore {
   Stmt upsert_;
   Stmt delete_;
   std::unique_ptr<OwnerLock> lock_;
-  std::unique_ptr<StoreWorker> worker_;
+  std::unique_ptr<WalSyncer> syncer_;
+  std::unique_ptr<HeldWrites> held_;
   bool second_copy_ = false;
   bool said_busy_ = false;  // the held-writes line said, until they are stored
   // Values read while opening, handed out by the first LoadAll; in the memory modes also

@@ -1,4 +1,4 @@
-#include "services/prefs/store_worker.h"
+#include "services/prefs/held_writes.h"
 
 #include <sqlite3.h>
 
@@ -15,7 +15,7 @@ using std::chrono::milliseconds;
 constexpr int kTryBusyMs = 250;
 constexpr milliseconds kBetweenTries(50);
 
-// The worker's connection to `path`, opened on first use. Empty on success.
+// The connection to `path`, opened on first use. Empty on success.
 std::string OpenConnection(const std::string& path, sqlite3*& db) {
   if (db != nullptr) return {};
   const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
@@ -29,19 +29,6 @@ std::string OpenConnection(const std::string& path, sqlite3*& db) {
   // this is the second line of defence against one edited since.
   sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-  // A connection knows the file is write-ahead logged only once it has read it; until then
-  // a checkpoint does nothing.
-  sqlite3_exec(db, "PRAGMA journal_mode", nullptr, nullptr, nullptr);
-  return {};
-}
-
-// One passive checkpoint. Empty on success.
-std::string Checkpoint(const std::string& path, sqlite3*& db) {
-  if (std::string why = OpenConnection(path, db); !why.empty()) return why;
-  sqlite3_busy_timeout(db, 0);
-  if (sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) !=
-      SQLITE_OK)
-    return sqlite3_errmsg(db);
   return {};
 }
 
@@ -69,12 +56,14 @@ int Write(sqlite3* db, const std::string& key, const std::optional<PrefValue>& v
 
 }  // namespace
 
-StoreWorker::StoreWorker(std::string path, milliseconds quit_wait)
+HeldWrites::HeldWrites(std::string path, milliseconds quit_wait)
     : path_(std::move(path)), quit_wait_(quit_wait), worker_([this] { Run(); }) {}
 
-StoreWorker::~StoreWorker() { Stop(); }
+HeldWrites::~HeldWrites() {
+  Stop();
+}
 
-StoreWorker::Writes StoreWorker::Stop() {
+HeldWrites::Writes HeldWrites::Stop() {
   {
     std::lock_guard lock(mutex_);
     stop_ = true;
@@ -85,15 +74,7 @@ StoreWorker::Writes StoreWorker::Stop() {
   return std::exchange(held_, {});
 }
 
-void StoreWorker::Request() {
-  {
-    std::lock_guard lock(mutex_);
-    ++requested_;
-  }
-  wake_.notify_one();
-}
-
-void StoreWorker::Hold(std::string_view key, std::optional<PrefValue> value) {
+void HeldWrites::Hold(std::string_view key, std::optional<PrefValue> value) {
   {
     std::lock_guard lock(mutex_);
     held_.insert_or_assign(std::string(key), std::move(value));
@@ -101,29 +82,23 @@ void StoreWorker::Hold(std::string_view key, std::optional<PrefValue> value) {
   wake_.notify_one();
 }
 
-bool StoreWorker::holding() const {
+bool HeldWrites::holding() const {
   std::lock_guard lock(mutex_);
-  return !write_failed_ && (!held_.empty() || trying_);
+  return !failed_ && (!held_.empty() || trying_);
 }
 
-bool StoreWorker::Wait(milliseconds limit) {
+bool HeldWrites::Wait(milliseconds limit) {
   std::unique_lock lock(mutex_);
-  return finished_.wait_for(lock, limit, [this] {
-    return stopped_ || (done_ >= requested_ && (write_failed_ || (held_.empty() && !trying_)));
-  });
+  return finished_.wait_for(lock, limit,
+                            [this] { return stopped_ || failed_ || (held_.empty() && !trying_); });
 }
 
-std::uint64_t StoreWorker::done() const {
-  std::lock_guard lock(mutex_);
-  return done_;
-}
-
-StoreWorker::Report StoreWorker::Take() {
+HeldWrites::Report HeldWrites::Take() {
   std::lock_guard lock(mutex_);
   return std::exchange(report_, {});
 }
 
-bool StoreWorker::CommitHeld(std::unique_lock<std::mutex>& lock, int busy_ms) {
+bool HeldWrites::CommitHeld(std::unique_lock<std::mutex>& lock, int busy_ms) {
   in_flight_ = std::exchange(held_, {});
   trying_ = true;
   lock.unlock();
@@ -157,8 +132,8 @@ bool StoreWorker::CommitHeld(std::unique_lock<std::mutex>& lock, int busy_ms) {
     // Back where they were, under any value written since.
     for (auto& [key, value] : in_flight_) held_.try_emplace(key, std::move(value));
     if (!IsBusy(rc)) {
-      write_failed_ = true;
-      report_.write_failure = why;
+      failed_ = true;
+      report_.failure = why;
       report_.lost = std::exchange(held_, {});
     }
   }
@@ -167,34 +142,19 @@ bool StoreWorker::CommitHeld(std::unique_lock<std::mutex>& lock, int busy_ms) {
   return ok;
 }
 
-void StoreWorker::Run() {
+void HeldWrites::Run() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [this] {
-      return stop_ || requested_ > done_ || (!held_.empty() && !write_failed_);
-    });
+    wake_.wait(lock, [this] { return stop_ || (!held_.empty() && !failed_); });
     if (stop_) break;
-    if (!held_.empty() && !write_failed_ && !CommitHeld(lock, kTryBusyMs) && !write_failed_) {
+    if (!CommitHeld(lock, kTryBusyMs) && !failed_)
       wake_.wait_for(lock, kBetweenTries, [this] { return stop_; });
-      continue;
-    }
-    if (requested_ > done_) {
-      const std::uint64_t target = requested_;
-      lock.unlock();
-      std::string error = Checkpoint(path_, db_);
-      lock.lock();
-      if (!error.empty() && !sync_failed_once_) {
-        sync_failed_once_ = true;
-        report_.sync_failure = std::move(error);
-      }
-      done_ = target;
-      finished_.notify_all();
-    }
   }
   // Quitting: what is still held gets a last, bounded chance.
   const auto deadline = std::chrono::steady_clock::now() + quit_wait_;
-  while (!held_.empty() && !write_failed_) {
-    const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+  while (!held_.empty() && !failed_) {
+    const auto left =
+        std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     if (!CommitHeld(lock, static_cast<int>(std::min<long long>(left.count(), kTryBusyMs)))) {
       lock.unlock();
@@ -202,8 +162,6 @@ void StoreWorker::Run() {
       lock.lock();
     }
   }
-  // Anyone still waiting is let go: the owner's own close syncs what is left.
-  done_ = requested_;
   stopped_ = true;
   finished_.notify_all();
   lock.unlock();
