@@ -18,8 +18,8 @@
 
 namespace toybox::collector::test {
 
-// Seconds since 1970, as the game stamps its records.
-inline double Now() {
+// The wall clock, seconds since 1970.
+inline double WallNow() {
   using namespace std::chrono;
   return duration<double>(system_clock::now().time_since_epoch()).count();
 }
