@@ -2,6 +2,9 @@
 // across the bubbles, one bubble a frame, each popping (sound, confetti copy, punch tween).
 // Both report the mean and the 99th percentile of the frames they timed ("mean_us",
 // "p99_us"): the idle frame is the yardstick the popping frames stand beside.
+// BM_GameplayFrameIdleBubbles/N: the same idle frame with the board grown to N bubbles
+// (copies of its own, in rows below it), to see how a frame grows with a board; N = 100 is
+// the board as it is. Goal: 1,600 bubbles within 40 us.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +15,7 @@
 
 #include "engine/camera.h"
 #include "engine/engine_components.h"
+#include "engine/physics.h"
 #include "engine/prefs.h"
 #include "engine/render.h"
 #include "engine/system_services.h"
@@ -33,7 +37,7 @@ struct PopitBench {
   toybox::FidgetManager* bubbles = nullptr;
   std::vector<glm::vec2> points;
 
-  PopitBench() {
+  explicit PopitBench(std::size_t grow_to = 0) {
     world.log().SetStderr(false);
     world.SetPrefs(&prefs);
     world.SetSystem(&system);
@@ -46,10 +50,40 @@ struct PopitBench {
     // Two seconds for the board to come to rest: the frames measured are those of play.
     for (int i = 0; i < 120; ++i) world.Step(kStep);
     bubbles = toybox::FidgetManager::instance(world);
+    if (grow_to > 0) {
+      Grow(grow_to);
+      for (int i = 0; i < 30; ++i) world.Step(kStep);
+    }
     tb::Camera* cam = tb::Camera::Main(world);
     for (const auto& b : bubbles->fidgetBubble) {
       const glm::vec3 s = cam->WorldToScreenPoint(b->transform().position());
       points.emplace_back(s.x, s.y);
+    }
+  }
+
+  // Adds copies of the first bubble, in rows of the board's width below it, until there are
+  // `count`: each with its mesh, material, collider and popping, as the board's own are.
+  void Grow(std::size_t count) {
+    if (bubbles == nullptr || bubbles->fidgetBubble.size() >= count) return;
+    tb::GameObject& first = *bubbles->fidgetBubble.front().get();
+    tb::Transform* parent = first.transform().parent();
+    const auto* filter = first.GetComponent<tb::MeshFilter>();
+    const auto* renderer = first.GetComponent<tb::MeshRenderer>();
+    const auto* sphere = first.GetComponent<tb::SphereCollider>();
+    const auto* pop = first.GetComponent<toybox::PopDown2>();
+    const glm::vec3 origin = first.transform().local_position();
+    const float pitch = 0.72f;
+    const std::size_t row = 40;
+    for (std::size_t i = bubbles->fidgetBubble.size(); i < count; ++i) {
+      tb::GameObject& o = world.CreateObject("Bubble_copy", parent ? &parent->object() : nullptr);
+      o.transform().SetLocalPosition(origin + glm::vec3(pitch * static_cast<float>(i % row),
+                                                        -pitch * static_cast<float>(i / row), 0));
+      o.transform().SetLocalScale(first.transform().local_scale());
+      o.AddComponent<tb::MeshFilter>()->mesh = filter->mesh;
+      o.AddComponent<tb::MeshRenderer>()->materials = renderer->materials;
+      o.AddComponent<tb::SphereCollider>()->radius = sphere->radius;
+      o.AddComponent<toybox::PopDown2>()->confetiParticles = pop->confetiParticles;
+      bubbles->fidgetBubble.emplace_back(&o);
     }
   }
 
@@ -107,6 +141,15 @@ void BM_GameplayFrameIdle(benchmark::State& state) {
   times.Report(state);
 }
 BENCHMARK(BM_GameplayFrameIdle);
+
+void BM_GameplayFrameIdleBubbles(benchmark::State& state) {
+  PopitBench b(static_cast<std::size_t>(state.range(0)));
+  FrameTimes times;
+  for (auto _ : state) times.Step(b.world);
+  times.Report(state);
+  state.counters["bubbles"] = static_cast<double>(b.bubbles->fidgetBubble.size());
+}
+BENCHMARK(BM_GameplayFrameIdleBubbles)->Arg(100)->Arg(784)->Arg(1600);
 
 void BM_GameplayFrameSlidingAcross100Bubbles(benchmark::State& state) {
   PopitBench b;

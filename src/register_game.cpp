@@ -7,16 +7,19 @@
 #include "ads/placement/ads_manager.h"
 #include "ads/placement/calling_ads_fun.h"
 #include "ads/placement/enable_ad.h"
+#include "ads/placement/general_audience_only.h"
 #include "ads/placement/loading_ads.h"
 #include "ads/placement/remove_ad.h"
 #include "ads/placement/scene_banners.h"
 #include "ads/placement/show_ad.h"
 #include "ads/scene_arrival_command.h"
 #include "app/fake_loading.h"
+#include "app/hint_hand.h"
 #include "app/main_menu.h"
 #include "app/menu_link.h"
 #include "app/mode_manager.h"
 #include "app/mode_scene_placeholder.h"
+#include "app/mute_switch.h"
 #include "app/sound_handler.h"
 #include "app/sound_manager.h"
 #include "app/splash_panel.h"
@@ -41,8 +44,8 @@
 #include "modes/toys/bulb_manager.h"
 #include "modes/toys/fruit_collecting.h"
 #include "modes/toys/fruit_collision1.h"
-#include "modes/toys/fruit_my_drag_script1.h"
 #include "modes/toys/fruit_halves.h"
+#include "modes/toys/fruit_my_drag_script1.h"
 #include "modes/toys/fruits_collision.h"
 #include "modes/toys/light_toy.h"
 #include "modes/toys/move_down.h"
@@ -65,6 +68,8 @@ void RegisterGame(tb::ComponentRegistry& registry) {
   fakeLoading::Register(registry);
   mainMenu::Register(registry);
   MenuLink::Register(registry);
+  MuteSwitch::Register(registry);
+  HintHand::Register(registry);
   ModeManager::Register(registry);
   ModeScenePlaceholder::Register(registry);
   // Ad layer.
@@ -81,6 +86,7 @@ void RegisterGame(tb::ComponentRegistry& registry) {
   removeAd::Register(registry);
   showAD::Register(registry);
   SceneBanners::Register(registry);
+  GeneralAudienceOnly::Register(registry);
   // Sound.
   SoundManager::Register(registry);
   SoundHandler::Register(registry);

@@ -66,8 +66,7 @@ PIECE_MATERIALS = ["PopitPiece1", "PopitPiece2", "PopitPiece3", "PopitPiece4",
 SPRITE_GLOW = "PopitPlaceGlow"     # a place's highlight
 SPRITE_PANEL = "PopitPanel"
 SPRITE_BUTTON = "PopitButton"
-SPRITE_SWATCH = "PopitSwatch"
-SPRITE_POINTER = "PopitPointer"
+SPRITE_SWATCH = "pic_swatch"   # a glossy drop of paint, tinted by its colour
 SPRITE_STAR = "PopitStar"
 SPRITE_HEART = "PopitHeart"
 SPRITE_SMILE = "PopitSmile"
@@ -475,10 +474,13 @@ class Board:
         bubbles = []
         refs = []
         # Row by row from the top, each row the other way round: the finger's path.
+        widest = []
         for row in sorted({r for _, r in self.cells}):
             cols = sorted(c for c, r in self.cells if r == row)
             if row % 2:
                 cols.reverse()
+            if len(cols) > len(widest):
+                widest = [self.ref("bubble%d" % (len(bubbles) + k)) for k in range(len(cols))]
             for col in cols:
                 i = len(bubbles)
                 x, y = self.cell_centre(col, row)
@@ -502,6 +504,8 @@ class Board:
         ]
         manager = comp("FidgetManager", fidgetBubble=refs, totalBubbles=len(refs),
                        anim=self.ref("popit"))
+        # The pop hint's finger slides along the widest row, end to end.
+        self.slide = [widest[0], widest[-1]]
         bubble_set = obj("Bubbles", [manager], bubbles, oid=self.ref("bubbles"))
         return obj("PopIt", [comp("Tween", tweens=tweens)],
                    [obj("BoardBase", children=base), bubble_set], oid=self.ref("popit"),
@@ -531,36 +535,88 @@ def label(name, text, size, colour=(1, 1, 1, 1), bold=True, anchor=(0.5, 0.5), p
                            raycastTarget=False)], oid=oid)
 
 
+def picture_layout(size):
+    """A button's picture sits at its left end, its word to the right of it: the picture's
+    side and the room the word gives up."""
+    h = size[1]
+    side, pad = (min(h - 16, 84), 10) if h >= 110 else (h - 24, 8)
+    return side, pad
+
+
+def button_picture(picture, size):
+    side, pad = picture_layout(size)
+    return obj("Icon", [rect((0, 0.5), (pad + side / 2, 0), (side, side)),
+                        comp("Image", sprite=picture, preserveAspect=True, raycastTarget=False)])
+
+
+def picture_label(text, font, size, colour=(1, 1, 1, 1)):
+    side, pad = picture_layout(size)
+    return obj("Label", [comp("RectTransform", anchorMin=[0, 0], anchorMax=[1, 1],
+                              sizeDelta=[-(side + pad), 0],
+                              anchoredPosition=[(side + pad) / 2, 0]),
+                         comp("Text", text=text, fontSize=font, color=list(colour), bold=True,
+                              raycastTarget=False)])
+
+
 def button(name, text, anchor, pos, size, colour, command, args=(), target="game",
-           component="GameManager", font=40):
+           component="GameManager", font=40, picture=None, sprite=SPRITE_BUTTON):
+    """A button with its picture (content/art) at the left and its word beside it."""
     binding = {"object": target, "component": component, "command": command,
                "args": list(args)}
-    inner = label("Label", text, font, box=size) if text else None
+    children = []
+    if picture:
+        children.append(button_picture(picture, size))
+    if text:
+        children.append(picture_label(text, font, size) if picture
+                        else label("Label", text, font, box=size))
     return obj(name, [rect(anchor, pos, size),
-                      comp("Image", sprite=SPRITE_BUTTON, color=list(colour)),
+                      comp("Image", sprite=sprite, color=list(colour)),
                       comp("Button", onClick=[binding])],
-               [inner] if inner else [])
+               children)
 
 
-def hint(name, oid, text, anchor, pos, hand_pos, box=(620, 110), font=38, hand=110, bob=30):
-    """A tutorial hint: a banner and a pointing hand; it never takes the pointer. Each sits
-    where neither the banner nor the bobbing hand covers what it points at."""
+MUTE_SIZE = 96
+
+
+def mute_switch(anchor, pos):
+    """The speaker that turns all the sound off and on (the MuteSwitch component); the same
+    object on every screen."""
+    return obj("MuteSwitch",
+               [rect(anchor, pos, (MUTE_SIZE, MUTE_SIZE)),
+                comp("Image", sprite="pic_sound_on"),
+                comp("Button", onClick=[{"object": "muteSwitch", "component": "MuteSwitch",
+                                         "command": "toggle", "args": []}]),
+                comp("MuteSwitch", icon="muteSwitch")],
+               oid="muteSwitch")
+
+
+def hint_hand(targets, drag=False, pairs=False, idle=0, hidden_by=(), size=(120, 140)):
+    """The hand of a hint (the HintHand component): its finger tip, the rectangle's pivot,
+    presses on the targets, dragging or tapping. Invisible until it has placed itself."""
+    fields = {"targets": list(targets), "drag": drag, "pairs": pairs}
+    if idle:
+        fields["idleSeconds"] = idle
+    if hidden_by:
+        fields["hiddenBy"] = list(hidden_by)
+    return obj("HintHand", [rect((0.5, 0.5), (0, 0), size, pivot=(0.34, 0.95)),
+                            comp("Image", sprite="hint_hand", color=[1, 1, 1, 0],
+                                 raycastTarget=False),
+                            comp("HintHand", **fields)])
+
+
+def hint(name, oid, text, anchor, pos, hand, box=(620, 110), font=38):
+    """A tutorial hint: a banner with its words and a hand that shows what to do (above);
+    it never takes the pointer. Each banner sits where it covers nothing it points at."""
     return obj(name, [rect(anchor, pos, box)],
                [obj("Banner", [stretch(), comp("Image", sprite=SPRITE_PANEL,
                                                color=[0.1, 0.08, 0.25, 0.78],
                                                raycastTarget=False)]),
                 label("Text", text, font, box=(box[0] - 20, box[1] - 10)),
-                obj("Pointer", [rect((0.5, 0.5), hand_pos, (hand, hand)),
-                             comp("Image", sprite=SPRITE_POINTER, color=[1, 0.92, 0.8, 1],
-                                  raycastTarget=False),
-                             comp("Tween", tweens=[{
-                                 "id": "hint", "kind": "move", "to": [0, -bob, 0],
-                                 "relative": True, "duration": 0.6, "loops": -1,
-                                 "loopType": "yoyo", "ease": "inOutSine"}])])],
+                hand],
                oid=oid, active=False)
 
 
-def main_canvas():
+def main_canvas(board):
     colour_buttons = []
     for i, (name, _, tint) in enumerate(COLOURS):
         col, row = i % 4, i // 4
@@ -586,28 +642,35 @@ def main_canvas():
         # Dark plum on the pale background: well over 4.5:1 (white on it was about 1.2:1).
         label("LevelText", "Level No 1", 46, (0.33, 0.12, 0.42, 1), anchor=(0.5, 1),
               pos=(0, -60), box=(400, 80), oid="levelNo"),
+        # Three ways out, each with a picture of where it leads: two to the toys (through
+        # the loading screen, or straight there owing an interstitial), one to the menu.
         button("HomeButton", "Toys", (0, 1), (85, -60), (140, 80), (0.55, 0.4, 1, 1), "mainMenu",
-               font=30),
+               font=26, picture="pic_toys"),
         button("ModesButton", "Modes", (0, 1), (85, -150), (140, 80), (0.35, 0.7, 1, 1),
-               "goBack", font=30),
+               "goBack", font=24, picture="pic_toys"),
         button("MenuButton", "Menu", (0, 1), (85, -240), (140, 80), (1, 0.5, 0.7, 1), "goHome",
-               font=30),
+               font=26, picture="pic_home"),
         button("SkipButton", "Skip", (1, 1), (-85, -60), (140, 80), (1, 0.6, 0.25, 1), "goNext",
-               font=30),
+               font=26, picture="pic_skip"),
         button("NoAdsButton", "No Ads", (1, 1), (-85, -150), (140, 80), (0.4, 0.85, 0.55, 1),
-               "removeAds", font=28),
+               "removeAds", font=22, picture="pic_noads"),
+        mute_switch((1, 1), (-85, -250)),
     ]
     # The drag hint sits in the strip between the largest board (bottom at y 688 on screen)
-    # and the tray (top at 760), its hand inside the banner; the colour hint's hand bobs right
-    # of the "Puzzle done!" banner, above the swatches; the pop hint's hand bobs below the
-    # largest board's lowest bubbles.
+    # and the tray (top at 760); its hand drags the first piece not yet in place onto its
+    # place. The colour hint's hand taps the swatches in turn; the pop hint's slides along
+    # the first board's widest row.
+    pieces = []
+    for k in range(1, len(board.groups) + 1):
+        pieces += [board.ref("piece%d" % k), board.ref("place%d" % k)]
+    swatches = ["ColorButton%d" % (i + 1) for i in range(4)]
     hints = [
         hint("TutorialDrag", "tutorialTask1", "Drag each piece onto its place", (0.5, 0.5),
-             (0, -84), (292, 0), box=(640, 62), font=28, hand=50, bob=6),
+             (0, -84), hint_hand(pieces, drag=True, pairs=True), box=(640, 62), font=28),
         hint("TutorialColour", "tutorialTask2", "Now pick a colour", (0.5, 0), (0, 470),
-             (320, -120), hand=60),
+             hint_hand(swatches)),
         hint("TutorialPop", "tutorialTask4", "Slide over the bubbles to pop them", (0.5, 0),
-             (0, 470), (0, 85), hand=60, bob=20),
+             (0, 470), hint_hand(board.slide, drag=True)),
     ]
     return obj("MainCanvas", [comp("Canvas", sortingOrder=1)],
                top + [level_panel, colour_panel] + hints, oid="mainCanvas")
@@ -633,14 +696,14 @@ def level_complete_canvas():
                        box=(600, 100)),
                  label("Subtitle", "Every bubble popped", 34, (0.5, 0.45, 0.6, 1), bold=False,
                        pos=(0, 230), box=(600, 60)),
-                 button("NextLevelButton", "Next Level", (0.5, 0.5), (0, 90), (440, 120),
-                        (0.35, 0.85, 0.5, 1), "nextLevel", font=48),
-                 button("RestartButton", "Restart", (0.5, 0.5), (0, -60), (440, 110),
-                        (1, 0.6, 0.25, 1), "restart", font=42),
+                 button("NextLevelButton", "Next", (0.5, 0.5), (0, 90), (440, 120),
+                        (0.35, 0.85, 0.5, 1), "nextLevel", font=48, picture="pic_next"),
+                 button("RestartButton", "Replay", (0.5, 0.5), (0, -60), (440, 110),
+                        (1, 0.6, 0.25, 1), "restart", font=42, picture="pic_replay"),
                  button("CompleteHomeButton", "Toys", (0.5, 0.5), (-115, -210), (210, 110),
-                        (0.55, 0.4, 1, 1), "mainMenu", font=40),
+                        (0.55, 0.4, 1, 1), "mainMenu", font=36, picture="pic_toys"),
                  button("CompleteBackButton", "Modes", (0.5, 0.5), (115, -210), (210, 110),
-                        (0.35, 0.7, 1, 1), "back", font=40),
+                        (0.35, 0.7, 1, 1), "back", font=36, picture="pic_toys"),
                  # A rewarded ad the player may choose: the golden friend joins the cheer
                  # once the reward is due, and stays until the screen goes.
                  obj("RewardOffer", [rect((0.5, 0.5), (0, -325), (560, 90)),
@@ -651,9 +714,11 @@ def level_complete_canvas():
                                                               "command": "showReward",
                                                               "args": []}]),
                                      comp("showAD", reward="goldenBuddy")],
-                     [label("Label", "Watch an ad for a golden friend", 30, box=(540, 86))],
+                     [button_picture("pic_reward", (560, 90)),
+                      picture_label("Watch an ad for a golden friend", 28, (560, 90))],
                      oid="rewardOffer"),
-                 obj("GoldenBuddy", [rect((0.5, 0.5), (235, 305), (120, 120)),
+                 # Beside the cheer, above the panel: clear of the title.
+                 obj("GoldenBuddy", [rect((0.5, 0.5), (220, 470), (120, 120)),
                                      comp("Image", sprite=SPRITE_STAR, color=[1, 0.78, 0.1, 1],
                                           raycastTarget=False),
                                      # The reward is heard as it arrives.
@@ -736,7 +801,7 @@ def scene(boards):
                            position=(0, -6.2, 2), rotation=(90, 0, 0))],
                       oid="celebration", active=False, position=(0, 8.5, -2))
     return {"objects": [sound_object(), camera, background, manager, gameplay, celebration,
-                        main_canvas(), level_complete_canvas()]}
+                        main_canvas(boards[0]), level_complete_canvas()]}
 
 
 def confetti_template():

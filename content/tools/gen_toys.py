@@ -101,9 +101,12 @@ def obj(name, components=(), children=(), active=True, tag=None, oid=None, **pos
     return o
 
 
-def labelled_button(name, pos, size, label, bindings, color, active=True, font=44):
+def labelled_button(name, pos, size, label, bindings, color, active=True, font=44, picture=None,
+                    extra=()):
+    """A button with its picture (content/art) at the left and its word beside it."""
     return obj(name, [rect(pos, size), image("ui.button", color), button(*bindings)],
-               [obj("Label", [stretch(), text(label, font)])], active=active)
+               [gen_popit.button_picture(picture, size),
+                gen_popit.picture_label(label, font, size), *extra], active=active)
 
 
 def particles(burst=0, rate=0.0, looping=False, speed=300.0, size=14.0, life=0.5,
@@ -141,7 +144,13 @@ def home_button(component, obj_ref):
     # banner.
     return labelled_button("HomeButton", (-280, 640 - BANNER_DEPTH - 20 - 35), (130, 70), "Toys",
                            [bind(obj_ref, component, "HomeButton")], (0.96, 0.45, 0.62, 1),
-                           font=30)
+                           font=26, picture="pic_toys")
+
+
+def mute_switch():
+    # The speaker in the top right corner, just below the top banner, across from Toys.
+    half = gen_popit.MUTE_SIZE / 2
+    return gen_popit.mute_switch((0.5, 0.5), (280, 640 - BANNER_DEPTH - 20 - half))
 
 
 def ad_overlay():
@@ -187,7 +196,8 @@ def collection_box():
     slots = [obj("Slot%d" % i, [rect((-324 + 36 * i, 0), (32, 32)),
                                 image("toys_slot", raycast=False)], active=False)
              for i in range(19)]
-    return obj("CollectionBox", [rect((0, 420), (700, 44)),  # below the Toys button
+    # Below the Toys button and the speaker.
+    return obj("CollectionBox", [rect((0, 385), (700, 44)),
                                  image("toys_box", (0.1, 0.1, 0.18, 0.8), raycast=False)], slots)
 
 
@@ -230,13 +240,23 @@ def start_button(bindings):
                                    tween("Hide", "scale", (0, 0, 0), 0.2)]}},
                                button(*bindings, bind("StartButton", "Tween", "Restart", ["Hide"]),
                                       bind("StartButton", "Button", "SetInteractable", [False]))],
-               [obj("Label", [stretch(), text("Tap to start", 52)])])
+               [gen_popit.button_picture("pic_play", (460, 150)),
+                gen_popit.picture_label("Play", 56, (460, 150))])
 
 
 def next_button(component, obj_ref):
+    # A finished run's payoff comes with its Next: a burst of confetti and the completion
+    # arpeggio, set off each time the button appears.
+    payoff = obj("Payoff", [rect((0, 0), (10, 10)),
+                            particles(burst=70, speed=520, size=30, life=1.0,
+                                      color=(1, 0.85, 0.3, 1), play=True, gravity=300,
+                                      sprite="fx_confetti"),
+                            {"type": "AudioSource", "fields": {
+                                "clip": "sfx_level_complete", "volume": 0.9,
+                                "playOnAwake": True}}])
     return labelled_button("NextButton", (0, -120), (360, 130), "Next",
                            [bind(obj_ref, component, "restart")], (0.45, 0.85, 0.4, 1),
-                           active=False)
+                           active=False, picture="pic_next", extra=[payoff])
 
 
 # --------------------------------------------------------------------------- assets
@@ -350,6 +370,7 @@ def fruit_scene():
         start_button([bind("Knife", "FruitsCollision", "getReadyToStart")]),
         next_button("FruitCollecting", "Collecting"),
         home_button("FruitCollecting", "Collecting"),
+        mute_switch(),
     ])
     return {"objects": [
         canvas,
@@ -384,6 +405,7 @@ def bulb_scene():
         start_button([bind("Catcher", "bulbManager", "stratTheFuntion")]),
         next_button("FruitCollecting", "Collecting"),
         home_button("bulbManager", "Catcher"),
+        mute_switch(),
     ])
     return {"objects": [
         canvas,
@@ -432,7 +454,10 @@ def balloon_scene():
                                                           "sortingOrder": -10}}],
             position=(0, 0, 5), scale=(1.25, 1.25, 1)),
         obj("Balloons", [], balloons),
-        obj("Canvas", [{"type": "Canvas"}], [pump, home_button("balloonController", "Pump")]),
+        obj("Canvas", [{"type": "Canvas"}], [pump, home_button("balloonController", "Pump"),
+                                          mute_switch(),
+                                          # Left alone a while, a hand taps the pump.
+                                          gen_popit.hint_hand(["Pump"], idle=3)]),
         ad_overlay(),
         small_banners(),
     ]}
@@ -487,7 +512,7 @@ def light_scene():
     return {"objects": [
         obj("Canvas", [{"type": "Canvas"}], [
             background("bg_light"), *bulbs, *tools,
-            home_button("LightToy", "LightToyLogic")]),
+            home_button("LightToy", "LightToyLogic"), mute_switch()]),
         obj("LightToyLogic", [{"type": "LightToy"}]),
         ad_overlay(),
         small_banners(),

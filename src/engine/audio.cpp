@@ -67,6 +67,26 @@ void AudioSource::Disabled() {
   playing_ = false;
 }
 
+bool IsMuted(World& world) {
+  return world.Statics<MasterAudio>().muted;
+}
+
+namespace {
+void ApplyMuted(World& world, bool muted) {
+  world.Statics<MasterAudio>().muted = muted;
+  if (world.trace().enabled()) world.trace().Emit("mute", {{"muted", muted}});
+}
+}  // namespace
+
+void SetMuted(World& world, bool muted) {
+  ApplyMuted(world, muted);
+  world.prefs().SetInt(kMutedPrefKey, muted ? 1 : 0);
+}
+
+void RestoreMuted(World& world) {
+  ApplyMuted(world, world.prefs().GetInt(kMutedPrefKey, 0) == 1);
+}
+
 void AudioSource::Register(ComponentRegistry& r) {
   r.Add<AudioSource>("AudioSource")
       .Field("clip", &AudioSource::clip)

@@ -19,6 +19,22 @@
 namespace tb {
 
 class ComponentRegistry;
+class World;
+
+// The player's (a parent's) switch for all the game's sound at once. Muted, the mixer's master
+// gain is zero: sources go on playing, timing their voices and writing "sound" lines as ever,
+// and a scene that sets its music's volume leaves the sound off, since no source's own volume
+// is touched. Kept in the preferences under kMutedPrefKey (1 muted), never under the content's
+// own "Sound" flag, which means something else to the scene flow.
+inline constexpr const char* kMutedPrefKey = "ToyboxMuted";
+struct MasterAudio {
+  bool muted = false;
+};
+bool IsMuted(World& world);
+// Sets the switch, writes a "mute" trace line ("muted") and saves the choice.
+void SetMuted(World& world, bool muted);
+// The saved choice, set at start-up (a "mute" line saying how the run starts).
+void RestoreMuted(World& world);
 
 // One sound being heard: a source's main clip, or a one-shot laid over it.
 struct Voice {

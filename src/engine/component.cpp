@@ -4,9 +4,9 @@
 
 namespace tb {
 
-Transform& Component::transform() const { return object_->transform(); }
-
-void Component::SetEnabled(bool on) { world_->SetEnabled(*this, on); }
+void Component::SetEnabled(bool on) {
+  world_->SetEnabled(*this, on);
+}
 
 void Component::StartSequence(Sequence sequence) {
   if (!live_) {
@@ -17,7 +17,9 @@ void Component::StartSequence(Sequence sequence) {
   world_->scheduler().Start(std::move(sequence), id_, object_->id());
 }
 
-void Component::StopAllSequences() { world_->scheduler().StopComponent(id_); }
+void Component::StopAllSequences() {
+  world_->scheduler().StopComponent(id_);
+}
 
 void Component::CancelInvoke(const std::string& name) {
   world_->scheduler().CancelInvoke(id_, name);

@@ -52,7 +52,8 @@ class Component {
   }
 
   GameObject& object() const { return *object_; }
-  Transform& transform() const;
+  // Kept beside the object: a per-frame component reaches its transform without a call.
+  Transform& transform() const { return *transform_; }
   World& world() const { return *world_; }
   ComponentId id() const { return id_; }
   const ComponentType* type() const { return type_; }
@@ -111,6 +112,7 @@ class Component {
   friend class GameObject;
   friend class SceneBuilder;  // makes components for the content loader
   GameObject* object_ = nullptr;
+  Transform* transform_ = nullptr;  // object_'s
   World* world_ = nullptr;
   const ComponentType* type_ = nullptr;
   ComponentId id_;

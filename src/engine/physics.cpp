@@ -263,24 +263,75 @@ void Notify(World& world, ComponentId receiver, ComponentId other_id, bool two_d
   }
 }
 
-// Candidate pairs by sort and sweep along x over world bounds.
-struct Box {
-  glm::vec3 lo, hi;
-  std::size_t index;
-};
+// Candidate pairs of the trigger pass, by sort and sweep. Only a pair with a trigger in it
+// counts, so two colliders that are not triggers are never compared: a board of 1,600
+// bubbles and no trigger costs a look at their flags, not their bounds, and with a few
+// triggers about a look at each bound. The boxes are swept along the axis their centres
+// spread most along, each compared with those whose range there starts within its own,
+// which for the scattered shapes of a toy keeps the work about linear in their number.
+// Every overlapping pair of bounds is handed to `pair` once, as (first, second) in the
+// order of the sweep; what is done with it does not depend on that order.
+using SweepBox = Physics::SweepBox;
 
-template <class F>
-void SweepPairs(std::vector<Box>& boxes, int dims, F&& pair) {
-  std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.lo.x < b.lo.x; });
-  std::vector<const Box*> active;
-  for (const Box& b : boxes) {
-    std::erase_if(active, [&](const Box* a) { return a->hi.x <= b.lo.x; });
-    for (const Box* a : active) {
-      bool overlap = a->lo.y < b.hi.y && b.lo.y < a->hi.y;
-      if (dims == 3) overlap = overlap && a->lo.z < b.hi.z && b.lo.z < a->hi.z;
-      if (overlap) pair(a->index, b.index);
+bool OverlapOnAxes(const SweepBox& a, const SweepBox& b) {
+  return a.lo.x < b.hi.x && b.lo.x < a.hi.x && a.lo.y < b.hi.y && b.lo.y < a.hi.y &&
+         a.lo.z < b.hi.z && b.lo.z < a.hi.z;
+}
+
+// The axis (of the first `dims`) along which the boxes' centres spread most.
+int SweepAxis(const std::vector<SweepBox>& a, const std::vector<SweepBox>& b, int dims) {
+  glm::dvec3 sum(0.0), sum2(0.0);
+  for (const auto* list : {&a, &b}) {
+    for (const SweepBox& x : *list) {
+      const glm::dvec3 c = glm::dvec3(x.lo + x.hi) * 0.5;
+      sum += c;
+      sum2 += c * c;
     }
-    active.push_back(&b);
+  }
+  const double n = static_cast<double>(a.size() + b.size());
+  const glm::dvec3 spread = sum2 - sum * sum / n;
+  int axis = 0;
+  for (int i = 1; i < dims; ++i)
+    if (spread[i] > spread[axis]) axis = i;
+  return axis;
+}
+
+// Pairs of `triggers` with each other and with `others`; `others` never with each other.
+template <class F>
+void SweepPairs(std::vector<SweepBox>& triggers, std::vector<SweepBox>& others, int dims,
+                F&& pair) {
+  if (triggers.empty()) return;
+  const int k = SweepAxis(triggers, others, dims);
+  const auto by_low = [k](const SweepBox& a, const SweepBox& b) { return a.lo[k] < b.lo[k]; };
+  std::sort(triggers.begin(), triggers.end(), by_low);
+  std::sort(others.begin(), others.end(), by_low);
+  // One merged pass by low end: the box that comes first meets the ones after it that start
+  // before its high end; a box that is not a trigger looks only at the triggers.
+  std::size_t i = 0, j = 0;
+  while (i < triggers.size()) {
+    if (j == others.size() || triggers[i].lo[k] <= others[j].lo[k]) {
+      const SweepBox& a = triggers[i++];
+      for (std::size_t m = i; m < triggers.size() && triggers[m].lo[k] < a.hi[k]; ++m)
+        if (OverlapOnAxes(a, triggers[m])) pair(a.index, triggers[m].index);
+      for (std::size_t m = j; m < others.size() && others[m].lo[k] < a.hi[k]; ++m)
+        if (OverlapOnAxes(a, others[m])) pair(a.index, others[m].index);
+    } else {
+      const SweepBox& b = others[j++];
+      for (std::size_t m = i; m < triggers.size() && triggers[m].lo[k] < b.hi[k]; ++m)
+        if (OverlapOnAxes(b, triggers[m])) pair(triggers[m].index, b.index);
+    }
+  }
+}
+
+// Every pair of bounds compared, for tests to check the sweep against.
+template <class F>
+void AllPairs(const std::vector<SweepBox>& triggers, const std::vector<SweepBox>& others,
+              F&& pair) {
+  for (std::size_t i = 0; i < triggers.size(); ++i) {
+    for (std::size_t m = i + 1; m < triggers.size(); ++m)
+      if (OverlapOnAxes(triggers[i], triggers[m])) pair(triggers[i].index, triggers[m].index);
+    for (const SweepBox& b : others)
+      if (OverlapOnAxes(triggers[i], b)) pair(triggers[i].index, b.index);
   }
 }
 
@@ -622,44 +673,69 @@ Physics::Pair MakePair(ComponentId x, ComponentId y, bool two_d);
 
 }  // namespace
 
-void Physics::FindPairs3D(World& world, std::vector<Pair>& out) {
-  std::vector<Collider*> cs = Resolve<Collider>(world, Live(world).three_d);
-  std::vector<Box> boxes;
-  boxes.reserve(cs.size());
-  for (std::size_t i = 0; i < cs.size(); ++i) {
-    if (!cs[i]->Overlappable()) continue;
-    const Bounds b = cs[i]->WorldBounds();
-    boxes.push_back({b.min, b.max, i});
+template <class C, class Bounds, class Meet>
+void Physics::FindPairs(World& world, const std::vector<ComponentId>& live, int dims,
+                        std::vector<C*>& colliders, Bounds&& bounds, Meet&& meet) {
+  // The live lists hold only colliders of their kind, and an id resolves only to the
+  // component it was given to.
+  colliders.clear();
+  triggers_.clear();
+  others_.clear();
+  for (ComponentId id : live) {
+    auto* c = static_cast<C*>(world.GetComponent(id));
+    if (c && c->IsActiveAndEnabled()) colliders.push_back(c);
   }
-  SweepPairs(boxes, 3, [&](std::size_t i, std::size_t j) {
-    Collider& a = *cs[i];
-    Collider& b = *cs[j];
-    if (!a.isTrigger && !b.isTrigger) return;
-    if (&a.object() == &b.object()) return;
-    if (Overlap3D(a, b)) out.push_back(MakePair(a.id(), b.id(), false));
-  });
+  bool any_trigger = false;
+  for (C* c : colliders) any_trigger = any_trigger || c->isTrigger;
+  if (!any_trigger) return;
+  for (std::size_t i = 0; i < colliders.size(); ++i) {
+    C& c = *colliders[i];
+    SweepBox box;
+    if (!bounds(c, box)) continue;
+    box.index = static_cast<std::uint32_t>(i);
+    (c.isTrigger ? triggers_ : others_).push_back(box);
+  }
+  const auto pair = [&](std::uint32_t i, std::uint32_t j) {
+    C& a = *colliders[i];
+    C& b = *colliders[j];
+    if (&a.object() != &b.object()) meet(a, b);
+  };
+  if (all_pairs_)
+    AllPairs(triggers_, others_, pair);
+  else
+    SweepPairs(triggers_, others_, dims, pair);
+}
+
+void Physics::FindPairs3D(World& world, std::vector<Pair>& out) {
+  FindPairs(
+      world, Live(world).three_d, 3, colliders3d_,
+      [](const Collider& c, SweepBox& box) {
+        if (!c.Overlappable()) return false;
+        const Bounds b = c.WorldBounds();
+        box.lo = b.min;
+        box.hi = b.max;
+        return true;
+      },
+      [&](Collider& a, Collider& b) {
+        if (Overlap3D(a, b)) out.push_back(MakePair(a.id(), b.id(), false));
+      });
 }
 
 void Physics::FindPairs2D(World& world, std::vector<Pair>& out) {
-  std::vector<Collider2D*> cs = Resolve<Collider2D>(world, Live(world).two_d);
-  std::vector<Box> boxes;
-  boxes.reserve(cs.size());
-  std::vector<char> canvas(cs.size());
-  for (std::size_t i = 0; i < cs.size(); ++i) {
-    glm::vec2 lo, hi;
-    cs[i]->Bounds2D(lo, hi);
-    canvas[i] = cs[i]->in_canvas();
-    // The space goes into z, so canvas and world colliders never meet.
-    const float z = canvas[i] ? 1.0f : 0.0f;
-    boxes.push_back({glm::vec3(lo, z - 0.25f), glm::vec3(hi, z + 0.25f), i});
-  }
-  SweepPairs(boxes, 3, [&](std::size_t i, std::size_t j) {
-    Collider2D& a = *cs[i];
-    Collider2D& b = *cs[j];
-    if (!a.isTrigger && !b.isTrigger) return;
-    if (&a.object() == &b.object()) return;
-    if (a.Overlaps(b)) out.push_back(MakePair(a.id(), b.id(), true));
-  });
+  FindPairs(
+      world, Live(world).two_d, 2, colliders2d_,
+      [](const Collider2D& c, SweepBox& box) {
+        glm::vec2 lo, hi;
+        c.Bounds2D(lo, hi);
+        // The space goes into z, so canvas and world colliders never meet.
+        const float z = c.in_canvas() ? 1.0f : 0.0f;
+        box.lo = glm::vec3(lo, z - 0.25f);
+        box.hi = glm::vec3(hi, z + 0.25f);
+        return true;
+      },
+      [&](Collider2D& a, Collider2D& b) {
+        if (a.Overlaps(b)) out.push_back(MakePair(a.id(), b.id(), true));
+      });
 }
 
 namespace {
@@ -681,6 +757,7 @@ bool KeyLess(const Physics::Pair& p, const Physics::Pair& q) {
 
 void Physics::Run(World& world) {
   std::vector<Pair> now;
+  now.reserve(pairs_.size());
   FindPairs3D(world, now);
   FindPairs2D(world, now);
   std::sort(now.begin(), now.end(), KeyLess);

@@ -239,15 +239,31 @@ class Physics : public FrameSystem {
     bool two_d = false;
     std::uint64_t key() const { return (std::uint64_t{a.index} << 32) | b.index; }
   };
+  // A collider's bounds as the pair search sees them (2D: the space in z).
+  struct SweepBox {
+    glm::vec3 lo{0.0f}, hi{0.0f};
+    std::uint32_t index = 0;  // in the pass's list of colliders
+  };
+
+  // Tests: compare every pair of bounds instead of sweeping, to check the sweep against.
+  void set_all_pairs(bool on) { all_pairs_ = on; }
 
  private:
   friend class Collider;
   friend class Collider2D;
   // A collider is leaving: end its overlaps now.
   void Leave(World& world, Component& collider);
+  template <class C, class Bounds, class Meet>
+  void FindPairs(World& world, const std::vector<ComponentId>& live, int dims,
+                 std::vector<C*>& colliders, Bounds&& bounds, Meet&& meet);
   void FindPairs3D(World& world, std::vector<Pair>& out);
   void FindPairs2D(World& world, std::vector<Pair>& out);
   std::vector<Pair> pairs_;  // sorted by key
+  // Scratch of the pass, kept so that a frame allocates nothing.
+  std::vector<Collider*> colliders3d_;
+  std::vector<Collider2D*> colliders2d_;
+  std::vector<SweepBox> triggers_, others_;
+  bool all_pairs_ = false;
 };
 
 // Pointer targets for 2D colliders: canvas colliders directly, world ones through the main

@@ -90,6 +90,7 @@ void SceneBuilder::MakeObject(const ObjectDesc& d, GameObject* parent) {
     comp->type_ = c.type;
     comp->id_ = cid;
     comp->object_ = o;
+    comp->transform_ = &o->transform();
     comp->world_ = &w;
     comp->order_ = first_component_order_ + (made_.size() - 1);
     comp->enabled_ = c.enabled;  // only the flag: calls wait for the hand-over

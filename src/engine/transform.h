@@ -38,21 +38,21 @@ class Transform {
 
   const glm::vec3& local_position() const { return local_position_; }
   void SetLocalPosition(const glm::vec3& p) {
-    const bool moved = !(p == local_position_);
+    // Already stale: nothing to mark, and no need to compare.
+    if (!stale_ && !(p == local_position_)) MarkStale();
     local_position_ = p;  // even when equal: keeps the sign of a zero as given
-    if (moved) MarkStale();
   }
   const glm::quat& local_rotation() const { return local_rotation_; }
   void SetLocalRotation(const glm::quat& q) {
-    const bool moved = !(q == local_rotation_);
+    // Already stale: nothing to mark, and no need to compare.
+    if (!stale_ && !(q == local_rotation_)) MarkStale();
     local_rotation_ = q;  // even when equal: keeps the sign of a zero as given
-    if (moved) MarkStale();
   }
   const glm::vec3& local_scale() const { return local_scale_; }
   void SetLocalScale(const glm::vec3& s) {
-    const bool moved = !(s == local_scale_);
+    // Already stale: nothing to mark, and no need to compare.
+    if (!stale_ && !(s == local_scale_)) MarkStale();
     local_scale_ = s;  // even when equal: keeps the sign of a zero as given
-    if (moved) MarkStale();
   }
   glm::vec3 local_euler_angles() const { return EulerFromQuat(local_rotation_); }
   void SetLocalEulerAngles(const glm::vec3& degrees) { SetLocalRotation(QuatFromEuler(degrees)); }
@@ -98,10 +98,15 @@ class Transform {
   void MarkStale();
   void Rebuild() const;
 
+  // What a move reads and writes comes first, in one cache line: a frame that moves a
+  // thousand objects touches nothing else of theirs.
   GameObject& owner_;
   glm::vec3 local_position_{0.0f};
   glm::quat local_rotation_{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 local_scale_{1.0f};
+  mutable bool stale_ = true;
+  mutable bool inverse_stale_ = true;
+  std::uint64_t version_ = 1;
   Transform* parent_ = nullptr;
   small_pool::Vector<Transform*> children_;
   // The cached world pose, valid while !stale_.
@@ -109,9 +114,6 @@ class Transform {
   mutable glm::quat world_rotation_{1.0f, 0.0f, 0.0f, 0.0f};
   mutable glm::vec3 world_scale_{1.0f};
   mutable glm::mat4 inverse_{1.0f};  // of world_, valid while !inverse_stale_
-  mutable bool stale_ = true;
-  mutable bool inverse_stale_ = true;
-  std::uint64_t version_ = 1;
 };
 
 }  // namespace tb

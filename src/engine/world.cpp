@@ -157,6 +157,7 @@ Component& World::AttachNow(GameObject& object, std::unique_ptr<Component> compo
   c.id_ = ReserveComponentSlot();
   component_slots_[c.id_.index].component = &c;
   c.object_ = &object;
+  c.transform_ = &object.transform();
   c.world_ = this;
   c.created_ = c.started_ = c.live_ = c.destroying_ = false;
   c.order_ = next_component_order_++;

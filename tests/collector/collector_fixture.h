@@ -3,23 +3,29 @@
 // the system picks.
 #pragma once
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "collector/collector_server.h"
 #include "collector/event_store.h"
 
 namespace toybox::collector::test {
+
+// The wall clock, seconds since 1970.
+inline double WallNow() {
+  using namespace std::chrono;
+  return duration<double>(system_clock::now().time_since_epoch()).count();
+}
 
 inline void WaitRunning(CollectorServer& server) {
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -52,64 +58,73 @@ class InProcessCollector {
   int port_ = -1;
 };
 
-// The toybox-collector program on an SQLite file, in a child process. The child execs the
-// program straight after fork: this test process has threads of its own (the uploader's,
-// the in-process servers'), and a forked copy that went on running its code could wait
-// forever on a lock one of them held at the fork.
+// The real toybox-collector on an SQLite file, in a process of its own that a test can kill -9
+// and start again. It is spawned, not forked from this process: a fork of a process whose
+// other threads (an uploader's) may hold a lock at that moment, SQLite's allocator mutex among
+// them, leaves the child waiting on it for ever.
 class ForkedCollector {
  public:
   // `port` 0: any free port (port() says which).
   ForkedCollector(const std::string& db, int port) {
-    // Everything the child needs is made before the fork: after it, only exec.
-    const std::string program = TOYBOX_COLLECTOR_PROGRAM;
-    std::vector<std::string> args = {program, "--db", db, "--port", std::to_string(port)};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int fds[2];
-    if (pipe(fds) != 0) throw std::runtime_error("pipe");
-    pid_ = fork();
-    if (pid_ < 0) throw std::runtime_error("fork");
-    if (pid_ == 0) {
-      close(fds[0]);
-      if (dup2(fds[1], STDOUT_FILENO) < 0) _exit(126);
-      close(fds[1]);
-      execv(argv[0], argv.data());
-      _exit(127);
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("collector: pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    const std::string port_text = std::to_string(port);
+    const char* argv[] = {TOYBOX_COLLECTOR_PROGRAM, "--db",   db.c_str(),  "--port",
+                          port_text.c_str(),        "--bind", "127.0.0.1", nullptr};
+    const int spawned =
+        posix_spawn(&pid_, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0) {
+      close(out[0]);
+      pid_ = -1;
+      throw std::runtime_error(std::string("collector: cannot start ") + argv[0]);
     }
-    close(fds[1]);
-    // "toybox-collector: listening on http://127.0.0.1:PORT (...)" once it answers.
-    std::string said;
-    char buffer[256];
-    while (said.find('\n') == std::string::npos) {
-      const ssize_t n = read(fds[0], buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      said.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(fds[0]);  // it writes nothing more
-    const std::string mark = "listening on http://127.0.0.1:";
-    const auto at = said.find(mark);
-    if (at != std::string::npos) port_ = std::atoi(said.c_str() + at + mark.size());
-    if (port_ <= 0) {
+    out_ = out[0];
+    // Its one line, "toybox-collector: listening on http://127.0.0.1:PORT (...)", says it
+    // answers and on which port.
+    const std::string line = ReadLine(std::chrono::seconds(10));
+    const std::string marker = "listening on http://127.0.0.1:";
+    const auto at = line.find(marker);
+    if (at == std::string::npos) {
       Kill();
-      throw std::runtime_error("the collector did not start: " + program + " said \"" + said +
-                               "\"");
+      throw std::runtime_error("collector did not start: \"" + line + "\"");
     }
+    port_ = std::atoi(line.c_str() + at + marker.size());
   }
   ~ForkedCollector() { Kill(); }
   void Kill() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      int status = 0;
+      waitpid(pid_, &status, 0);
+      pid_ = -1;
+    }
+    if (out_ >= 0) close(out_);
+    out_ = -1;
   }
   int port() const { return port_; }
   std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
  private:
+  std::string ReadLine(std::chrono::milliseconds limit) {
+    std::string line;
+    const auto give_up = std::chrono::steady_clock::now() + limit;
+    char c = 0;
+    while (std::chrono::steady_clock::now() < give_up) {
+      pollfd ready{out_, POLLIN, 0};
+      if (poll(&ready, 1, 100) <= 0) continue;
+      if (read(out_, &c, 1) != 1 || c == '\n') break;
+      line += c;
+    }
+    return line;
+  }
+
   pid_t pid_ = -1;
+  int out_ = -1;  // the collector's standard output, kept open so its writes never fail
   int port_ = -1;
 };
 

@@ -113,6 +113,7 @@ void AudioMixer::Sync(World& world, double real_dt) {
   std::vector<VoiceKey> ended;
   {
     OutputLock lock(output_);
+    master_gain_ = IsMuted(world) ? 0.0f : 1.0f;
     if (!output_ && !paused_) {
       // No output: advance positions by the frame's time, so voices still end on time.
       const double frames = real_dt * sample_rate_;
@@ -214,8 +215,13 @@ void AudioMixer::Mix(float* out, int frames) {
       p.position += step;
     }
   }
+  if (master_gain_ == 0.0f) {
+    // Muted: exact silence (no -0.0 from a negative sample times zero).
+    std::fill(out, out + 2 * static_cast<std::ptrdiff_t>(frames), 0.0f);
+    return;
+  }
   for (int i = 0; i < frames; ++i) {
-    const float v = SoftLimit(scratch_[static_cast<std::size_t>(i)] * kMasterGain);
+    const float v = SoftLimit(scratch_[static_cast<std::size_t>(i)] * kMasterGain * master_gain_);
     out[2 * i] = v;
     out[2 * i + 1] = v;
   }

@@ -1,12 +1,13 @@
 // Mixes what the world's audio sources play, for whatever output the platform has (SDL's
 // audio callback, the browser's Web Audio).
 //
-// Each frame, on the main thread, Sync reads every playing voice of every active, unmuted
-// source (its clip, the source's volume and pitch, looping) and hands the list to the output
-// under its lock; the output's callback keeps each voice's play position and mixes them, so
-// overlapping one-shots simply add. Voices that ran out are reported back at the
-// next Sync and removed from their source (AudioSource::VoiceEnded). Clips are synthesised
-// from their descriptions on first use and kept (in a silent run, never: SetSilent).
+// Each frame, on the main thread, Sync reads the game's mute switch (the master gain: muted,
+// every mixed sample is zero while voices still run their course) and every playing voice of every
+// active, unmuted source (its clip, the source's volume and pitch, looping) and hands the list to
+// the output under its lock; the output's callback keeps each voice's play position and mixes them,
+// so overlapping one-shots simply add. Voices that ran out are reported back at the next Sync and
+// removed from their source (AudioSource::VoiceEnded). Clips are synthesised from their
+// descriptions on first use and kept (in a silent run, never: SetSilent).
 //
 // Without an output (no device, SDL_AUDIODRIVER=dummy, a browser that has not been touched
 // yet) the mixer still runs its bookkeeping, so sources end their voices as they would with
@@ -96,6 +97,9 @@ class AudioMixer {
   int sample_rate_ = 48000;
   bool paused_ = false;
   bool silent_ = false;
+  // 0 while the game is muted (tb::MasterAudio), read at each Sync; guarded by the output's
+  // lock like the voices.
+  float master_gain_ = 1.0f;
   std::map<std::string, std::shared_ptr<const std::vector<float>>> clips_;
   // Shared with the output's callback; guarded by its lock.
   std::vector<Playing> playing_;

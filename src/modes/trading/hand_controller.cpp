@@ -223,6 +223,10 @@ void handctr::enemcheck() {
   if (!image) return;
   // Widened before the comparison: a 32-bit fill of 0.9 is 0.89999998, which is below 0.9.
   if (static_cast<double>(image->fill_amount()) >= 0.9) {
+    // The player's hand agrees to a deal the computer turns down: it shows so before it
+    // asks for more, where otherwise an item would simply arrive.
+    const handctr* player = WithTag(world(), trading::kPlayerHandTag);
+    if (player && player->gooddeal && refused) StartSequence(ShowRefused());
     add = true;
     gooddeal = false;
   } else if (!gooddeal) {
@@ -249,6 +253,17 @@ tb::Sequence handctr::losegame() {
   }
 }
 
+tb::Sequence handctr::ShowRefused() {
+  tb::GameObject* sign = refused.get();
+  if (!sign) co_return;
+  const std::uint32_t mine = ++refusals_;
+  sign->SetActive(false);  // a refusal while the last one shows starts it over
+  sign->SetActive(true);
+  co_await tb::seconds(kRefusedSeconds);
+  if (mine != refusals_) co_return;
+  if (tb::GameObject* still = refused.get()) still->SetActive(false);
+}
+
 void handctr::Register(tb::ComponentRegistry& r) {
   r.Add<handctr>(kTypeName)
       .Field("go", &handctr::go)
@@ -257,6 +272,7 @@ void handctr::Register(tb::ComponentRegistry& r) {
       .Field("end", &handctr::end)
       .Field("objinst", &handctr::objinst)
       .Field("pileStep", &handctr::pileStep)
+      .Field("refused", &handctr::refused)
       .Field("tr", &handctr::tr)
       .Field("speed", &handctr::speed)
       .Field("goback", &handctr::goback)

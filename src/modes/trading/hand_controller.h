@@ -33,17 +33,17 @@ class handctr : public tb::Component {
   // The hand on the active object with this tag, or null.
   static handctr* WithTag(tb::World& world, std::string_view tag);
 
-  bool go = false;                     // a fetch is wanted or under way
-  bool add = false;                    // an add gesture is wanted or under way
-  bool deal = false;                   // a deal gesture is wanted or under way
-  bool end = false;                    // an end gesture is wanted or under way; stays set after it
-  std::int32_t objinst = 0;            // the item template to fetch
-  tb::ObjectRef tr;                    // the fetch point
-  float speed = 0.0f;                  // units per second, for every move of this hand
-  bool goback = false;                 // returning to the start
-  glm::vec3 startpos{0.0f};            // world position before the first frame
-  float score = 0.0f;                  // kept for the content; nothing reads it
-  tb::ObjectRef item;                  // the pile: fetched copies become its children
+  bool go = false;           // a fetch is wanted or under way
+  bool add = false;          // an add gesture is wanted or under way
+  bool deal = false;         // a deal gesture is wanted or under way
+  bool end = false;          // an end gesture is wanted or under way; stays set after it
+  std::int32_t objinst = 0;  // the item template to fetch
+  tb::ObjectRef tr;          // the fetch point
+  float speed = 0.0f;        // units per second, for every move of this hand
+  bool goback = false;       // returning to the start
+  glm::vec3 startpos{0.0f};  // world position before the first frame
+  float score = 0.0f;        // kept for the content; nothing reads it
+  tb::ObjectRef item;        // the pile: fetched copies become its children
   // World offset from one copy of the pile to the next (x: along a row, y: to the next row);
   // 0 puts every copy on the fetch point.
   glm::vec3 pileStep{0.0f};
@@ -55,8 +55,12 @@ class handctr : public tb::Component {
   bool scdmove = false;                // the right hand has reached the first waypoint
   tb::ObjectRef righthand;             // performs the closing move
   tb::ObjectRef firstgo, secondgo;     // the closing move's waypoints
-  bool move = false;                   // cleared when a return ends; nothing reads it
-  bool soundonetime = false;           // the closing sounds and ending sequence have started
+  // Computer: the sign it shows (a cross with a short sound, set off as the object comes up)
+  // when it turns down the player's deal and asks for more, for kRefusedSeconds.
+  tb::ObjectRef refused;
+  static constexpr float kRefusedSeconds = 0.9f;
+  bool move = false;          // cleared when a return ends; nothing reads it
+  bool soundonetime = false;  // the closing sounds and ending sequence have started
 
   bool is_player() const;
 
@@ -65,6 +69,7 @@ class handctr : public tb::Component {
   // Ending sequences, started by the player hand's close.
   tb::Sequence wingame();
   tb::Sequence losegame();
+  tb::Sequence ShowRefused();
 
  protected:
   void Start() override;
@@ -80,6 +85,7 @@ class handctr : public tb::Component {
   void EndGesture();
   void Close(Outcome outcome);
   void PlaySound(const char* name);
+  std::uint32_t refusals_ = 0;  // the latest refusal's sign is the one that hides it
 };
 
 }  // namespace toybox

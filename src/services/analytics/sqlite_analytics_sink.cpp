@@ -2,12 +2,15 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <system_error>
 #include <utility>
+
+#include "services/prefs/wal_syncer.h"
 
 namespace tb::analytics {
 namespace {
@@ -45,20 +48,29 @@ SqliteAnalyticsSink::SqliteAnalyticsSink(std::string path, std::string session, 
   }
   sqlite3_busy_timeout(db_, 500);
   // A commit per frame at most; NORMAL keeps it out of the disk's sync, and a kill still
-  // loses nothing committed.
+  // loses nothing committed. SQLite's own checkpoint (after 1000 pages of log) would copy
+  // the log into the file and sync both on the committing thread, 9 to 10 ms in the frame
+  // that happens to cross the line: the worker does it instead.
   sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
   sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+  sqlite3_exec(db_, "PRAGMA wal_autocheckpoint=0", nullptr, nullptr, nullptr);
   if (sqlite3_exec(db_, kCreate, nullptr, nullptr, nullptr) != SQLITE_OK ||
       sqlite3_prepare_v2(db_, kInsert, -1, &insert_, nullptr) != SQLITE_OK ||
       sqlite3_prepare_v2(db_, "BEGIN", -1, &begin_, nullptr) != SQLITE_OK ||
       sqlite3_prepare_v2(db_, "COMMIT", -1, &commit_, nullptr) != SQLITE_OK) {
     Fail("\"" + path_ + "\" is not a usable events table: " + sqlite3_errmsg(db_));
     CloseDb();
+    return;
   }
+  syncer_ = std::make_unique<WalSyncer>(path_);
 }
 
 SqliteAnalyticsSink::~SqliteAnalyticsSink() {
-  Flush();
+  while (StoreBatch(static_cast<std::size_t>(-1))) {
+  }
+  // The worker's connection goes first, so that ours is the last one and its close
+  // checkpoints the log into the file.
+  syncer_.reset();
   CloseDb();
 }
 
@@ -83,14 +95,30 @@ bool SqliteAnalyticsSink::Step(sqlite3_stmt* statement) {
 }
 
 void SqliteAnalyticsSink::Flush() {
-  {
+  StoreBatch(kMaxBatch);
+}
+
+std::size_t SqliteAnalyticsSink::waiting() const {
+  std::lock_guard lock(mutex_);
+  return pending_.size() + (writing_.size() - written_);
+}
+
+void SqliteAnalyticsSink::WaitForSync() {
+  if (syncer_) syncer_->Wait();
+}
+
+bool SqliteAnalyticsSink::StoreBatch(std::size_t limit) {
+  if (written_ == writing_.size()) {
+    writing_.clear();
+    written_ = 0;
     std::lock_guard lock(mutex_);
-    if (pending_.empty()) return;
+    if (pending_.empty()) return false;
     writing_.swap(pending_);  // events sent meanwhile from other threads wait for the next one
   }
+  const std::size_t end = written_ + std::min(limit, writing_.size() - written_);
   if (insert_) {
     bool ok = Step(begin_);
-    for (std::size_t i = 0; ok && i < writing_.size(); ++i) {
+    for (std::size_t i = written_; ok && i < end; ++i) {
       const Pending& e = writing_[i];
       sqlite3_bind_double(insert_, 1, e.time);
       // SQLITE_STATIC: the texts outlive the step.
@@ -105,8 +133,16 @@ void SqliteAnalyticsSink::Flush() {
       if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     }
     sqlite3_clear_bindings(insert_);
+    ++commits_since_sync_;
   }
-  writing_.clear();
+  written_ = end;
+  if (syncer_ && commits_since_sync_ >= kCommitsPerSync) {
+    commits_since_sync_ = 0;
+    if (std::string failure = syncer_->TakeFailure(); !failure.empty())
+      Fail("cannot checkpoint \"" + path_ + "\": " + failure);
+    syncer_->Request();
+  }
+  return true;
 }
 
 void SqliteAnalyticsSink::Fail(const std::string& what) {

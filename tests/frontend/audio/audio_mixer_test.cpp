@@ -116,5 +116,29 @@ TEST(AudioMixer, ASilentRunMakesNoClipAndEndsVoicesOnTime) {
   EXPECT_EQ(f.mixer.synthesised_clips(), 0u);
 }
 
+// Muted, the mix is silence itself (every sample +0.0) while voices run their course and end
+// on time, however loud a scene then sets a source; unmuted, what plays is heard again.
+TEST(AudioMixer, MutedMixesSilenceWhileVoicesRunTheirCourse) {
+  MixerFixture f;
+  SetMuted(f.t.world, true);
+  f.source->PlayOneShot("tone");
+  f.source->volume = 1.0f;  // a scene's own volume write
+  f.mixer.Sync(f.t.world, 0.0);
+  EXPECT_EQ(f.mixer.live_voices(), 1u);
+  std::vector<float> out(4800 * 2, 1.0f);
+  f.mixer.Mix(out.data(), 4800);
+  EXPECT_TRUE(
+      std::all_of(out.begin(), out.end(), [](float v) { return v == 0.0f && !std::signbit(v); }));
+  f.Peak(24000 + 2400);  // past the 0.5 s tone's end
+  f.mixer.Sync(f.t.world, 0.0);
+  f.mixer.Sync(f.t.world, 0.0);
+  EXPECT_TRUE(f.source->voices().empty());
+
+  SetMuted(f.t.world, false);
+  f.source->PlayOneShot("tone");
+  f.mixer.Sync(f.t.world, 0.0);
+  EXPECT_GT(f.Peak(), 0.05f);
+}
+
 }  // namespace
 }  // namespace tb::frontend

@@ -152,8 +152,34 @@ TEST(ScreensRead, TheCheerStandsInFrontOfTheLevelCompletePanel) {
   EXPECT_GE(shown, alone * 95 / 100);
 }
 
-// No tutorial hint, banner or bobbing hand, covers what it points at: the pieces and their
-// places, the "Puzzle done!" banner and the swatches, the bubbles; on boards of every size.
+// The level-complete screen with the golden friend earned: the friend stands beside the
+// cheer, clear of the title and of every button.
+TEST(ScreensRead, TheGoldenFriendCoversNoTitleNorButton) {
+  PopitWorld w(0, /*tutorial_done=*/true);
+  w.game().onComplete();
+  w.t.Seconds(1.0);
+  GameObject* friend_ = nullptr;
+  for (GameObject* o : w.t.world.objects()) {
+    if (o && o->name() == "GoldenBuddy") friend_ = o;
+  }
+  ASSERT_NE(friend_, nullptr);
+  friend_->SetActive(true);
+  w.t.Frames(1);
+  const Box star = RectOf(*friend_);
+  GameObject& panel = w.Object("Panel");
+  EXPECT_FALSE(Overlap(star, RectOf(panel.transform().child(0)->object()))) << "the title";
+  int buttons = 0;
+  for (Button* b : w.t.world.FindObjectsOfType<Button>()) {
+    if (!b->object().active_in_hierarchy()) continue;
+    ++buttons;
+    EXPECT_FALSE(Overlap(star, RectOf(b->object()))) << b->object().name();
+  }
+  EXPECT_GT(buttons, 4);
+}
+
+// No tutorial hint's banner covers what it points at: the pieces and their places, the
+// "Puzzle done!" banner and the swatches, the bubbles; on boards of every size. (Its hand
+// is meant to press on them: HintHand's own tests follow it there.)
 TEST(ScreensRead, TutorialHintsNeverCoverWhatTheyPointAt) {
   auto collider_boxes = [](World& world, const char* prefix) {
     std::vector<Box> out;
@@ -163,16 +189,8 @@ TEST(ScreensRead, TutorialHintsNeverCoverWhatTheyPointAt) {
     }
     return out;
   };
-  // Every place the hint and its hand take over a bob (the hand moves for 0.6 s each way).
   auto hint_boxes = [](PopitWorld& w, const char* hint) {
-    std::vector<Box> out;
-    GameObject& h = w.Object(hint);
-    for (int f = 0; f < 40; ++f) {
-      out.push_back(RectOf(h));
-      out.push_back(RectOf(h.transform().child(2)->object()));  // the hand
-      w.t.Frames(1);
-    }
-    return out;
+    return std::vector<Box>{RectOf(w.Object(hint))};
   };
   auto clear = [](const std::vector<Box>& hints, const std::vector<Box>& targets, int board,
                   const char* what) {

@@ -68,6 +68,19 @@ class ToyDemo : public ::testing::Test {
     for (const auto& l : Of(lines, "object")) n += l["object"] == object && l["active"] == true;
     return n;
   }
+  // A finished run's payoff: the completion arpeggio, once, as the Next button shows.
+  static void ExpectPayoffWithNext(const std::vector<json>& lines) {
+    std::vector<json> next, payoff;
+    for (const auto& l : Of(lines, "object")) {
+      if (l["object"] == "NextButton" && l["active"] == true) next.push_back(l);
+    }
+    for (const auto& l : Of(lines, "sound")) {
+      if (l["source"] == "Payoff" && l["clip"] == "sfx_level_complete") payoff.push_back(l);
+    }
+    ASSERT_EQ(next.size(), 1u);
+    ASSERT_EQ(payoff.size(), 1u);
+    EXPECT_EQ(payoff[0]["frame"], next[0]["frame"]);
+  }
   static int Played(const std::vector<json>& lines, const std::string& clip) {
     int n = 0;
     for (const auto& l : Of(lines, "sound")) n += l["clip"] == clip;
@@ -84,6 +97,7 @@ TEST_F(ToyDemo, FruitCutsToTheNextButtonAfterOnePause) {
   EXPECT_EQ(Shown(lines, "NextButton"), 1);
   EXPECT_EQ(Played(lines, "toys_boom"), 0);
   EXPECT_GE(Played(lines, "toys_cut"), 51);
+  ExpectPayoffWithNext(lines);
 }
 
 TEST_F(ToyDemo, BulbsAreCollectedToTheNextButton) {
@@ -91,6 +105,7 @@ TEST_F(ToyDemo, BulbsAreCollectedToTheNextButton) {
   EXPECT_EQ(Shown(lines, "NextButton"), 1);
   EXPECT_EQ(Shown(lines, "Broken"), 1);
   EXPECT_EQ(Of(lines, "timescale").size(), 2u);
+  ExpectPayoffWithNext(lines);
 }
 
 TEST_F(ToyDemo, SeventeenBalloonsWithThreeOverlays) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <glm/geometric.hpp>
+#include <string>
 
 #include "modes/trading/trading_world.h"
 
@@ -195,6 +196,27 @@ TEST(HandDuel, DealAtNinetyFiveHundredthsGetsAnAddAndAgreementWaits) {
   t.Tap("Add");
   ASSERT_TRUE(player.add);
   EXPECT_FALSE(player.gooddeal);
+}
+
+// A deal the computer turns down shows it: a cross by its hand with a short knock, for a
+// moment, before it asks for more; an add it answers the same way shows nothing.
+TEST(HandDuel, ARefusedDealShowsACrossAndAKnockForAMoment) {
+  for (const char* press : {"Deal", "Add"}) {
+    SCOPED_TRACE(press);
+    const bool refused = std::string(press) == "Deal";
+    TradingWorld t;
+    t.OpeningTurn(0);
+    tb::GameObject* sign = t.computer().refused.get();
+    ASSERT_NE(sign, nullptr);
+    EXPECT_FALSE(sign->active_self());
+    t.screen().bar->SetFillAmount(0.95f);
+    t.Tap(press);
+    ASSERT_TRUE(t.RunUntil([&] { return t.computer().add || t.computer().go; }));
+    EXPECT_EQ(sign->active_self(), refused);
+    EXPECT_EQ(t.Plays("trading_refuse"), refused ? 1 : 0);
+    t.Seconds(handctr::kRefusedSeconds + 0.1);
+    EXPECT_FALSE(sign->active_self());
+  }
 }
 
 TEST(HandDuel, EndingStopsAtTheEndPointAndLosesWithTheLosePanelLate) {

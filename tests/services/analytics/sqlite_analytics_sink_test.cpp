@@ -99,6 +99,55 @@ TEST_F(SinkTest, StoresAFramesEventsAtItsEnd) {
   EXPECT_EQ(rows[2].name, "InterstitialShown");
 }
 
+// However many events one frame sends, its commit takes at most kMaxBatch of them; the rest
+// go in over the next frames, oldest first, and the close stores what is still waiting.
+TEST_F(SinkTest, ALongListGoesInOverSeveralFramesOldestFirst) {
+  const std::string path = (dir / "analytics.sqlite").string();
+  const std::size_t batch = SqliteAnalyticsSink::kMaxBatch;
+  const std::size_t sent = 2 * batch + batch / 2;
+  {
+    SqliteAnalyticsSink sink(path, "s", {});
+    for (std::size_t i = 0; i < sent; ++i) sink.LogEvent("e" + std::to_string(i));
+    sink.Flush();
+    EXPECT_EQ(ReadRows(path).size(), batch);
+    EXPECT_EQ(sink.waiting(), sent - batch);
+    sink.LogEvent("late");  // sent after the others: stored after them
+    sink.Flush();
+    EXPECT_EQ(ReadRows(path).size(), 2 * batch);
+    sink.Flush();
+    sink.Flush();
+    EXPECT_EQ(sink.waiting(), 0u);
+    for (std::size_t i = 0; i < 2 * batch; ++i) sink.LogEvent("at close");
+  }
+  const auto rows = ReadRows(path);
+  ASSERT_EQ(rows.size(), sent + 1 + 2 * batch);
+  for (std::size_t i = 0; i < sent; ++i) ASSERT_EQ(rows[i].name, "e" + std::to_string(i));
+  EXPECT_EQ(rows[sent].name, "late");
+  EXPECT_EQ(rows.back().name, "at close");
+}
+
+// SQLite's own checkpoint is off (it would run in the middle of a frame); the worker copies
+// the log into the file every kCommitsPerSync commits instead.
+TEST_F(SinkTest, TheLogIsCheckpointedOffTheCommittingThread) {
+  const std::string path = (dir / "analytics.sqlite").string();
+  SqliteAnalyticsSink sink(path, "s", {});
+  ASSERT_TRUE(sink.open());
+  const auto file_size = [&] { return fs::file_size(path); };
+  sink.LogEvent("first");
+  sink.Flush();
+  const auto before = file_size();
+  for (int frame = 2; frame < SqliteAnalyticsSink::kCommitsPerSync; ++frame) {
+    for (int i = 0; i < 20; ++i) sink.LogEvent("BannerAdLoadedMediumEcpm");
+    sink.Flush();
+  }
+  EXPECT_EQ(file_size(), before);  // still all in the log: nothing checkpointed on this thread
+  sink.LogEvent("the hundredth commit");
+  sink.Flush();
+  sink.WaitForSync();
+  EXPECT_GT(file_size(), before);  // the worker copied the log in
+  EXPECT_EQ(ReadRows(path).size(), 2u + 20u * (SqliteAnalyticsSink::kCommitsPerSync - 2));
+}
+
 TEST_F(SinkTest, TakesEventsFromSeveralThreads) {
   const std::string path = (dir / "analytics.sqlite").string();
   {

@@ -1,0 +1,154 @@
+// The mute switch as a parent meets it through the toybox program: a tap on the speaker says
+// so in the trace and outlives the run, and the window's sound, recorded by SDL's
+// file-writing audio driver, is all zero samples while muted, though the game goes on
+// playing (and tracing) its sounds. Without a window to open (no offscreen video) the window
+// half is skipped.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/run.h"
+#include "frontend/sdl/front_end.h"
+#include "register_game.h"
+
+namespace tb::frontend {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+// Sets an environment variable for the scope, and puts back what was there.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_.c_str(), old_->c_str(), 1);
+    } else {
+      unsetenv(name_.c_str());
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+class MuteOutput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("toybox-mute-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    // Mode selection: its speaker and its way back to the menu (a click) are below the
+    // banner, and no full-screen ad waits there.
+    std::ofstream(dir_ / "mute.json") << R"([{"at": 0.5, "tap": "MuteSwitch"},
+                                             {"at": 1.0, "tap": "BackButton"}])";
+    std::ofstream(dir_ / "back.json") << R"([{"at": 1.0, "tap": "BackButton"}])";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+  int Run(const std::string& script, const std::string& prefs, const std::string& trace,
+          bool window, double seconds) {
+    std::vector<std::string> args = {
+        "--scene",  "ModeSelection", "--prefs", Path(prefs), "--seconds", std::to_string(seconds),
+        "--script", Path(script),    "--trace", Path(trace)};
+    if (!window) args.insert(args.begin(), "--headless");
+    toybox::cli::Program program;
+    program.register_types = toybox::RegisterGame;
+    if (window) program.front_end = toybox::frontend::MakeFrontEnd();
+    std::ostringstream out, err;
+    const int code = toybox::cli::Main(args, program, out, err);
+    err_ = err.str();
+    return code;
+  }
+
+  std::vector<json> Lines(const std::string& trace, const std::string& kind) const {
+    std::vector<json> lines;
+    std::ifstream in(dir_ / trace);
+    for (std::string line; std::getline(in, line);) {
+      json j = json::parse(line);
+      if (j["kind"] == kind) lines.push_back(j);
+    }
+    return lines;
+  }
+
+  std::string Bytes(const std::string& name) const {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  fs::path dir_;
+  std::string err_;
+};
+
+TEST_F(MuteOutput, ATapMutesAndTheNextRunStartsMuted) {
+  ASSERT_EQ(Run("mute.json", "prefs.db", "tap.jsonl", false, 1.5), 0) << err_;
+  auto mute = Lines("tap.jsonl", "mute");
+  ASSERT_EQ(mute.size(), 2u);
+  EXPECT_EQ(mute[0]["frame"], 0);
+  EXPECT_EQ(mute[0]["muted"], false);
+  EXPECT_EQ(mute[1]["muted"], true);
+  // The way back to the menu still plays (and traces) its click after the tap.
+  bool click_after = false;
+  for (const json& s : Lines("tap.jsonl", "sound")) {
+    click_after |= s["source"] == "ButtonClick" && s["frame"] > mute[1]["frame"];
+  }
+  EXPECT_TRUE(click_after);
+
+  ASSERT_EQ(Run("back.json", "prefs.db", "again.jsonl", false, 0.2), 0) << err_;
+  mute = Lines("again.jsonl", "mute");
+  ASSERT_EQ(mute.size(), 1u);
+  EXPECT_EQ(mute[0]["frame"], 0);
+  EXPECT_EQ(mute[0]["muted"], true);
+}
+
+TEST_F(MuteOutput, TheWindowsSoundIsAllZeroWhileMuted) {
+  ScopedEnv video("SDL_VIDEODRIVER", "offscreen");
+  ScopedEnv audio("SDL_AUDIODRIVER", "disk");
+  ScopedEnv size("TOYBOX_WINDOW_SIZE", "360x640");
+  ASSERT_EQ(Run("mute.json", "muted.db", "tap.jsonl", false, 0.8), 0) << err_;
+  struct Case {
+    const char* prefs;
+    bool muted;
+  };
+  for (const Case c : {Case{"fresh.db", false}, Case{"muted.db", true}}) {
+    SCOPED_TRACE(c.prefs);
+    const std::string raw = std::string(c.prefs) + ".raw";
+    ScopedEnv file("SDL_DISKAUDIOFILE", Path(raw).c_str());
+    const int code = Run("back.json", c.prefs, "window.jsonl", true, 2.0);
+    if (code == 1) GTEST_SKIP() << "no window: " << err_;
+    ASSERT_EQ(code, 0) << err_;
+    ASSERT_EQ(Lines("window.jsonl", "mute").at(0)["muted"], c.muted);
+    bool clicked = false;
+    for (const json& s : Lines("window.jsonl", "sound")) clicked |= s["source"] == "ButtonClick";
+    EXPECT_TRUE(clicked) << "the click is played either way";
+    const std::string bytes = Bytes(raw);
+    ASSERT_GT(bytes.size(), 48000u) << "a second of sound was recorded";
+    const bool silent = bytes.find_first_not_of('\0') == std::string::npos;
+    EXPECT_EQ(silent, c.muted);
+  }
+}
+
+}  // namespace
+}  // namespace tb::frontend
