@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <set>
 
 #include "ads/event_names.h"
@@ -119,6 +120,15 @@ std::variant<UploadRecord, Refusal> ParseRecord(const json& j, std::size_t index
 }
 
 }  // namespace
+
+std::string UtcDay(double seconds) {
+  const auto t = static_cast<std::time_t>(std::floor(seconds));
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buffer[16];
+  std::strftime(buffer, sizeof buffer, "%Y-%m-%d", &tm);
+  return buffer;
+}
 
 std::variant<Batch, Refusal> ParseBatch(std::string_view body, double now,
                                         const BatchLimits& limits) {

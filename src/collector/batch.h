@@ -33,6 +33,10 @@ struct BatchLimits {
   double max_age = 180 * 24 * 3600.0;  // seconds a record may have waited on the device
 };
 
+// The day ("YYYY-MM-DD", UTC) a time in seconds since 1970 falls on: both stores keep it
+// with each record, so their daily counts agree to the record.
+std::string UtcDay(double seconds);
+
 // `now`: the collector's clock, seconds since 1970.
 std::variant<Batch, Refusal> ParseBatch(std::string_view body, double now,
                                         const BatchLimits& limits = {});

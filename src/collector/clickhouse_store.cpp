@@ -1,10 +1,218 @@
+// The collector's ClickHouse store, over ClickHouse's HTTP interface (kept to what the
+// 18.16 server of Debian 12 has). The collector keeps no state of its own here: several may
+// run behind a load balancer, and ClickHouse's cluster takes the scale.
+//
+//   records: ReplacingMergeTree, a partition per day, ordered by (install, seq): ClickHouse
+//            has no insert deduplication for these tables, so a batch posted twice lands
+//            twice and the merge keeps one; every query reads the table with FINAL, so it
+//            counts each record once before and after the merge. `day` is worked out here
+//            from the record's own time, so every copy of a record falls in one partition.
+//   drops:   ReplacingMergeTree(dropped) by install: the largest count an install sent.
+//
+// Values reach ClickHouse only as JSON rows (JSONEachRow) or, in the few queries built
+// here, as checked hexadecimal install ids and integers; the report's queries are fixed text.
+#include <httplib.h>
+
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <vector>
+
 #include "collector/event_store.h"
 
 namespace toybox::collector {
+namespace {
 
-std::unique_ptr<EventStore> OpenClickHouseStore(const std::string&, std::string* error) {
-  *error = "ClickHouse is not built in yet";
-  return nullptr;
+constexpr const char* kRecords =
+    "CREATE TABLE IF NOT EXISTS records (install String, seq Int64, session String,"
+    " time Float64, kind String, name String, level Int32, version String, audience String,"
+    " platform String, received Float64, day Date)"
+    " ENGINE = ReplacingMergeTree() PARTITION BY day ORDER BY (install, seq)";
+constexpr const char* kDrops =
+    "CREATE TABLE IF NOT EXISTS drops (install String, dropped Int64)"
+    " ENGINE = ReplacingMergeTree(dropped) ORDER BY install";
+
+std::string Unescape(std::string_view field) {
+  std::string out;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] != '\\' || i + 1 == field.size()) {
+      out += field[i];
+      continue;
+    }
+    switch (const char c = field[++i]) {
+      case 't':
+        out += '\t';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case '0':
+        out += '\0';
+        break;
+      case 'b':
+        out += '\b';
+        break;
+      case 'f':
+        out += '\f';
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+Rows ParseTabSeparated(const std::string& body) {
+  Rows rows;
+  std::size_t start = 0;
+  while (start < body.size()) {
+    std::size_t end = body.find('\n', start);
+    if (end == std::string::npos) end = body.size();
+    auto& row = rows.emplace_back();
+    std::string_view line(body.data() + start, end - start);
+    for (std::size_t at = 0;;) {
+      const std::size_t tab = line.find('\t', at);
+      row.push_back(Unescape(line.substr(at, tab == std::string_view::npos ? tab : tab - at)));
+      if (tab == std::string_view::npos) break;
+      at = tab + 1;
+    }
+    start = end + 1;
+  }
+  return rows;
+}
+
+class ClickHouseStore final : public EventStore {
+ public:
+  ClickHouseStore(std::string host, int port, std::string database)
+      : host_(std::move(host)), port_(port), database_(std::move(database)) {}
+
+  bool Open(std::string* error) { return Run(kRecords, "", error) && Run(kDrops, "", error); }
+
+  std::optional<Stored> Insert(const Batch& batch, double received, std::string* error) override {
+    // Which of these the store has already: only for the answer's counts, since FINAL keeps
+    // every query right whatever lands twice.
+    std::string seqs;
+    for (const auto& r : batch.records) seqs += (seqs.empty() ? "" : ",") + std::to_string(r.seq);
+    auto known = Query("SELECT count() FROM records FINAL WHERE install = '" + batch.install +
+                           "' AND seq IN (" + seqs + ")",
+                       error);
+    if (!known || known->empty()) return std::nullopt;
+    Stored out;
+    out.duplicates = std::stoll(known->front().front());
+    out.accepted = static_cast<std::int64_t>(batch.records.size()) - out.duplicates;
+    std::string rows;
+    for (const auto& r : batch.records) {
+      nlohmann::json j{{"install", batch.install}, {"seq", r.seq},
+                       {"session", r.session},     {"time", r.time},
+                       {"kind", r.kind},           {"name", r.name},
+                       {"level", r.level},         {"version", r.version},
+                       {"audience", r.audience},   {"platform", batch.platform},
+                       {"received", received},     {"day", UtcDay(r.time)}};
+      rows += j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      rows += '\n';
+    }
+    if (!Run("INSERT INTO records FORMAT JSONEachRow", rows, error)) return std::nullopt;
+    if (batch.dropped > 0) {
+      const nlohmann::json d{{"install", batch.install}, {"dropped", batch.dropped}};
+      if (!Run("INSERT INTO drops FORMAT JSONEachRow", d.dump() + "\n", error)) return std::nullopt;
+    }
+    return out;
+  }
+
+  std::optional<std::int64_t> CountEvents(std::string* error) override {
+    auto rows = Query("SELECT count() FROM records FINAL WHERE kind = 'event'", error);
+    if (!rows || rows->empty()) return std::nullopt;
+    return std::stoll(rows->front().front());
+  }
+
+  std::optional<Rows> Query(const std::string& sql, std::string* error) override {
+    std::string body;
+    if (!Post(sql + " FORMAT TabSeparated", "", &body, error)) return std::nullopt;
+    return ParseTabSeparated(body);
+  }
+
+  const Dialect& dialect() const override {
+    static const Dialect kDialect{"records FINAL", "drops FINAL"};
+    return kDialect;
+  }
+  const char* kind() const override { return "clickhouse"; }
+
+ private:
+  bool Run(const std::string& query, const std::string& data, std::string* error) {
+    std::string ignored;
+    return Post(query, data, &ignored, error);
+  }
+
+  // The query in the address (or first in the body, before the data) as ClickHouse takes it.
+  bool Post(const std::string& query, const std::string& data, std::string* body,
+            std::string* error) {
+    std::unique_ptr<httplib::Client> client = Take();
+    httplib::Params params{{"query", query}};
+    if (!database_.empty()) params.emplace("database", database_);
+    const std::string path = httplib::append_query_params("/", params);
+    auto result = client->Post(path, data, "text/plain");
+    if (!result) {
+      *error = "ClickHouse at " + host_ + ":" + std::to_string(port_) + " does not answer (" +
+               httplib::to_string(result.error()) + ")";
+      return false;
+    }
+    if (result->status != 200) {
+      *error = "ClickHouse: " + result->body.substr(0, 300);
+      while (!error->empty() && (error->back() == '\n' || error->back() == ' ')) error->pop_back();
+      return false;
+    }
+    *body = std::move(result->body);
+    Give(std::move(client));
+    return true;
+  }
+
+  // Connections are kept open between requests, one per request under way.
+  std::unique_ptr<httplib::Client> Take() {
+    {
+      std::lock_guard lock(mutex_);
+      if (!idle_.empty()) {
+        auto c = std::move(idle_.back());
+        idle_.pop_back();
+        return c;
+      }
+    }
+    auto c = std::make_unique<httplib::Client>(host_, port_);
+    c->set_connection_timeout(std::chrono::seconds(3));
+    c->set_read_timeout(std::chrono::seconds(30));
+    c->set_keep_alive(true);
+    return c;
+  }
+  void Give(std::unique_ptr<httplib::Client> client) {
+    std::lock_guard lock(mutex_);
+    if (idle_.size() < 16) idle_.push_back(std::move(client));
+  }
+
+  std::string host_;
+  int port_;
+  std::string database_;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<httplib::Client>> idle_;
+};
+
+}  // namespace
+
+std::unique_ptr<EventStore> OpenClickHouseStore(const std::string& url, std::string* error) {
+  // http://HOST[:PORT][/][?database=NAME]
+  static const std::regex kUrl(
+      R"(http://([A-Za-z0-9.\-]+|\[[0-9a-fA-F:]+\])(?::(\d{1,5}))?/?(?:\?database=([A-Za-z0-9_]+))?)");
+  std::smatch m;
+  if (!std::regex_match(url, m, kUrl)) {
+    *error = "--clickhouse: expected http://HOST:PORT[/?database=NAME], not \"" +
+             url.substr(0, 100) + "\"";
+    return nullptr;
+  }
+  const int port = m[2].matched ? std::stoi(m[2].str()) : 8123;
+  auto store = std::make_unique<ClickHouseStore>(m[1].str(), port, m[3].str());
+  if (!store->Open(error)) return nullptr;
+  return store;
 }
 
 }  // namespace toybox::collector

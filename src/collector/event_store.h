@@ -16,13 +16,12 @@ namespace toybox::collector {
 
 // The table every store holds (ClickHouse's types in brackets):
 //   records(install, seq, session, time [Float64: seconds since 1970], kind, name, level,
-//           version, audience, platform, received [seconds since 1970, the collector's])
+//           version, audience, platform, received [seconds since 1970, the collector's],
+//           day ["YYYY-MM-DD", UTC, of `time`; Date])
 //   drops(install, dropped): the largest running count of dropped records each install sent
 struct Dialect {
   std::string records;  // the records table as a query reads it (FINAL where needed)
   std::string drops;    // the drops table, likewise
-  // An expression giving the day ("YYYY-MM-DD") of a time column in seconds since 1970.
-  std::string (*day)(const std::string& seconds);
 };
 
 using Rows = std::vector<std::vector<std::string>>;

@@ -18,14 +18,10 @@ constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS records ("
     " install TEXT NOT NULL, seq INTEGER NOT NULL, session TEXT NOT NULL, time REAL NOT NULL,"
     " kind TEXT NOT NULL, name TEXT NOT NULL, level INTEGER NOT NULL, version TEXT NOT NULL,"
-    " audience TEXT NOT NULL, platform TEXT NOT NULL, received REAL NOT NULL,"
+    " audience TEXT NOT NULL, platform TEXT NOT NULL, received REAL NOT NULL, day TEXT NOT NULL,"
     " PRIMARY KEY (install, seq)) WITHOUT ROWID;"
     "CREATE INDEX IF NOT EXISTS records_by_time ON records (time);"
     "CREATE TABLE IF NOT EXISTS drops (install TEXT PRIMARY KEY, dropped INTEGER NOT NULL);";
-
-std::string SqliteDay(const std::string& seconds) {
-  return "date(" + seconds + ", 'unixepoch')";
-}
 
 class SqliteStore final : public EventStore {
  public:
@@ -41,8 +37,8 @@ class SqliteStore final : public EventStore {
     if (sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK ||
         sqlite3_prepare_v2(db_,
                            "INSERT OR IGNORE INTO records (install, seq, session, time, kind, "
-                           "name, level, version, audience, platform, received) VALUES "
-                           "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)",
+                           "name, level, version, audience, platform, received, day) VALUES "
+                           "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
                            -1, &insert_, nullptr) != SQLITE_OK ||
         sqlite3_prepare_v2(db_,
                            "INSERT INTO drops (install, dropped) VALUES (?1, ?2) ON CONFLICT "
@@ -74,6 +70,8 @@ class SqliteStore final : public EventStore {
       text(9, r.audience);
       text(10, batch.platform);
       sqlite3_bind_double(insert_, 11, received);
+      const std::string day = UtcDay(r.time);
+      text(12, day);
       ok = Step(insert_);
       if (ok) (sqlite3_changes(db_) ? out.accepted : out.duplicates) += 1;
     }
@@ -121,7 +119,7 @@ class SqliteStore final : public EventStore {
   }
 
   const Dialect& dialect() const override {
-    static const Dialect kDialect{"records", "drops", &SqliteDay};
+    static const Dialect kDialect{"records", "drops"};
     return kDialect;
   }
   const char* kind() const override { return "sqlite"; }

@@ -10,6 +10,8 @@
 #include "engine/log.h"
 #include "runtime/startup_marks.h"
 #include "services/ads/ad_services.h"
+#include "services/audience/age_screen.h"
+#include "services/audience/parental_gate.h"
 #include "services/http/http_port.h"
 
 namespace toybox::runtime {
@@ -142,6 +144,7 @@ std::unique_ptr<Session> Session::Open(const Options& options, Script script, co
     }
     ad_settings = std::move(*loaded);
   }
+  if (!s->ReadAudience(error)) return nullptr;
   s->WireAds(std::move(ad_settings), setup.services);
   s->runner_ = std::make_unique<ScriptRunner>(std::move(script), world, s->system_,
                                               UnderShotsFolder(options.shots, setup.screenshot),
@@ -154,7 +157,7 @@ RunInputs Session::InputsOf(const Options& options, const std::string& ads) {
   if (!options.prefs.empty()) {
     inputs.Add(options.prefs, "the --prefs store");
     // The store's companions hold its latest writes until they are folded in.
-    for (const char* companion : {"-wal", "-shm", "-journal"}) {
+    for (const char* companion : {"-wal", "-shm", "-journal", "-lock"}) {
       inputs.Add(options.prefs + companion, "a companion file of the --prefs store");
     }
   }
@@ -202,19 +205,22 @@ void Session::WirePrefs(const Services& services) {
                : nullptr;
   if (!store_) store_ = std::make_unique<tb::MemoryPrefsStore>();
   prefs_ = std::make_unique<tb::Prefs>(*store_);
-  prefs_->SetObserver(
-      [this](std::string_view op, std::string_view key, const tb::PrefValue* value) {
-        if (feed_ && op == "set" && key == kLevelKey && value &&
-            world_.active_scene_name() == kLevelScene) {
-          if (const auto* level = std::get_if<std::int32_t>(value))
-            feed_->Record("level", kLevelScene, *level);
-        }
-        tb::Trace& trace = world_.trace();
-        if (!trace.enabled()) return;
-        nlohmann::ordered_json fields{{"op", op}, {"key", key}};
-        if (value) std::visit([&fields](const auto& v) { fields["value"] = v; }, *value);
-        trace.Emit("prefs", std::move(fields));
-      });
+  prefs_->SetObserver([this](std::string_view op, std::string_view key, const tb::PrefValue* value,
+                             tb::PrefWrite write) {
+    if (feed_ && op == "set" && key == kLevelKey && value &&
+        world_.active_scene_name() == kLevelScene) {
+      if (const auto* level = std::get_if<std::int32_t>(value))
+        feed_->Record("level", kLevelScene, *level);
+    }
+    tb::Trace& trace = world_.trace();
+    if (!trace.enabled()) return;
+    nlohmann::ordered_json fields{{"op", op}, {"key", key}};
+    if (value) std::visit([&fields](const auto& v) { fields["value"] = v; }, *value);
+    // A line without "stored" is a committed write; the others say where it went.
+    if (write == tb::PrefWrite::kLater) fields["stored"] = "later";
+    if (write == tb::PrefWrite::kRunOnly) fields["stored"] = "run only";
+    trace.Emit("prefs", std::move(fields));
+  });
   world_.SetPrefs(prefs_.get());
 }
 
@@ -236,10 +242,14 @@ void Session::WireAds(tb::ads::SandboxSettings settings, const Services& platfor
     analytics_ = platform.open_analytics(
         options_, [this](const std::string& line) { world_.log().Warning(line); });
   }
+  // Every request goes through the audience's hold: tagged, and none before the players
+  // are known (BeginAudience lets them go).
+  audience_hold_ = std::make_unique<tb::ads::AudienceHold>(
+      ad_sandbox_->primary(), ad_sandbox_->fallback(), ad_sandbox_->consent());
   tb::ads::AdServices& services = tb::ads::Services(world_);
-  services.primary = &ad_sandbox_->primary();
-  services.fallback = &ad_sandbox_->fallback();
-  services.consent = &ad_sandbox_->consent();
+  services.primary = &audience_hold_->primary();
+  services.fallback = &audience_hold_->fallback();
+  services.consent = &audience_hold_->consent();
   WireUpload(platform);
   services.analytics =
       feed_ ? static_cast<tb::analytics::AnalyticsService*>(feed_.get()) : analytics_.get();
@@ -276,13 +286,12 @@ void Session::RecordScene() {
   feed_->Record("scene", name, name == kLevelScene ? prefs_->GetInt(kLevelKey, 1) : 0);
 }
 
-// The audience setting arrives with the children's-audience work; until then every run
-// plays for the general audience.
 std::string Session::AudienceName() const {
-  return "general";
+  return tb::audience::ToString(audience_);
 }
-bool Session::Families() const {
-  return false;
+// A mixed audience whose answer is not in yet counts as getting the families treatment.
+bool Session::Families() {
+  return tb::audience::Families(world_);
 }
 
 bool Session::UploadAllowed() {
@@ -292,7 +301,64 @@ bool Session::UploadAllowed() {
   return ad_sandbox_->consent().GetConsentStatus() != tb::ads::ConsentStatus::Required;
 }
 
+bool Session::ReadAudience(std::string* error) {
+  namespace au = tb::audience;
+  if (const nlohmann::json* set = content_->BuildSetting("audience")) {
+    const auto parsed =
+        set->is_string() ? au::ParseAudience(set->get<std::string>()) : std::nullopt;
+    if (!parsed) {
+      *error = options_.content +
+               "/build.json: audience: expected \"general\", \"children\" or \"mixed\"";
+      return false;
+    }
+    audience_ = *parsed;
+  }
+  if (!options_.audience.empty()) {
+    const auto asked = au::ParseAudience(options_.audience);
+    if (!options_.audience_may_only_raise) {
+      if (!asked) {
+        *error = "--audience: expected general, children or mixed";
+        return false;
+      }
+      audience_ = *asked;
+    } else if (asked && au::Protection(*asked) >= au::Protection(audience_)) {
+      // A page's address is anyone's to edit: it may ask for more protection, never less.
+      audience_ = *asked;
+    } else {
+      world_.log().Warning("AUDIENCE: \"" + options_.audience +
+                           "\" not taken: the build plays for " + au::ToString(audience_) +
+                           ", and a page may only raise that");
+    }
+  }
+  std::optional<bool> families;
+  switch (audience_) {
+    case au::Audience::General:
+      families = false;
+      break;
+    case au::Audience::Children:
+      families = true;
+      break;
+    case au::Audience::Mixed:
+      if (const std::int32_t kept = world_.prefs().GetInt(au::kAgeAnswerKey, -1);
+          kept == 0 || kept == 1) {
+        families = kept == 1;
+      }
+      break;
+  }
+  au::Begin(world_, audience_, families);
+  return true;
+}
+
+void Session::BeginAudience() {
+  namespace au = tb::audience;
+  au::Announce(world_);
+  au::WhenKnown(world_, [this](bool f) { audience_hold_->Release(au::TagsFor(f)); });
+  if (!au::State(world_).families) au::AskAge(world_);
+  au::InstallGate(world_);
+}
+
 bool Session::Start(std::string* error) {
+  BeginAudience();
   // The sound is on or off from the first frame, as the player last left it.
   tb::RestoreMuted(world_);
   world_.LoadSceneNow(start_position_);
@@ -359,6 +425,7 @@ void Session::EndFrame(bool sync_point) {
   } else if (analytics_) {
     analytics_->Flush();
   }
+  prefs_->Settle();
   if (sync_point) prefs_->Sync();
 }
 

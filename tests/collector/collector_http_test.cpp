@@ -17,15 +17,15 @@ namespace {
 
 using json = nlohmann::json;
 
-json Record(int seq, const std::string& name = "AdmobInitializing") {
-  return {{"seq", seq},   {"session", "s1"},  {"time", Now() - 5},    {"kind", "event"},
+json RecordJson(int seq, const std::string& name = "AdmobInitializing") {
+  return {{"seq", seq},   {"session", "s1"},  {"time", WallNow() - 5}, {"kind", "event"},
           {"name", name}, {"version", "1.0"}, {"audience", "general"}};
 }
 
-json Batch(json records, const std::string& install = std::string(32, 'a')) {
+json BatchJson(json records, const std::string& install = std::string(32, 'a')) {
   return {{"install", install},
           {"platform", "desktop"},
-          {"sent", Now()},
+          {"sent", WallNow()},
           {"dropped", 0},
           {"records", std::move(records)}};
 }
@@ -58,20 +58,20 @@ TEST_F(CollectorHttp, BadBatchesAreRefusedWholeAndTheStreamGoesOn) {
   json deep = json::array();
   for (int i = 0; i < 50; ++i) deep = json::array({deep});
   json too_many = json::array();
-  for (int i = 1; i <= 1001; ++i) too_many.push_back(Record(i));
-  json future = Record(3);
-  future["time"] = Now() + 3600;
-  json ancient = Record(3);
-  ancient["time"] = Now() - 400.0 * 86400;
-  json skewed = Batch({Record(3)});
-  skewed["sent"] = Now() + 3 * 86400;
-  json extra = Record(3);
+  for (int i = 1; i <= 1001; ++i) too_many.push_back(RecordJson(i));
+  json future = RecordJson(3);
+  future["time"] = WallNow() + 3600;
+  json ancient = RecordJson(3);
+  ancient["time"] = WallNow() - 400.0 * 86400;
+  json skewed = BatchJson({RecordJson(3)});
+  skewed["sent"] = WallNow() + 3 * 86400;
+  json extra = RecordJson(3);
   extra["device"] = "phone-serial-123";
-  json bad_kind = Record(3);
+  json bad_kind = RecordJson(3);
   bad_kind["kind"] = "purchase";
-  json bad_session = Record(3);
+  json bad_session = RecordJson(3);
   bad_session["session"] = "'; DROP TABLE records; --";
-  json dup = Batch({Record(3), Record(3)});
+  json dup = BatchJson({RecordJson(3), RecordJson(3)});
   struct Case {
     const char* what;
     std::string body;
@@ -79,23 +79,25 @@ TEST_F(CollectorHttp, BadBatchesAreRefusedWholeAndTheStreamGoesOn) {
   } cases[] = {
       {"not JSON", "{\"install\": ", 400},
       {"not an object", "[1, 2]", 400},
-      {"nested too deep", Batch(deep).dump(), 400},
-      {"a short install id", Batch({Record(3)}, "abc").dump(), 422},
-      {"an install id that is not hex", Batch({Record(3)}, std::string(32, 'Z')).dump(), 422},
-      {"no records", Batch(json::array()).dump(), 422},
-      {"an unknown event name", Batch({Record(2), Record(3, "Admob_Typo")}).dump(), 422},
+      {"nested too deep", BatchJson(deep).dump(), 400},
+      {"a short install id", BatchJson({RecordJson(3)}, "abc").dump(), 422},
+      {"an install id that is not hex", BatchJson({RecordJson(3)}, std::string(32, 'Z')).dump(),
+       422},
+      {"no records", BatchJson(json::array()).dump(), 422},
+      {"an unknown event name", BatchJson({RecordJson(2), RecordJson(3, "Admob_Typo")}).dump(),
+       422},
       {"a name the game sends with its end changed",
-       Batch({Record(3, "LevelStarted_popit_Level_x")}).dump(), 422},
-      {"a record sent before it happened", Batch({future}).dump(), 422},
-      {"a record older than kept", Batch({ancient}).dump(), 422},
+       BatchJson({RecordJson(3, "LevelStarted_popit_Level_x")}).dump(), 422},
+      {"a record sent before it happened", BatchJson({future}).dump(), 422},
+      {"a record older than kept", BatchJson({ancient}).dump(), 422},
       {"a device clock days off", skewed.dump(), 422},
-      {"a field nobody sends", Batch({extra}).dump(), 422},
-      {"an unknown kind", Batch({bad_kind}).dump(), 422},
-      {"a session that is not a word", Batch({bad_session}).dump(), 422},
+      {"a field nobody sends", BatchJson({extra}).dump(), 422},
+      {"an unknown kind", BatchJson({bad_kind}).dump(), 422},
+      {"a session that is not a word", BatchJson({bad_session}).dump(), 422},
       {"a sequence number twice", dup.dump(), 422},
-      {"too many records", Batch(too_many).dump(), 413},
+      {"too many records", BatchJson(too_many).dump(), 413},
   };
-  ASSERT_EQ(Post(Batch({Record(1)}).dump())->status, 200);
+  ASSERT_EQ(Post(BatchJson({RecordJson(1)}).dump())->status, 200);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto r = Post(c.body);
@@ -105,11 +107,12 @@ TEST_F(CollectorHttp, BadBatchesAreRefusedWholeAndTheStreamGoesOn) {
     EXPECT_EQ(Events(), 1) << "nothing of a refused batch is kept";
   }
   // Known names of every shape pass, and the stream goes on.
-  auto r = Post(Batch({Record(2, "Admob_iAd_NoInventery_H_Ecpm"),
-                       Record(3, "Interstitial ad failed to load an ad with error : No fill"),
-                       Record(4, "Interstitial ad paid 1200 USD."),
-                       Record(5, "LevelComplete_pop it_Level_12")})
-                    .dump());
+  auto r =
+      Post(BatchJson({RecordJson(2, "Admob_iAd_NoInventery_H_Ecpm"),
+                      RecordJson(3, "Interstitial ad failed to load an ad with error : No fill"),
+                      RecordJson(4, "Interstitial ad paid 1200 USD."),
+                      RecordJson(5, "LevelComplete_pop it_Level_12")})
+               .dump());
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 200) << r->body;
   EXPECT_EQ(Events(), 5);
@@ -117,11 +120,12 @@ TEST_F(CollectorHttp, BadBatchesAreRefusedWholeAndTheStreamGoesOn) {
 
 TEST_F(CollectorHttp, ABatchPostedAgainCountsOnce) {
   Start();
-  const std::string body = Batch({Record(1), Record(2), Record(3)}).dump();
+  const std::string body = BatchJson({RecordJson(1), RecordJson(2), RecordJson(3)}).dump();
   auto first = Post(body);
   ASSERT_TRUE(first);
   EXPECT_EQ(json::parse(first->body), json({{"accepted", 3}, {"duplicates", 0}}));
-  auto again = Post(Batch({Record(2), Record(3), Record(4)}).dump(), {}, false);  // plain too
+  auto again = Post(BatchJson({RecordJson(2), RecordJson(3), RecordJson(4)}).dump(), {},
+                    false);  // plain too
   ASSERT_TRUE(again);
   EXPECT_EQ(json::parse(again->body), json({{"accepted", 1}, {"duplicates", 2}}));
   EXPECT_EQ(Events(), 4);
@@ -130,7 +134,7 @@ TEST_F(CollectorHttp, ABatchPostedAgainCountsOnce) {
 TEST_F(CollectorHttp, ABodyThatInflatesPastTheLimitIsRefused) {
   Start();
   // 64 MB of blanks compress to about 64 KB: the collector stops reading at its limit.
-  const std::string padded = Batch({Record(1)}).dump() + std::string(64 << 20, ' ');
+  const std::string padded = BatchJson({RecordJson(1)}).dump() + std::string(64 << 20, ' ');
   auto r = Post(padded);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 413);
@@ -142,7 +146,7 @@ TEST_F(CollectorHttp, AppKeysAndBrowserOrigins) {
   config.app_keys = {"publisher-one-key", "publisher-two-key"};
   config.origins = {"https://games.example"};
   Start(config);
-  const std::string body = Batch({Record(1)}).dump();
+  const std::string body = BatchJson({RecordJson(1)}).dump();
   EXPECT_EQ(Post(body)->status, 401);
   EXPECT_EQ(Post(body, {{"X-App-Key", "publisher-one-kez"}})->status, 401);
   EXPECT_EQ(Post(body, {{"X-App-Key", "publisher-two-key"}})->status, 200);
@@ -168,7 +172,7 @@ TEST_F(CollectorHttp, AppKeysAndBrowserOrigins) {
   EXPECT_EQ(other->status, 403);
   EXPECT_FALSE(other->has_header("Access-Control-Allow-Origin"));
   // The post itself tells the allowed page it may read the answer.
-  auto posted = Post(Batch({Record(2)}).dump(),
+  auto posted = Post(BatchJson({RecordJson(2)}).dump(),
                      {{"X-App-Key", "publisher-one-key"}, {"Origin", "https://games.example"}});
   ASSERT_TRUE(posted);
   EXPECT_EQ(posted->status, 200);

@@ -5,12 +5,14 @@
 #include <sqlite3.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "cli/run.h"
+#include "collector/report.h"
 #include "collector_fixture.h"
 #include "register_game.h"
 #include "services/prefs/scratch_dir.h"
@@ -78,6 +80,27 @@ TEST(TourUpload, TheCollectorHoldsTheRunsOwnEventsEventForEvent) {
   EXPECT_EQ(scenes.front(), (std::pair<std::string, std::string>{"Gameplay", "1"}));
   EXPECT_EQ(Read(dir.File("player/outbox.sqlite"), "SELECT count(*), 0 FROM outbox"),
             (Pairs{{"0", "0"}}));
+
+  // The report's figures are the run's own counts, name by name.
+  auto store = OpenSqliteStore(collected, &error);
+  ASSERT_TRUE(store) << error;
+  const auto report = MakeReport(*store, &error);
+  ASSERT_TRUE(report) << error;
+  EXPECT_EQ(report->events, static_cast<std::int64_t>(local.size()));
+  EXPECT_EQ(report->installs, 1);
+  EXPECT_EQ(report->sessions, 2);
+  std::map<std::string, std::int64_t> counted;
+  for (const auto& [name, n] : Read(dir.File("player/analytics.sqlite"),
+                                    "SELECT name, count(*) FROM events GROUP BY name")) {
+    counted[name] = std::stoll(n);
+  }
+  EXPECT_EQ(report->by_name, counted);
+  const AdFormatFigures& interstitial = report->ads.front();
+  EXPECT_EQ(interstitial.requests, counted["Admob_iAd_LoadRequest_H_Ecpm"]);
+  EXPECT_EQ(interstitial.shows, counted["Admob_iAd_Displayed_H_Ecpm"]);
+  ASSERT_FALSE(report->popit_levels.empty());
+  EXPECT_EQ(report->popit_levels.front().level, 1);
+  EXPECT_EQ(report->popit_levels.front().completed, 1) << "the tour plays level 1 through";
 }
 
 TEST(TourUpload, NothingLeavesWhileConsentWaitsForAnAnswerNorWithoutACollector) {

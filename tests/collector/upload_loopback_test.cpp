@@ -112,7 +112,7 @@ TEST(UploadLoopback, EveryRecordArrivesOnceInOrderThroughKillsOfflineSpellsAndRe
       std::vector<UploadRecord> records;
       for (int k = i; k < i + 6; ++k) {
         records.push_back(Record(session, k));
-        records.back().time = Now();
+        records.back().time = WallNow();
         sent[session].push_back(records.back().name);
       }
       uploader->Hand(std::move(records));
@@ -168,7 +168,7 @@ TEST(UploadLoopback, NothingLeavesWhileUploadsAreNotAllowed) {
   std::vector<UploadRecord> records;
   for (int i = 0; i < 25; ++i) {
     records.push_back(Record("s", i));
-    records.back().time = Now();
+    records.back().time = WallNow();
   }
   uploader->Hand(records);
   uploader->SendSoon();
@@ -190,7 +190,7 @@ TEST(UploadLoopback, ARecordTheCollectorRefusesIsDroppedAndCountedTheRestArrive)
   std::vector<UploadRecord> records;
   for (int i = 0; i < 30; ++i) {
     records.push_back(Record("s", i));
-    records.back().time = Now();
+    records.back().time = WallNow();
   }
   records[17].name = "NotAnEventTheGameSends";
   uploader->Hand(records);

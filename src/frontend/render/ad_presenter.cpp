@@ -120,6 +120,9 @@ void AdPresenter::Draw(World& world, DrawTarget& frame, TextRenderer& text) {
     Label(frame, text, inner, (b.filled ? "Test ad  " : "No ad  ") + size + "\n" + b.unit,
           std::max(12, std::min((inner.y1 - inner.y0) / 4, (inner.x1 - inner.x0) / 22)), kInk);
   }
+  // Over the banners, under the network's own full-screen presentations.
+  audience_.Draw(world, frame, text);
+  audience_.EndFrame();
   if (screen.full_screen) {
     const auto& f = *screen.full_screen;
     Fill(frame, {0, 0, w, h}, {0.08f, 0.09f, 0.14f, 1.0f});
@@ -179,7 +182,14 @@ std::uint64_t AdPresenter::CoversShown(World& world) {
 }
 
 bool AdPresenter::Press(World& world, glm::vec2 p) {
-  pressed_ = ControlAt(ads::Screen(world), p, world.screen().width, world.screen().height);
+  const AdScreen& screen = ads::Screen(world);
+  // The age screen and the parental gate, between the banners and the full-screen ads,
+  // answer as they are pressed.
+  if (!screen.consent && !screen.full_screen && audience_.Press(world, p)) {
+    pressed_ = Control::None;
+    return true;
+  }
+  pressed_ = ControlAt(screen, p, world.screen().width, world.screen().height);
   return pressed_ != Control::None;
 }
 

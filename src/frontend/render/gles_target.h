@@ -20,7 +20,9 @@
 // whose colour has no alpha left alone (no colour, no depth).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <glm/vec2.hpp>
 #include <map>
 #include <memory>
 #include <string>
@@ -49,6 +51,10 @@ class GlesTarget : public DrawTarget {
 
   int width() const override { return width_; }
   int height() const override { return height_; }
+  float pixel_scale() const override {
+    return std::min(static_cast<float>(render_width_) / static_cast<float>(width_),
+                    static_cast<float>(render_height_) / static_cast<float>(height_));
+  }
   void Clear(std::uint32_t argb) override;
   void ClearDepth() override;
   void Quad(const ScreenQuad& quad, const QuadStyle& style) override;
@@ -65,6 +71,12 @@ class GlesTarget : public DrawTarget {
   // milliseconds before the first picture shows, and an opaque fragment blended shows the
   // same. The small per-kind programs take over after these frames.
   static constexpr std::uint64_t kFirstFrames = 2;
+
+  // Programs a frame needs that are not linked yet are begun then and used from a later frame
+  // on (a frame after, or once a parallel compiler says they are done), the draws meanwhile
+  // made by the program that does everything: no frame waits for the driver's compiler. For
+  // a browser, where each wait is a round trip to the GPU process; off by default.
+  void SetLinksInBackground(bool on) { background_links_ = on; }
 
   // Shows the frame on the default framebuffer (`out_width` x `out_height` pixels): bars of
   // `bar` (0xRRGGBB) around the picture, scaled into the rectangle at x, y (from the top
@@ -108,9 +120,13 @@ class GlesTarget : public DrawTarget {
   std::size_t mesh_uploads() const { return mesh_uploads_; }
 
   // The part of the frame the last EndFrame drew again (pixels, origin top-left; empty when
-  // nothing had changed). Only what changed is drawn again: the rest of the offscreen frame
-  // already shows it.
+  // nothing had changed): a few rectangles, so that changes far apart (a knife and a fruit)
+  // do not draw everything between them again. Only what changed is drawn again: the rest
+  // of the offscreen frame already shows it. damage() is their bounds, redrawn_share() the
+  // share of the frame's pixels they hold.
+  const std::vector<PixelRect>& damage_rects() const { return damage_rects_; }
   const PixelRect& damage() const { return damage_; }
+  double redrawn_share() const;
 
   // Forgets every texture made (the context was lost and made again).
   void ForgetTextures();
@@ -119,7 +135,9 @@ class GlesTarget : public DrawTarget {
   // it was (a clear, a depth clear, quads and triangles, a mesh), the pixels it may touch
   // (frame pixels, from the top left), how it blends (opaque, blended or added), its depth
   // test and write, culling, texture and fragment kind, and its triangles. For finding what
-  // a screen spends its pixels on; not for every frame.
+  // a screen spends its pixels on; not for every frame. The last line sums it up: the
+  // screens' worth of pixels drawn (layers()) and the clears whose colour was left to a
+  // backdrop.
   std::string DescribeLastFrame() const;
 
  private:
@@ -168,6 +186,11 @@ class GlesTarget : public DrawTarget {
     std::uint32_t colour = 0;  // kClear
     std::uint32_t instance = 0;
     float z0 = 0, z1 = 0;  // kMesh: the depths it may reach (normalised)
+    // An opaque draw that paints every pixel of the frame (a backdrop), unless depth hides
+    // some behind what was drawn before it.
+    bool covers = false;
+    bool colour_kept = false;  // kClear: only depth cleared, an opaque backdrop follows
+    PixelRect box{};           // the pixels its draws may touch (none for clears)
   };
   // A mesh's buffers on the GPU.
   struct GpuMesh {
@@ -275,8 +298,16 @@ class GlesTarget : public DrawTarget {
   void UploadToAtlas(const Bitmap& b, AtlasEntry& e);
   void Push(const State& s, std::uint32_t first, std::uint32_t count);
   void Submit(const State& s, std::uint32_t v0, std::uint32_t i0);
-  // The part of the frame whose draws differ from the last frame's.
-  PixelRect Damage() const;
+  // The parts of the frame whose draws differ from the last frame's (empty: none).
+  std::vector<PixelRect> Damage() const;
+  // Whether the convex polygon (frame pixels, in order round) takes in every pixel centre.
+  bool CoversFrame(const glm::vec2* corners, int n) const;
+  // Whether drawing `mesh` through `mvp` paints every pixel of the frame.
+  bool CoversFrame(const Mesh& mesh, const GpuMesh& g, const glm::mat4& mvp, bool flip,
+                   bool cull) const;
+  // Clears whose colour an opaque backdrop paints over before anything blends: those clear
+  // depth only. Answers how many.
+  int KeepColourUnderBackdrops();
   void Execute(const Command& c, State& current, const PixelRect& damage);
   // The offscreen frame onto `framebuffer`: bars of `bar` around the picture at x, y (from
   // the top left), w x h.
@@ -287,8 +318,22 @@ class GlesTarget : public DrawTarget {
   int render_width_ = 0, render_height_ = 0;
   ShaderDialect dialect_ = ShaderDialect::kEs300;
   std::string head_;  // the shaders' first line, for the dialect
-  // By kind, made when first drawn.
+  // The extension's query of a program: done compiling and linking, without waiting.
+  static constexpr unsigned kCompletionStatus = 0x91B1;  // GL_COMPLETION_STATUS_KHR
+  // Without a parallel compiler every program is ready when asked (the question waits).
+  bool Compiled(unsigned program) const;
+  // Whether a draw of `kind` may use its own program now; with links in the background, a
+  // kind not linked yet begins its link (one a frame) and is drawn meanwhile by the kind
+  // that does everything, as the first frames are.
+  bool Ready(int kind);
+  // By kind, made when first drawn; started_ holds links begun in the background (in frame
+  // started_in_) not yet asked about.
   unsigned programs_[kKinds] = {};
+  unsigned started_[kKinds] = {};
+  std::uint64_t started_in_[kKinds] = {};
+  std::uint64_t link_started_in_ = 0;  // the frame of the last link begun, plus one
+  bool parallel_compile_ = false;
+  bool background_links_ = false;
   MeshProgram mesh_programs_[kKinds];
   bool failed_[kKinds] = {};
   bool mesh_failed_[kKinds] = {};
@@ -333,7 +378,9 @@ class GlesTarget : public DrawTarget {
   // Where the frame's bottom-left corner lies in the framebuffer drawn into (GL pixels).
   int origin_x_ = 0, origin_y_ = 0;
   PixelRect damage_{};
+  std::vector<PixelRect> damage_rects_;
   double layers_ = 0;
+  int colours_kept_ = 0;  // clears of the last frame left to a backdrop
   // By picture and whether it repeats: a copy enlarged for nearest sampling differs at the
   // edges between the two.
   std::map<std::pair<const Bitmap*, bool>, Texture> textures_;

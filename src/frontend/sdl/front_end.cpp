@@ -116,7 +116,7 @@ int RunWindowed(runtime::Session& session, const std::shared_ptr<fe::AdPresenter
   // The device's services replace the recording ones; reachability stays the session's,
   // which --offline and the script's "offline" steps set.
   fe::SdlSystem system(session.system());
-  system.SetTrace(&world.trace());
+  system.WireLike(session.system());  // its trace, and the parental gate at its door
   world.SetSystem(&system);
 
   // The sandbox's ads over the game, as headless screenshots show them, and the presses
@@ -180,6 +180,7 @@ int RunWindowed(runtime::Session& session, const std::shared_ptr<fe::AdPresenter
     // Left for the process's end (runtime::FrontEnd::ends_process); kept reachable, so that a
     // leak checker does not count it.
     left_for_exit = window.release();
+    speaker.LeaveForExit();
     sdl.Leave();
   }
   return code;

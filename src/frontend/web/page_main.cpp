@@ -6,7 +6,8 @@
 // lines in the trace), frames=1 (a "frame" line per frame), prefs=PREFIX (localStorage
 // prefix, default "toybox"; prefs= keeps them in memory), offline=1, remote=BASE (where
 // relative web addresses point; default: this page's own folder, where the promo files are
-// shipped).
+// shipped), audience=children|mixed|general (who plays; a page's address may only raise
+// the families treatment the build plays with, never lower it).
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
@@ -79,6 +80,10 @@ rt::Options OptionsFromAddress(const nlohmann::json& p) {
   if (p.contains("prefs")) o.prefs = text("prefs");
   if (p.contains("remote")) o.remote_base = text("remote");
   o.offline = text("offline") == "1";
+  if (p.contains("audience")) {
+    o.audience = text("audience");
+    o.audience_may_only_raise = true;
+  }
   if (text("trace") == "1" || text("trace") == "echo") o.trace = "-";
   o.trace_objects = text("objects") == "1";
   o.trace_frames = text("frames") == "1";
