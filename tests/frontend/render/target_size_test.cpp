@@ -24,7 +24,7 @@
 #include "frontend/render/ad_presenter.h"
 #include "support/test_world.h"
 
-namespace tb::frontend {
+namespace tb::frontend::target_size {
 namespace {
 
 constexpr float kMinSide = 89.0f;     // 48 CSS px
@@ -154,4 +154,4 @@ TEST(TargetSize, TheGapIsMeasuredEdgeToEdge) {
 }
 
 }  // namespace
-}  // namespace tb::frontend
+}  // namespace tb::frontend::target_size
