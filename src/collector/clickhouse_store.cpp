@@ -13,9 +13,12 @@
 // here, as checked hexadecimal install ids and integers; the report's queries are fixed text.
 #include <httplib.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <set>
 #include <vector>
 
 #include "collector/event_store.h"
@@ -91,35 +94,30 @@ class ClickHouseStore final : public EventStore {
 
   bool Open(std::string* error) { return Run(kRecords, "", error) && Run(kDrops, "", error); }
 
+  // Requests that arrive while a write is under way wait and go in together with the next
+  // one: ClickHouse makes a part per INSERT and slows inserts down once parts pile up, so
+  // many players' small batches are best written as one. Each request is answered once the
+  // write holding its batch has been taken, as with SQLite.
   std::optional<Stored> Insert(const Batch& batch, double received, std::string* error) override {
-    // Which of these the store has already: only for the answer's counts, since FINAL keeps
-    // every query right whatever lands twice.
-    std::string seqs;
-    for (const auto& r : batch.records) seqs += (seqs.empty() ? "" : ",") + std::to_string(r.seq);
-    auto known = Query("SELECT count() FROM records FINAL WHERE install = '" + batch.install +
-                           "' AND seq IN (" + seqs + ")",
-                       error);
-    if (!known || known->empty()) return std::nullopt;
-    Stored out;
-    out.duplicates = std::stoll(known->front().front());
-    out.accepted = static_cast<std::int64_t>(batch.records.size()) - out.duplicates;
-    std::string rows;
-    for (const auto& r : batch.records) {
-      nlohmann::json j{{"install", batch.install}, {"seq", r.seq},
-                       {"session", r.session},     {"time", r.time},
-                       {"kind", r.kind},           {"name", r.name},
-                       {"level", r.level},         {"version", r.version},
-                       {"audience", r.audience},   {"platform", batch.platform},
-                       {"received", received},     {"day", UtcDay(r.time)}};
-      rows += j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-      rows += '\n';
+    Waiting me{&batch, received, false, std::nullopt, {}};
+    std::unique_lock lock(group_mutex_);
+    queue_.push_back(&me);
+    while (!me.done) {
+      if (writing_) {
+        group_done_.wait(lock, [&] { return me.done || !writing_; });
+        continue;
+      }
+      writing_ = true;
+      std::vector<Waiting*> group;
+      group.swap(queue_);
+      lock.unlock();
+      WriteGroup(group);
+      lock.lock();
+      writing_ = false;
+      group_done_.notify_all();
     }
-    if (!Run("INSERT INTO records FORMAT JSONEachRow", rows, error)) return std::nullopt;
-    if (batch.dropped > 0) {
-      const nlohmann::json d{{"install", batch.install}, {"dropped", batch.dropped}};
-      if (!Run("INSERT INTO drops FORMAT JSONEachRow", d.dump() + "\n", error)) return std::nullopt;
-    }
-    return out;
+    if (!me.result) *error = me.error;
+    return me.result;
   }
 
   std::optional<std::int64_t> CountEvents(std::string* error) override {
@@ -141,6 +139,78 @@ class ClickHouseStore final : public EventStore {
   const char* kind() const override { return "clickhouse"; }
 
  private:
+  struct Waiting {
+    const Batch* batch;
+    double received;
+    bool done = false;
+    std::optional<Stored> result;
+    std::string error;
+  };
+
+  void WriteGroup(const std::vector<Waiting*>& group) {
+    std::string error;
+    const auto fail = [&] {
+      std::lock_guard lock(group_mutex_);
+      for (Waiting* w : group) {
+        w->error = error;
+        w->done = true;
+      }
+    };
+    // Which records the store has already: only for the answers' counts, since FINAL keeps
+    // every query right whatever lands twice. Install ids are checked hexadecimal and the
+    // numbers integers, so the condition is safe to write out.
+    std::string where;
+    for (const Waiting* w : group) {
+      std::int64_t lo = w->batch->records.front().seq, hi = lo;
+      for (const auto& r : w->batch->records) {
+        lo = std::min(lo, r.seq);
+        hi = std::max(hi, r.seq);
+      }
+      where += (where.empty() ? "" : " OR ") + std::string("(install = '") + w->batch->install +
+               "' AND seq BETWEEN " + std::to_string(lo) + " AND " + std::to_string(hi) + ")";
+    }
+    auto known = Query("SELECT install, seq FROM records FINAL WHERE " + where, &error);
+    if (!known) return fail();
+    std::set<std::pair<std::string, std::int64_t>> have;
+    for (const auto& row : *known) have.emplace(row.at(0), std::stoll(row.at(1)));
+    std::string rows, drops;
+    std::vector<Stored> stored(group.size());
+    for (std::size_t g = 0; g < group.size(); ++g) {
+      const Batch& batch = *group[g]->batch;
+      for (const auto& r : batch.records) {
+        // A record met twice in one group (a retry racing its first post) counts once too.
+        (have.emplace(batch.install, r.seq).second ? stored[g].accepted : stored[g].duplicates) +=
+            1;
+        nlohmann::json j{{"install", batch.install},
+                         {"seq", r.seq},
+                         {"session", r.session},
+                         {"time", r.time},
+                         {"kind", r.kind},
+                         {"name", r.name},
+                         {"level", r.level},
+                         {"version", r.version},
+                         {"audience", r.audience},
+                         {"platform", batch.platform},
+                         {"received", group[g]->received},
+                         {"day", UtcDay(r.time)}};
+        rows += j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        rows += '\n';
+      }
+      if (batch.dropped > 0) {
+        drops +=
+            nlohmann::json{{"install", batch.install}, {"dropped", batch.dropped}}.dump() + "\n";
+      }
+    }
+    if (!Run("INSERT INTO records FORMAT JSONEachRow", rows, &error)) return fail();
+    if (!drops.empty() && !Run("INSERT INTO drops FORMAT JSONEachRow", drops, &error))
+      return fail();
+    std::lock_guard lock(group_mutex_);
+    for (std::size_t g = 0; g < group.size(); ++g) {
+      group[g]->result = stored[g];
+      group[g]->done = true;
+    }
+  }
+
   bool Run(const std::string& query, const std::string& data, std::string* error) {
     std::string ignored;
     return Post(query, data, &ignored, error);
@@ -195,6 +265,10 @@ class ClickHouseStore final : public EventStore {
   std::string database_;
   std::mutex mutex_;
   std::vector<std::unique_ptr<httplib::Client>> idle_;
+  std::mutex group_mutex_;  // guards the queue, `writing_` and every Waiting's outcome
+  std::condition_variable group_done_;
+  std::vector<Waiting*> queue_;
+  bool writing_ = false;
 };
 
 }  // namespace

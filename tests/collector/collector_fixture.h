@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -55,11 +56,14 @@ class InProcessCollector {
   int port_ = -1;
 };
 
-// A collector on an SQLite file in a child process.
+// A collector in a child process: on an SQLite file, or on the store `open` makes there.
 class ForkedCollector {
  public:
+  using OpenStore = std::function<std::unique_ptr<EventStore>(std::string* error)>;
   // `port` 0: any free port (port() says which).
-  ForkedCollector(const std::string& db, int port) {
+  ForkedCollector(const std::string& db, int port)
+      : ForkedCollector([db](std::string* error) { return OpenSqliteStore(db, error); }, port) {}
+  ForkedCollector(const OpenStore& open, int port) {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe");
     pid_ = fork();
@@ -67,7 +71,7 @@ class ForkedCollector {
     if (pid_ == 0) {
       close(fds[0]);
       std::string error;
-      auto store = OpenSqliteStore(db, &error);
+      auto store = open(&error);
       if (!store) _exit(3);
       CollectorServer server(std::move(store), {});
       int bound = server.Bind("127.0.0.1", port);
