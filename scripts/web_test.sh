@@ -12,4 +12,12 @@ if [ ! -d "$driver/node_modules/puppeteer-core" ]; then
   (cd "$driver" && npm install --no-audit --no-fund --silent puppeteer-core@22)
 fi
 [ -f out/web/sw.js ] || bash scripts/web.sh --build
-exec node tests/web/page_test.mjs out/web "$driver" --shots out/web-shots
+# With a built collector the page also uploads its analytics to it, across origins.
+collector=()
+for build in build/ci build/release build/debug; do
+  if [ -x "$build/src/collector/toybox-collector" ]; then
+    collector=(--collector "$build/src/collector/toybox-collector")
+    break
+  fi
+done
+exec node tests/web/page_test.mjs out/web "$driver" --shots out/web-shots "${collector[@]}"

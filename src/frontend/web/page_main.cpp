@@ -6,7 +6,8 @@
 // lines in the trace), frames=1 (a "frame" line per frame), prefs=PREFIX (localStorage
 // prefix, default "toybox"; prefs= keeps them in memory), offline=1, remote=BASE (where
 // relative web addresses point; default: this page's own folder, where the promo files are
-// shipped).
+// shipped), collector=URL (upload analytics there; default: the content's setting; the
+// collector must allow this page's origin).
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
@@ -79,6 +80,10 @@ rt::Options OptionsFromAddress(const nlohmann::json& p) {
   if (p.contains("prefs")) o.prefs = text("prefs");
   if (p.contains("remote")) o.remote_base = text("remote");
   o.offline = text("offline") == "1";
+  if (p.contains("collector")) {
+    const std::string c = text("collector");
+    if (c.empty() || c.starts_with("http://") || c.starts_with("https://")) o.collector = c;
+  }
   if (text("trace") == "1" || text("trace") == "echo") o.trace = "-";
   o.trace_objects = text("objects") == "1";
   o.trace_frames = text("frames") == "1";
