@@ -7,6 +7,7 @@
 #include "ads/placement/ads_manager.h"
 #include "ads/placement/calling_ads_fun.h"
 #include "ads/placement/enable_ad.h"
+#include "ads/placement/general_audience_only.h"
 #include "ads/placement/loading_ads.h"
 #include "ads/placement/remove_ad.h"
 #include "ads/placement/scene_banners.h"
@@ -85,6 +86,7 @@ void RegisterGame(tb::ComponentRegistry& registry) {
   removeAd::Register(registry);
   showAD::Register(registry);
   SceneBanners::Register(registry);
+  GeneralAudienceOnly::Register(registry);
   // Sound.
   SoundManager::Register(registry);
   SoundHandler::Register(registry);

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "services/audience/audience.h"
 #include "services/prefs/prefs_path.h"
 
 namespace toybox::cli {
@@ -146,6 +147,14 @@ const std::vector<OptionRule>& KnownOptions() {
          o.shots = v;
          return std::string();
        }},
+      {"--audience", true,
+       [](Options& o, const std::string& v) {
+         if (!tb::audience::ParseAudience(v)) {
+           return std::string("expected general, children or mixed");
+         }
+         o.audience = v;
+         return std::string();
+       }},
       {"--offline", false,
        [](Options& o, const std::string&) {
          o.offline = true;
@@ -278,6 +287,11 @@ or --trace says otherwise.
                       of the content root, when it is there)
   --shots DIR         folder of the script's relative screenshot paths (default
                       out/shots; made when the first screenshot is written)
+  --audience A        who plays: general (everything as it is), children (the
+                      families treatment: child-directed ads, no consent form, no
+                      app-open ad, one banner a screen, a grown-up's gate before any
+                      link) or mixed (an age screen on first start; under 13: the
+                      families treatment); default: "audience" of build.json
   --offline           start with the internet unreachable
   --remote-base URL   base of the content's relative web addresses
                       (default http://127.0.0.1:8765/, where promo_server listens)

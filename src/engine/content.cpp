@@ -435,6 +435,7 @@ std::unique_ptr<Content> Content::Load(const std::filesystem::path& root,
       }
       content->button_click_ = {clip, std::clamp(c.value("volume", 1.0f), 0.0f, 1.0f)};
     }
+    content->build_ = j;
     if (j.contains("collector")) {
       const json& c = j["collector"];
       const auto text_or_absent = [&c](const char* key) {
@@ -466,6 +467,11 @@ std::unique_ptr<Content> Content::Load(const std::filesystem::path& root,
     return nullptr;
   }
   return content;
+}
+
+const nlohmann::json* Content::BuildSetting(std::string_view key) const {
+  auto it = build_.find(std::string(key));
+  return it == build_.end() ? nullptr : &*it;
 }
 
 Content::~Content() {

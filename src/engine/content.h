@@ -4,9 +4,10 @@
 // Layout of a content root:
 //   build.json              {"scenes": ["Splash", "MainMenu", ...]}  (the scene list),
 //                           optionally "buttonClick": {"clip": CLIP, "volume": 0.5}, the
-//                           click every button gives (ui.h ButtonClickSound), and
+//                           click every button gives (ui.h ButtonClickSound),
 //                           "collector": {"url": URL, "appKey": KEY, "children": false},
-//                           where a shipped build uploads its analytics (CollectorSetting)
+//                           where a shipped build uploads its analytics (CollectorSetting),
+//                           and settings the layers above read (BuildSetting: "audience")
 //   assets.json, assets/*.json  the asset library (assets.h), read first; optional
 //   scenes/NAME.json        {"objects": [OBJECT, ...]}
 //   templates/NAME.json     {"objects": [OBJECT, ...]}  (copied at run time by name)
@@ -150,6 +151,9 @@ class Content : public SceneSource {
   // The asset library; building a scene or template hands it to the world's Assets.
   const std::shared_ptr<const AssetLibrary>& assets() const { return assets_; }
   const std::filesystem::path& root() const { return root_; }
+  // A setting of build.json other than the scene list, as written, for the layers above that
+  // read one (the runtime's "audience"); null when absent.
+  const nlohmann::json* BuildSetting(std::string_view key) const;
   // Where the build's analytics go (build.json "collector"); none set: nowhere.
   struct CollectorSetting {
     std::string url;        // http(s) address of the publisher's collector; empty: no upload
@@ -184,6 +188,7 @@ class Content : public SceneSource {
   std::shared_ptr<const AssetLibrary> assets_;
   std::vector<std::string> names_;
   ButtonClickSound button_click_;
+  nlohmann::json build_;  // build.json as read
   CollectorSetting collector_;
   std::map<std::string, TemplateSlot, std::less<>> templates_;  // names fixed at Load
   std::recursive_mutex templates_mutex_;  // guards the templates' parses (workers read them too)

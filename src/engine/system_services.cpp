@@ -78,6 +78,12 @@ bool IsOpenableAddress(std::string_view address) {
 
 bool SystemServices::OpenUrl(std::string_view address) {
   if (!IsOpenableAddress(address)) return false;
+  if (door_ && door_(address)) return true;
+  return OpenPastDoor(address);
+}
+
+bool SystemServices::OpenPastDoor(std::string_view address) {
+  if (!IsOpenableAddress(address)) return false;
   if (trace_) trace_->Emit("url", {{"address", address}});
   return HandOnUrl(address);
 }

@@ -2,6 +2,7 @@
 // internet reachability, keeping the screen awake, vibration.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,8 +20,23 @@ class SystemServices {
   virtual ~SystemServices() = default;
 
   // Opens the address in the browser or store when it is openable; writes a "url" trace
-  // line for every address opened. Answers whether it was handed on.
+  // line for every address opened. When a door is set it is asked first, and an address it
+  // takes opens only if it lets it through later (OpenPastDoor). Answers whether the address
+  // was taken: opened now, or held at the door; false for one that is not openable.
   bool OpenUrl(std::string_view address);
+  // Opens an address the door has let through, without asking it again.
+  bool OpenPastDoor(std::string_view address);
+
+  // The door every address leaves by (a parental gate): offered each openable address
+  // before it opens; true when it takes it. None: every openable address opens at once.
+  using Door = std::function<bool(std::string_view address)>;
+  void SetDoor(Door door) { door_ = std::move(door); }
+  // Writes to the same trace and keeps the same door as `other`: a platform's services
+  // taking over from the session's.
+  void WireLike(const SystemServices& other) {
+    trace_ = other.trace_;
+    door_ = other.door_;
+  }
   // Short vibration (a pop); writes a "vibrate" trace line.
   void Vibrate();
 
@@ -37,6 +53,7 @@ class SystemServices {
 
  private:
   Trace* trace_ = nullptr;
+  Door door_;
 };
 
 // Headless runs and tests: records what was asked.

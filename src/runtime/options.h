@@ -30,10 +30,15 @@ struct Options {
   double step = kDefaultStep;           // fixed frame step, seconds (kMinStep to kMaxStep)
   // The world's random generator; unset: 0 headless (runs repeat), the clock in a window.
   std::optional<std::uint32_t> seed;
-  std::string script;                  // timed input (script.h); empty: none
-  std::string scene;                   // start scene; empty: position 0 of the scene list
-  std::string prefs;                   // prefs store file; empty: kept in memory
-  std::string ads;                     // ad sandbox settings (JSON); empty: defaults
+  std::string script;  // timed input (script.h); empty: none
+  std::string scene;   // start scene; empty: position 0 of the scene list
+  std::string prefs;   // prefs store file; empty: kept in memory
+  std::string ads;     // ad sandbox settings (JSON); empty: defaults
+  // Who plays ("general", "children", "mixed"); empty: the content's build.json says.
+  std::string audience;
+  // The audience above came from a setting anyone may change (a page's address): it may
+  // bring more of the families treatment than build.json, never less.
+  bool audience_may_only_raise = false;
   bool offline = false;                // internet unreachable from the start
   std::string remote_base = kBaseUrl;  // base of the content's relative web addresses
   std::string content;                 // content root

@@ -9,6 +9,7 @@
 #include "engine/registry.h"
 #include "engine/system_services.h"
 #include "engine/world.h"
+#include "services/audience/audience_screen.h"
 
 namespace toybox::runtime {
 namespace {
@@ -127,6 +128,11 @@ bool ScriptRunner::Resolve(const Target& target, glm::vec2* point, std::string* 
         return true;
       }
     }
+  }
+  // The controls of the screen drawn over the game (the age screen, the parental gate).
+  if (auto c = tb::audience::FindControl(world_, target.object)) {
+    *point = {c->rect[0] + c->rect[2] * 0.5f, c->rect[1] + c->rect[3] * 0.5f};
+    return true;
   }
   *error = "no active object \"" + target.object + "\" with a screen rectangle";
   return false;

@@ -10,6 +10,8 @@
 #include "engine/log.h"
 #include "runtime/startup_marks.h"
 #include "services/ads/ad_services.h"
+#include "services/audience/age_screen.h"
+#include "services/audience/parental_gate.h"
 #include "services/http/http_port.h"
 
 namespace toybox::runtime {
@@ -142,6 +144,7 @@ std::unique_ptr<Session> Session::Open(const Options& options, Script script, co
     }
     ad_settings = std::move(*loaded);
   }
+  if (!s->ReadAudience(error)) return nullptr;
   s->WireAds(std::move(ad_settings), setup.services);
   s->runner_ = std::make_unique<ScriptRunner>(std::move(script), world, s->system_,
                                               UnderShotsFolder(options.shots, setup.screenshot),
@@ -236,10 +239,14 @@ void Session::WireAds(tb::ads::SandboxSettings settings, const Services& platfor
     analytics_ = platform.open_analytics(
         options_, [this](const std::string& line) { world_.log().Warning(line); });
   }
+  // Every request goes through the audience's hold: tagged, and none before the players
+  // are known (BeginAudience lets them go).
+  audience_hold_ = std::make_unique<tb::ads::AudienceHold>(
+      ad_sandbox_->primary(), ad_sandbox_->fallback(), ad_sandbox_->consent());
   tb::ads::AdServices& services = tb::ads::Services(world_);
-  services.primary = &ad_sandbox_->primary();
-  services.fallback = &ad_sandbox_->fallback();
-  services.consent = &ad_sandbox_->consent();
+  services.primary = &audience_hold_->primary();
+  services.fallback = &audience_hold_->fallback();
+  services.consent = &audience_hold_->consent();
   WireUpload(platform);
   services.analytics =
       feed_ ? static_cast<tb::analytics::AnalyticsService*>(feed_.get()) : analytics_.get();
@@ -276,13 +283,12 @@ void Session::RecordScene() {
   feed_->Record("scene", name, name == kLevelScene ? prefs_->GetInt(kLevelKey, 1) : 0);
 }
 
-// The audience setting arrives with the children's-audience work; until then every run
-// plays for the general audience.
 std::string Session::AudienceName() const {
-  return "general";
+  return tb::audience::ToString(audience_);
 }
-bool Session::Families() const {
-  return false;
+// A mixed audience whose answer is not in yet counts as getting the families treatment.
+bool Session::Families() {
+  return tb::audience::Families(world_);
 }
 
 bool Session::UploadAllowed() {
@@ -292,7 +298,64 @@ bool Session::UploadAllowed() {
   return ad_sandbox_->consent().GetConsentStatus() != tb::ads::ConsentStatus::Required;
 }
 
+bool Session::ReadAudience(std::string* error) {
+  namespace au = tb::audience;
+  if (const nlohmann::json* set = content_->BuildSetting("audience")) {
+    const auto parsed =
+        set->is_string() ? au::ParseAudience(set->get<std::string>()) : std::nullopt;
+    if (!parsed) {
+      *error = options_.content +
+               "/build.json: audience: expected \"general\", \"children\" or \"mixed\"";
+      return false;
+    }
+    audience_ = *parsed;
+  }
+  if (!options_.audience.empty()) {
+    const auto asked = au::ParseAudience(options_.audience);
+    if (!options_.audience_may_only_raise) {
+      if (!asked) {
+        *error = "--audience: expected general, children or mixed";
+        return false;
+      }
+      audience_ = *asked;
+    } else if (asked && au::Protection(*asked) >= au::Protection(audience_)) {
+      // A page's address is anyone's to edit: it may ask for more protection, never less.
+      audience_ = *asked;
+    } else {
+      world_.log().Warning("AUDIENCE: \"" + options_.audience +
+                           "\" not taken: the build plays for " + au::ToString(audience_) +
+                           ", and a page may only raise that");
+    }
+  }
+  std::optional<bool> families;
+  switch (audience_) {
+    case au::Audience::General:
+      families = false;
+      break;
+    case au::Audience::Children:
+      families = true;
+      break;
+    case au::Audience::Mixed:
+      if (const std::int32_t kept = world_.prefs().GetInt(au::kAgeAnswerKey, -1);
+          kept == 0 || kept == 1) {
+        families = kept == 1;
+      }
+      break;
+  }
+  au::Begin(world_, audience_, families);
+  return true;
+}
+
+void Session::BeginAudience() {
+  namespace au = tb::audience;
+  au::Announce(world_);
+  au::WhenKnown(world_, [this](bool f) { audience_hold_->Release(au::TagsFor(f)); });
+  if (!au::State(world_).families) au::AskAge(world_);
+  au::InstallGate(world_);
+}
+
 bool Session::Start(std::string* error) {
+  BeginAudience();
   // The sound is on or off from the first frame, as the player last left it.
   tb::RestoreMuted(world_);
   world_.LoadSceneNow(start_position_);

@@ -22,10 +22,12 @@
 #include "runtime/script.h"
 #include "runtime/script_runner.h"
 #include "runtime/services.h"
+#include "services/ads/audience_hold.h"
 #include "services/ads/main_thread_executor.h"
 #include "services/ads/sandbox_ad_networks.h"
 #include "services/analytics/analytics_service.h"
 #include "services/analytics/upload_feed.h"
+#include "services/audience/audience.h"
 #include "services/http/http_client.h"
 
 namespace toybox::runtime {
@@ -94,6 +96,13 @@ class Session {
   // The ad sandbox, its main-thread executor and the analytics sink (none for in-memory
   // runs, whose events still reach the trace).
   void WireAds(tb::ads::SandboxSettings settings, const Services& platform);
+  // Who plays (build.json, then --audience or the page's parameter), and whether the families
+  // treatment applies (a mixed audience's saved answer); false, with one line, for a setting
+  // that is not an audience.
+  bool ReadAudience(std::string* error);
+  // The audience as the run starts: its "audience" line, the ad requests let go once the
+  // treatment is known, the age screen when it must ask, the parental gate at the door.
+  void BeginAudience();
   void EndFrame(bool sync_point);
   // The uploader and its feed, when a collector is set (--collector, else the content's).
   void WireUpload(const Services& platform);
@@ -104,7 +113,7 @@ class Session {
   void RecordScene();
   // The audience the run plays for, and whether it gets the families treatment.
   std::string AudienceName() const;
-  bool Families() const;
+  bool Families();
 
   Options options_;
   RunInputs inputs_;
@@ -116,6 +125,8 @@ class Session {
   // Ad services outlive the world, whose frame systems and components use them.
   tb::ads::MainThreadExecutor ad_executor_;
   std::unique_ptr<tb::ads::AdSandbox> ad_sandbox_;
+  std::unique_ptr<tb::ads::AudienceHold> audience_hold_;  // between the ad layer and the sandbox
+  tb::audience::Audience audience_ = tb::audience::Audience::General;
   std::unique_ptr<tb::analytics::AnalyticsService> analytics_;
   // Stopped (its last post within half a second, its thread joined) after the feed has
   // handed it the last frame's records.

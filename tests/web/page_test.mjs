@@ -6,7 +6,9 @@
 // the page again and checks that the saved level is the new one. Then the page as a phone app:
 // the browser finds it installable, its offline worker is running, held sideways it pauses
 // under the "turn your phone" picture, and with the server gone a reload plays from the
-// splash to the main menu. Along the way it checks the trace, takes screenshots (blank or
+// splash to the main menu, muted as the speaker was left before it. First, on a page of its
+// own, a mixed audience: the age screen, a child's answer, the parental gate. Along the way
+// it checks the trace, takes screenshots (blank or
 // repeated pictures fail), and reports the page's figures: page start to first frame, the
 // work inside a frame's callback while popping and the interval between frames.
 //
@@ -39,6 +41,8 @@ const VIEW = {width: 390, height: 844};
 const LOGICAL = {width: 720, height: 1280};
 const AGREE = [360, 767];  // the sandbox's consent and close controls (ad_presenter.cpp)
 const CLOSE = [660, 60];
+// The age screen's and the parental gate's keys (services/audience/audience_screen.cpp).
+const AGE_KEY_7 = [170, 913], AGE_OK = [550, 1067], GATE_CLOSE = [585, 205];
 
 class Failure extends Error {}
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -238,6 +242,39 @@ async function asAnApp(page, game, server) {
   server.kill();
 }
 
+// A mixed audience in the page, as its address may ask: the neutral age screen first, a
+// child's answer, then the families treatment: no consent form, no app-open ad, and the
+// grown-ups' gate before the main menu's link (closed: nothing opens).
+async function mixedAudience(browser, url) {
+  const page = await browser.newPage();
+  try {
+    await page.setViewport({...VIEW, deviceScaleFactor: 2, isMobile: true, hasTouch: true});
+    await page.goto(`${url}index.html?trace=1&objects=1&seed=3&prefs=&audience=mixed`);
+    await page.waitForFunction(() => window.toybox && toybox.firstFrameAt() !== undefined, {timeout: STEP_TIMEOUT});
+    const game = new Game(page);
+    await game.waitFor("the audience awaited", (l) => l.kind === "audience" && l.families === null);
+    await sleep(700);  // a screen's first moments take no press
+    await game.screenshot("age-screen");
+    await game.tap(AGE_KEY_7);
+    await game.tap(AGE_OK);
+    const answered = await game.waitFor("the families treatment", (l) => l.kind === "audience" && l.families === true);
+    const menu = await game.waitScene("MainMenu", answered);
+    await sleep(500);
+    await game.poll();
+    await game.tap(game.centre("RateButton"));
+    const gate = await game.waitFor("the gate", (l) => l.kind === "gate" && l.step === "shown", menu);
+    await sleep(700);
+    await game.screenshot("parental-gate");
+    await game.tap(GATE_CLOSE);
+    await game.waitFor("the gate closed", (l) => l.kind === "gate" && l.step === "closed", gate);
+    const wrong = game.lines.filter((l) => l.kind === "url" || (l.kind === "ad" && (l.step === "form_show" || l.format === "app_open")) ||
+                                           (l.kind === "ad" && l.step === "load" && !(l.child_directed && l.under_age_of_consent)));
+    if (wrong.length) throw new Failure(`a child's page did: ${JSON.stringify(wrong[0])}`);
+  } finally {
+    await page.close();
+  }
+}
+
 function percentile(values, p) {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.min(sorted.length - 1, Math.ceil(p * sorted.length) - 1)];
@@ -256,6 +293,7 @@ async function run() {
            ...(process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : [])],
   });
   try {
+    await mixedAudience(browser, url);
     const page = await browser.newPage();
     const errors = [];
     page.on("pageerror", (e) => { errors.push(e.message); console.log(`page: error: ${e.message} ${e.stack}`); });
@@ -320,6 +358,15 @@ async function run() {
     if (again.lines[next - 1].value !== newLevel + 1) {
       throw new Failure(`after the reload the next level is ${again.lines[next - 1].value}, not ${newLevel + 1}`);
     }
+    // The speaker: a tap turns the sound off, kept in localStorage under our own key; the
+    // page loaded next starts muted (checked offline below).
+    const muteFrom = again.lines.length;
+    await again.tap(again.centre("MuteSwitch"));
+    await again.waitFor("the sound muted", (l) => l.kind === "mute" && l.muted === true, muteFrom);
+    const muted = await page.evaluate(() => localStorage.getItem("toybox/ToyboxMuted"));
+    if (muted !== "i:1") throw new Failure(`localStorage holds ${muted} for the mute switch, not i:1`);
+    await again.screenshot("popit-muted");
+
     const events = await page.evaluate(() => toybox.analytics());
     if (!Array.isArray(events) || !events.length) throw new Failure("no analytics events in the page's storage");
     let uploaded = null;
@@ -339,6 +386,8 @@ async function run() {
     await page.goto(address);  // the server is gone: only the offline worker answers
     const offline = new Game(page);
     await offline.waitScene("Splash");
+    const startMute = offline.lines.find((l) => l.kind === "mute");
+    if (!startMute || startMute.muted !== true) throw new Failure("the page loaded again did not start muted");
     await offline.waitScene("MainMenu");
     await offline.screenshot("offline-main-menu");
 

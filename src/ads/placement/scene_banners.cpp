@@ -3,6 +3,7 @@
 #include "ads/handler.h"
 #include "engine/registry.h"
 #include "engine/world.h"
+#include "services/audience/audience.h"
 
 namespace toybox {
 
@@ -11,6 +12,10 @@ void SceneBanners::Register(tb::ComponentRegistry& r) {
 }
 
 void SceneBanners::Start() {
+  if (tb::audience::Families(world())) {
+    if (Handler* ads = Handler::Find(world())) ads->Show_SmallBanner1();
+    return;
+  }
   for (const tb::CommandBinding& b : onArrival) tb::Invoke(world(), b);
 }
 

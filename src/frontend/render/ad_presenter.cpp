@@ -118,6 +118,9 @@ void AdPresenter::Draw(World& world, DrawTarget& frame, TextRenderer& text) {
     Label(frame, text, inner, (b.filled ? "Test ad  " : "No ad  ") + size + "\n" + b.unit,
           std::max(12, std::min((inner.y1 - inner.y0) / 4, (inner.x1 - inner.x0) / 22)), kInk);
   }
+  // Over the banners, under the network's own full-screen presentations.
+  audience_.Draw(world, frame, text);
+  audience_.EndFrame();
   if (screen.full_screen) {
     const auto& f = *screen.full_screen;
     Fill(frame, {0, 0, w, h}, {0.08f, 0.09f, 0.14f, 1.0f});
@@ -163,6 +166,7 @@ bool AdPresenter::Press(World& world, glm::vec2 p) {
     }
     return true;
   }
+  if (audience_.Press(world, p)) return true;
   for (const auto& b : screen.banners)
     if (Inside(BannerRect(b, w, h), p)) return true;
   return false;

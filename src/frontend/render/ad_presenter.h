@@ -2,7 +2,8 @@
 // rectangles of their size at their positions, full-screen interstitials and rewarded videos
 // with a countdown and a close control, and the consent form as a dialog. It draws over a
 // finished frame of the world and takes the taps that land on an ad before the game sees
-// them.
+// them. Between its banners and its full-screen ads it draws the age screen and the
+// parental gate (audience_presenter.h), which take every press while they are up.
 //
 // Hooks into the front end:
 //   drawing: as an overlay of the scene renderer, so the window and headless screenshots
@@ -14,6 +15,7 @@
 
 #include <glm/vec2.hpp>
 
+#include "frontend/render/audience_presenter.h"
 #include "frontend/render/draw_target.h"
 #include "frontend/render/framebuffer.h"
 #include "frontend/render/paint_context.h"
@@ -50,6 +52,7 @@ class AdPresenter {
                     const std::string& words, int size, const glm::vec4& colour, bool bold = false);
 
   TextRenderer text_;
+  AudiencePresenter audience_;
 };
 
 }  // namespace tb::frontend

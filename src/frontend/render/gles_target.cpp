@@ -195,49 +195,65 @@ void main() {
 }
 )";
 
-GLuint Compile(GLenum kind, const std::string& source, std::string* error) {
+GLuint Compile(GLenum kind, const std::string& source) {
   const GLuint s = glCreateShader(kind);
   const char* text = source.c_str();
   glShaderSource(s, 1, &text, nullptr);
   glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[512] = {};
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    if (error) *error = std::string("GPU: a shader did not compile: ") + log;
-    glDeleteShader(s);
-    return 0;
-  }
   return s;
 }
 
-GLuint Link(const std::string& head, const char* vertex, const char* fragment, std::string* error) {
-  const GLuint vs = Compile(GL_VERTEX_SHADER, head + vertex, error);
-  if (!vs) return 0;
-  const GLuint fs = Compile(GL_FRAGMENT_SHADER, head + fragment, error);
-  if (!fs) {
-    glDeleteShader(vs);
-    return 0;
-  }
+// Compiles and links a program without asking how it went. Every question to the driver
+// waits for it (in a browser, a round trip to the GPU process, and the compile itself), so a
+// program is asked once, when it is first needed (FinishLink), by when the compiler has often
+// done its work in the background; a driver that compiles in parallel may be asked sooner
+// without waiting (Compiled).
+GLuint StartLink(const std::string& head, const char* vertex, const char* fragment) {
+  const GLuint vs = Compile(GL_VERTEX_SHADER, head + vertex);
+  const GLuint fs = Compile(GL_FRAGMENT_SHADER, head + fragment);
   GLuint program = glCreateProgram();
   glAttachShader(program, vs);
   glAttachShader(program, fs);
   glLinkProgram(program);
+  // Flagged only: they go with the program, and their logs stay readable until then.
   glDeleteShader(vs);
   glDeleteShader(fs);
+  return program;
+}
+
+// Whether a program StartLink began linked; when not, the reason (the first shader log that
+// says something, else the program's) and the program deleted.
+bool FinishLink(GLuint program, std::string* error) {
   GLint linked = 0;
   glGetProgramiv(program, GL_LINK_STATUS, &linked);
   if (!linked) {
     char log[512] = {};
-    glGetProgramInfoLog(program, sizeof log, nullptr, log);
-    if (error) *error = std::string("GPU: the shaders did not link: ") + log;
+    GLuint shaders[2] = {};
+    GLsizei count = 0;
+    glGetAttachedShaders(program, 2, &count, shaders);
+    for (GLsizei i = 0; i < count && !log[0]; ++i) {
+      GLint compiled = 0;
+      glGetShaderiv(shaders[i], GL_COMPILE_STATUS, &compiled);
+      if (!compiled) glGetShaderInfoLog(shaders[i], sizeof log, nullptr, log);
+    }
+    const bool compile_failed = log[0] != '\0';
+    if (!compile_failed) glGetProgramInfoLog(program, sizeof log, nullptr, log);
+    if (error) {
+      *error = std::string(compile_failed ? "GPU: a shader did not compile: "
+                                          : "GPU: the shaders did not link: ") +
+               log;
+    }
     glDeleteProgram(program);
-    return 0;
+    return false;
   }
   glUseProgram(program);
   glUniform1i(glGetUniformLocation(program, "u_texture"), 0);
-  return program;
+  return true;
+}
+
+GLuint Link(const std::string& head, const char* vertex, const char* fragment, std::string* error) {
+  const GLuint program = StartLink(head, vertex, fragment);
+  return FinishLink(program, error) ? program : 0;
 }
 
 // 0xAARRGGBB words to RGBA bytes, as GL takes them; answers whether every alpha is full.
@@ -304,10 +320,25 @@ bool GlesTarget::Init(ShaderDialect dialect, std::string* error) {
   // The kind that does everything, made now so that a driver that cannot compile it is known
   // at once; the others, and every kind's mesh program, are made when first drawn (and fall
   // back to it): each program linked costs the driver's compiler time and memory, and the
-  // first frames use few kinds and often no mesh.
-  if (!LinkKind(kAllNeeds, error)) return false;
-  present_program_ = Link(head, kPresentVertexBody, kPresentFragmentBody, error);
-  if (!present_program_) return false;
+  // first frames use few kinds and often no mesh. Both are started before either is asked
+  // about, so one wait covers the two.
+  GLint extensions = 0;
+  glGetIntegerv(GL_NUM_EXTENSIONS, &extensions);
+  for (GLint i = 0; i < extensions; ++i) {
+    const auto* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, i));
+    const std::string_view n = name ? name : "";
+    if (n == "GL_KHR_parallel_shader_compile" || n == "GL_ARB_parallel_shader_compile") {
+      parallel_compile_ = true;
+    }
+  }
+  started_[kAllNeeds] = StartLink(head, kVertexBody, FragmentFor(kAllNeeds).c_str());
+  const GLuint present = StartLink(head, kPresentVertexBody, kPresentFragmentBody);
+  if (!LinkKind(kAllNeeds, error)) {
+    glDeleteProgram(present);
+    return false;
+  }
+  if (!FinishLink(present, error)) return false;
+  present_program_ = present;
   present_rect_ = glGetUniformLocation(present_program_, "u_rect");
   glGenVertexArrays(1, &present_vao_);
 
@@ -373,9 +404,34 @@ std::string GlesTarget::FragmentFor(int kind) {
 }
 
 bool GlesTarget::LinkKind(int kind, std::string* error) {
-  const GLuint streamed = Link(head_, kVertexBody, FragmentFor(kind).c_str(), error);
-  if (!streamed) return false;
-  programs_[kind] = streamed;
+  const GLuint program =
+      started_[kind] ? started_[kind] : StartLink(head_, kVertexBody, FragmentFor(kind).c_str());
+  started_[kind] = 0;
+  if (!FinishLink(program, error)) return false;
+  programs_[kind] = program;
+  return true;
+}
+
+bool GlesTarget::Compiled(unsigned program) const {
+  if (!parallel_compile_) return true;
+  GLint done = 0;
+  glGetProgramiv(program, kCompletionStatus, &done);
+  return done != 0;
+}
+
+bool GlesTarget::Ready(int kind) {
+  if (programs_[kind] || failed_[kind] || !background_links_) return true;
+  if (!started_[kind]) {
+    // At most one link begun a frame, so the driver's compiler is never handed a pile at once.
+    if (link_started_in_ == frame_ + 1) return false;
+    started_[kind] = StartLink(head_, kVertexBody, FragmentFor(kind).c_str());
+    started_in_[kind] = frame_;
+    link_started_in_ = frame_ + 1;
+    return false;
+  }
+  // Asked a frame after it began: the compiler has had the time between frames.
+  if (parallel_compile_ ? !Compiled(started_[kind]) : started_in_[kind] == frame_) return false;
+  if (!LinkKind(kind, nullptr)) failed_[kind] = true;
   return true;
 }
 
@@ -455,6 +511,7 @@ GlesTarget::~GlesTarget() {
   ForgetTextures();
   for (int k = 0; k < kKinds; ++k) {
     if (programs_[k]) glDeleteProgram(programs_[k]);
+    if (started_[k]) glDeleteProgram(started_[k]);
     if (mesh_programs_[k].id) glDeleteProgram(mesh_programs_[k].id);
   }
   if (white_) glDeleteTextures(1, &white_);
@@ -956,7 +1013,7 @@ void GlesTarget::Execute(const Command& c, State& cur, const PixelRect& damage) 
       c.state.scissor.x1 > c.state.scissor.x0 ? Intersect(c.state.scissor, damage) : damage;
   if (area.x1 <= area.x0) return;
   State s = c.state;
-  if (frame_ < kFirstFrames) {
+  if (frame_ < kFirstFrames || !Ready(s.kind)) {
     s.kind = kAllNeeds;
     s.opaque = false;
   }

@@ -66,6 +66,12 @@ class GlesTarget : public DrawTarget {
   // same. The small per-kind programs take over after these frames.
   static constexpr std::uint64_t kFirstFrames = 2;
 
+  // Programs a frame needs that are not linked yet are begun then and used from a later frame
+  // on (a frame after, or once a parallel compiler says they are done), the draws meanwhile
+  // made by the program that does everything: no frame waits for the driver's compiler. For
+  // a browser, where each wait is a round trip to the GPU process; off by default.
+  void SetLinksInBackground(bool on) { background_links_ = on; }
+
   // Shows the frame on the default framebuffer (`out_width` x `out_height` pixels): bars of
   // `bar` (0xRRGGBB) around the picture, scaled into the rectangle at x, y (from the top
   // left), w x h.
@@ -287,8 +293,22 @@ class GlesTarget : public DrawTarget {
   int render_width_ = 0, render_height_ = 0;
   ShaderDialect dialect_ = ShaderDialect::kEs300;
   std::string head_;  // the shaders' first line, for the dialect
-  // By kind, made when first drawn.
+  // The extension's query of a program: done compiling and linking, without waiting.
+  static constexpr unsigned kCompletionStatus = 0x91B1;  // GL_COMPLETION_STATUS_KHR
+  // Without a parallel compiler every program is ready when asked (the question waits).
+  bool Compiled(unsigned program) const;
+  // Whether a draw of `kind` may use its own program now; with links in the background, a
+  // kind not linked yet begins its link (one a frame) and is drawn meanwhile by the kind
+  // that does everything, as the first frames are.
+  bool Ready(int kind);
+  // By kind, made when first drawn; started_ holds links begun in the background (in frame
+  // started_in_) not yet asked about.
   unsigned programs_[kKinds] = {};
+  unsigned started_[kKinds] = {};
+  std::uint64_t started_in_[kKinds] = {};
+  std::uint64_t link_started_in_ = 0;  // the frame of the last link begun, plus one
+  bool parallel_compile_ = false;
+  bool background_links_ = false;
   MeshProgram mesh_programs_[kKinds];
   bool failed_[kKinds] = {};
   bool mesh_failed_[kKinds] = {};

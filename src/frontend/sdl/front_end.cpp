@@ -115,7 +115,7 @@ int RunWindowed(runtime::Session& session, fe::AdPresenter& ads, bool ends_proce
   // The device's services replace the recording ones; reachability stays the session's,
   // which --offline and the script's "offline" steps set.
   fe::SdlSystem system(session.system());
-  system.SetTrace(&world.trace());
+  system.WireLike(session.system());  // its trace, and the parental gate at its door
   world.SetSystem(&system);
 
   // The sandbox's ads over the game, as headless screenshots show them, and the presses

@@ -3,6 +3,7 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/world.h"
@@ -68,13 +69,18 @@ std::unique_ptr<BrowserPage> BrowserPage::Open(toybox::runtime::Session& session
     return nullptr;
   }
   emscripten_webgl_make_context_current(page->context_);
+  // Where the browser compiles shaders in parallel, the renderer asks it whether a program
+  // is done rather than waiting for it (absent from a software rasteriser such as Debian
+  // chromium's).
+  emscripten_webgl_enable_extension(page->context_, "KHR_parallel_shader_compile");
   World& world = session.world();
   page->gles_ =
       GlesTarget::Create(world.screen().width, world.screen().height, ShaderDialect::kEs300, error);
   if (!page->gles_) return nullptr;
+  page->gles_->SetLinksInBackground(true);
 
   // The device's services replace the recording ones for the page's life.
-  page->system_.SetTrace(&world.trace());
+  page->system_.WireLike(session.system());  // its trace, and the parental gate at its door
   world.SetSystem(&page->system_);
   AdPresenter* presenter = page->ads_.get();
   page->renderer_.AddOverlay([presenter](PaintContext& ctx) { presenter->Draw(ctx); });
@@ -94,7 +100,14 @@ BrowserPage::~BrowserPage() {
 bool BrowserPage::Fit() {
   double css_w = 0, css_h = 0;
   emscripten_get_element_css_size(canvas_.c_str(), &css_w, &css_h);
-  const double ratio = tb_device_pixel_ratio();
+  World& world = session_.world();
+  // The game draws its picture at the logical size; a canvas with more pixels than that only
+  // enlarges it, which the compositor does anyway when it puts the canvas on the screen. So
+  // the canvas has at most the logical picture's pixels across the letterbox: on a 3x phone
+  // that is a third of the pixels to clear, copy and composite, for the same picture.
+  const double fit = std::min(std::max(css_w, 1.0) / world.screen().width,
+                              std::max(css_h, 1.0) / world.screen().height);
+  const double ratio = std::min(tb_device_pixel_ratio(), 1.0 / fit);
   const int w = std::max(1, static_cast<int>(std::lround(css_w * ratio)));
   const int h = std::max(1, static_cast<int>(std::lround(css_h * ratio)));
   const bool resized = w != pixel_width_ || h != pixel_height_;
@@ -103,7 +116,6 @@ bool BrowserPage::Fit() {
     pixel_width_ = w;
     pixel_height_ = h;
   }
-  World& world = session_.world();
   box_ = FitLetterbox(
       world.screen().width, world.screen().height,
       {static_cast<float>(std::max(css_w, 1.0)), static_cast<float>(std::max(css_h, 1.0))},

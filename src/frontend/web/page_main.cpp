@@ -6,8 +6,10 @@
 // lines in the trace), frames=1 (a "frame" line per frame), prefs=PREFIX (localStorage
 // prefix, default "toybox"; prefs= keeps them in memory), offline=1, remote=BASE (where
 // relative web addresses point; default: this page's own folder, where the promo files are
-// shipped), collector=URL (upload analytics there; default: the content's setting; the
-// collector must allow this page's origin).
+// shipped), audience=children|mixed|general (who plays; a page's address may only raise
+// the families treatment the build plays with, never lower it), collector=URL (upload
+// analytics there; default: the content's setting; the collector must allow this page's
+// origin).
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
@@ -80,6 +82,10 @@ rt::Options OptionsFromAddress(const nlohmann::json& p) {
   if (p.contains("prefs")) o.prefs = text("prefs");
   if (p.contains("remote")) o.remote_base = text("remote");
   o.offline = text("offline") == "1";
+  if (p.contains("audience")) {
+    o.audience = text("audience");
+    o.audience_may_only_raise = true;
+  }
   if (p.contains("collector")) {
     const std::string c = text("collector");
     if (c.empty() || c.starts_with("http://") || c.starts_with("https://")) o.collector = c;

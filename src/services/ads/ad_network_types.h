@@ -38,6 +38,16 @@ struct Reward {
 // Every primary-network load uses a fresh, empty request: nothing is targeted.
 struct AdRequest {};
 
+// What every request of a network says about who is playing, set once for the network (as
+// the networks' own request configuration is) before its first request: the players are
+// children (the request must be served as child-directed) and under the age of consent
+// (nothing personalised, no consent asked). Both false for a general audience.
+struct RequestTags {
+  bool child_directed = false;
+  bool under_age_of_consent = false;
+  friend bool operator==(const RequestTags&, const RequestTags&) = default;
+};
+
 enum class AdapterState { NotReady, Ready };
 
 struct AdapterStatus {

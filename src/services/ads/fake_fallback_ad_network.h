@@ -20,6 +20,7 @@ class FakeFallbackAdNetwork final : public FallbackAdNetwork {
   struct LoadRequest {
     std::string unit;
     std::shared_ptr<FallbackLoadListener> listener;
+    RequestTags tags;  // as set when the request was made
   };
   struct ShowRequest {
     std::string unit;
@@ -31,12 +32,14 @@ class FakeFallbackAdNetwork final : public FallbackAdNetwork {
     inits.push_back({game_id, test_mode, std::move(listener)});
   }
   void Load(const std::string& unit, std::shared_ptr<FallbackLoadListener> listener) override {
-    loads.push_back({unit, std::move(listener)});
+    loads.push_back({unit, std::move(listener), tags});
   }
+  void SetRequestTags(const RequestTags& t) override { tags = t; }
   void Show(const std::string& unit, std::shared_ptr<FallbackShowListener> listener) override {
     shows.push_back({unit, std::move(listener)});
   }
 
+  RequestTags tags;  // the last set
   std::vector<Init> inits;
   std::vector<LoadRequest> loads;
   std::vector<ShowRequest> shows;

@@ -65,7 +65,7 @@ std::shared_ptr<BannerView> FakePrimaryAdNetwork::CreateBannerView(const std::st
 
 void FakePrimaryAdNetwork::Load(AdFormat format, const std::string& unit, const AdRequest&,
                                 LoadCallback done) {
-  loads.push_back({format, unit, std::move(done)});
+  loads.push_back({format, unit, std::move(done), tags});
 }
 
 void FakePrimaryAdNetwork::CompleteInitialization(

@@ -89,9 +89,11 @@ class FakePrimaryAdNetwork final : public PrimaryAdNetwork {
     AdFormat format;
     std::string unit;
     LoadCallback done;
+    RequestTags tags;  // as set when the request was made
   };
 
   void Initialize(InitCallback done) override;
+  void SetRequestTags(const RequestTags& t) override { tags = t; }
   std::shared_ptr<BannerView> CreateBannerView(const std::string& unit, AdSize size,
                                                BannerPosition position) override;
   void Load(AdFormat format, const std::string& unit, const AdRequest& request,
@@ -102,6 +104,7 @@ class FakePrimaryAdNetwork final : public PrimaryAdNetwork {
   }
 
   Reachability reachability = Reachability::ViaLocalAreaNetwork;
+  RequestTags tags;  // the last set
 
   // What the game asked, in order.
   std::vector<InitCallback> inits;

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "services/ads/ad_network_types.h"
+
 namespace tb::ads {
 
 // Error kinds the fallback network reports, written by name.
@@ -47,6 +49,8 @@ class FallbackAdNetwork {
   virtual ~FallbackAdNetwork() = default;
   virtual void Initialize(const std::string& game_id, bool test_mode,
                           std::shared_ptr<FallbackInitializationListener> listener) = 0;
+  // Tags every load from now on (the network's privacy settings).
+  virtual void SetRequestTags(const RequestTags& tags) = 0;
   virtual void Load(const std::string& unit, std::shared_ptr<FallbackLoadListener> listener) = 0;
   virtual void Show(const std::string& unit, std::shared_ptr<FallbackShowListener> listener) = 0;
 };

@@ -81,6 +81,8 @@ class PrimaryAdNetwork {
   virtual ~PrimaryAdNetwork() = default;
 
   virtual void Initialize(InitCallback done) = 0;
+  // Tags every request from now on (banner loads included).
+  virtual void SetRequestTags(const RequestTags& tags) = 0;
   virtual std::shared_ptr<BannerView> CreateBannerView(const std::string& unit, AdSize size,
                                                        BannerPosition position) = 0;
   virtual void Load(AdFormat format, const std::string& unit, const AdRequest& request,

@@ -60,6 +60,11 @@ struct AdSandbox::Impl {
   };
   std::vector<Waiting> waiting;
   ConsentStatus consent_status = ConsentStatus::NotRequired;
+  // Each network's request tags (set by the game before its requests).
+  RequestTags primary_tags, fallback_tags;
+  // The last consent update said the player is under the age of consent: as a consent
+  // service does, it then asks for nothing (status NotRequired, no form).
+  bool under_age_of_consent = false;
   std::set<std::string> fallback_loaded;
 
   std::unique_ptr<PrimaryAdNetwork> primary;
@@ -78,6 +83,17 @@ struct AdSandbox::Impl {
     if (!world || !world->trace().enabled()) return;
     world->trace().Emit("ad",
                         {{"network", network}, {"format", format}, {"unit", unit}, {"step", step}});
+  }
+  // A request leaving for a network says what it was tagged with.
+  void TraceLoad(std::string_view network, std::string_view format, std::string_view unit,
+                 const RequestTags& tags) {
+    if (!world || !world->trace().enabled()) return;
+    world->trace().Emit("ad", {{"network", network},
+                               {"format", format},
+                               {"unit", unit},
+                               {"step", "load"},
+                               {"child_directed", tags.child_directed},
+                               {"under_age_of_consent", tags.under_age_of_consent}});
   }
   // A full-screen ad or the consent form is on screen.
   bool Covered() const { return showing.has_value() || dialog.has_value(); }
@@ -156,7 +172,7 @@ class SandboxBanner final : public BannerView, public std::enable_shared_from_th
   std::optional<ResponseInfo> response;
 
   void LoadAd(const AdRequest&) override {
-    Trace("load");
+    impl_.TraceLoad("primary", BannerFormat(size), unit, impl_.primary_tags);
     const UnitSettings& u = impl_.settings.Unit(unit);
     const bool fills = impl_.online() && impl_.Roll(u.fill);
     std::weak_ptr<SandboxBanner> weak = shared_from_this();
@@ -301,6 +317,7 @@ class SandboxPrimary final : public PrimaryAdNetwork {
       CallIfSet(done, status);
     });
   }
+  void SetRequestTags(const RequestTags& tags) override { impl_.primary_tags = tags; }
   std::shared_ptr<BannerView> CreateBannerView(const std::string& unit, AdSize size,
                                                BannerPosition position) override {
     auto view = std::make_shared<SandboxBanner>(impl_, unit, size, position);
@@ -309,7 +326,7 @@ class SandboxPrimary final : public PrimaryAdNetwork {
   }
   void Load(AdFormat format, const std::string& unit, const AdRequest&,
             LoadCallback done) override {
-    impl_.Trace("primary", ToString(format), unit, "load");
+    impl_.TraceLoad("primary", ToString(format), unit, impl_.primary_tags);
     const UnitSettings& u = impl_.settings.Unit(unit);
     const bool fills = impl_.online() && impl_.Roll(u.fill);
     impl_.After(u.latency, [this, format, unit, fills, done] {
@@ -356,8 +373,9 @@ class SandboxFallback final : public FallbackAdNetwork {
       }
     });
   }
+  void SetRequestTags(const RequestTags& tags) override { impl_.fallback_tags = tags; }
   void Load(const std::string& unit, std::shared_ptr<FallbackLoadListener> listener) override {
-    Trace(unit, "load");
+    impl_.TraceLoad("fallback", Format(unit), unit, impl_.fallback_tags);
     const UnitSettings& u = impl_.settings.Unit(unit);
     const bool fills = impl_.online() && impl_.Roll(u.fill);
     impl_.After(u.latency, [this, unit, fills, listener] {
@@ -470,8 +488,9 @@ class SandboxConsentForm final : public ConsentForm {
 class SandboxConsent final : public ConsentService {
  public:
   explicit SandboxConsent(AdSandbox::Impl& impl) : impl_(impl) {}
-  void Update(const ConsentRequestParameters&, UpdateCallback done) override {
+  void Update(const ConsentRequestParameters& parameters, UpdateCallback done) override {
     impl_.Trace("consent", "", "", "update");
+    impl_.under_age_of_consent = parameters.tag_for_under_age_of_consent;
     impl_.After(impl_.settings.consent_latency, [this, done] {
       impl_.Trace("consent", "", "", "updated");
       if (!impl_.settings.consent_update_error.empty()) {
@@ -483,8 +502,12 @@ class SandboxConsent final : public ConsentService {
       }
     });
   }
-  bool IsConsentFormAvailable() const override { return impl_.settings.consent_form_available; }
-  ConsentStatus GetConsentStatus() const override { return impl_.consent_status; }
+  bool IsConsentFormAvailable() const override {
+    return impl_.settings.consent_form_available && !impl_.under_age_of_consent;
+  }
+  ConsentStatus GetConsentStatus() const override {
+    return impl_.under_age_of_consent ? ConsentStatus::NotRequired : impl_.consent_status;
+  }
   void LoadConsentForm(LoadCallback done) override {
     impl_.Trace("consent", "form", "", "form_load");
     impl_.After(impl_.settings.consent_latency, [this, done] {

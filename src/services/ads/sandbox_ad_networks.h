@@ -3,11 +3,12 @@
 // work. Answers arrive after each unit's latency, on the main thread, during the frame's tween
 // phase; each request and report is one "ad" trace line:
 //   {"kind": "ad", "network": "primary", "format": "medium_rectangle", "unit": "...",
-//    "step": "load"}
-// Steps: initialize, initialized, load, loaded, failed, show, hide, position, opened,
-// impression, paid, clicked, reward, closed, failed_to_open, completed, skipped,
-// show_failed, waiting, dropped; for the consent service (network "consent"): update, updated,
-// form_load, form_loaded, form_show, form_waiting, form_dropped, answered.
+//    "step": "load", "child_directed": false, "under_age_of_consent": false}
+// (every "load" line carries the network's request tags). Steps: initialize, initialized, load,
+// loaded, failed, show, hide, position, opened, impression, paid, clicked, reward, closed,
+// failed_to_open, completed, skipped, show_failed, waiting, dropped; for the consent service
+// (network "consent"): update, updated, form_load, form_loaded, form_show, form_waiting,
+// form_dropped, answered.
 //
 // Full-screen ads run a countdown (full_screen_seconds); the close control works once it
 // has run out. With auto_close the ad closes itself then, and the consent form answers
@@ -22,7 +23,9 @@
 //     (World::SetPaused), as a phone pauses an app it covers;
 //   - the consent answer is kept in the saved preferences (key "SandboxConsentStatus") and
 //     is the status reported at the next launch; Install reads it, so the world's
-//     preferences must be set before.
+//     preferences must be set before;
+//   - a consent update tagged under the age of consent asks nothing of the player: the status
+//     reads NotRequired and no form is available.
 #pragma once
 
 #include <cstdint>

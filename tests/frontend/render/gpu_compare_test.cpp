@@ -154,6 +154,35 @@ TEST_F(GpuCompare, FirstFramesLookTheSame) {
   }
 }
 
+// With links in the background (the browser page's way), a kind's program is begun when first
+// needed and drawn meanwhile by the one that does everything: the picture is the same in the
+// frames that wait for it and once every kind has its own.
+TEST_F(GpuCompare, ProgramsLinkedInTheBackgroundLookTheSame) {
+  for (const char* scene : {"MainMenu", "SlimeAsmr"}) {
+    testing::TestWorld t;
+    t.LoadContent(scene);
+    t.Seconds(1.0);
+    const int w = t.world.screen().width, h = t.world.screen().height;
+    std::string err;
+    auto gpu = GlesTarget::Create(w, h, ShaderDialect::kEs300, &err);
+    ASSERT_TRUE(gpu) << err;
+    gpu->SetLinksInBackground(true);
+    SceneRenderer renderer;
+    Framebuffer soft(w, h), waiting(w, h), linked(w, h);
+    software_.Draw(t.world, soft);
+    for (std::uint64_t i = 0; i <= GlesTarget::kFirstFrames; ++i) renderer.Draw(t.world, *gpu);
+    ASSERT_TRUE(gpu->ReadFrame(waiting));
+    // One link begun a frame: after a frame per kind (and one to ask) every kind has its own.
+    for (int i = 0; i <= 17; ++i) {
+      gpu->ForgetTextures();  // each frame drawn whole, every kind it needs asked for
+      renderer.Draw(t.world, *gpu);
+    }
+    ASSERT_TRUE(gpu->ReadFrame(linked));
+    ExpectAlike(soft, waiting, std::string(scene) + "-waiting");
+    ExpectAlike(soft, linked, std::string(scene) + "-linked");
+  }
+}
+
 TEST_F(GpuCompare, EverySceneLooksTheSame) {
   testing::TestWorld probe;
   probe.LoadContent("Splash");

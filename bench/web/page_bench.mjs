@@ -1,0 +1,179 @@
+// The web build's start-up and frame figures in Debian's chromium, headless, as a mid-range
+// phone: 390 x 844 at 3x with touch, the CPU slowed 4x as Lighthouse's mobile profile does,
+// beside an empty WebGL 2 page (yardstick.html: a full-screen canvas cleared every frame) in
+// the same browser. Each page opens in a context of its own (nothing cached, no worker).
+//
+// Prints, for each: the first frame (ms after the page started), the long tasks (over 50 ms)
+// after it and the longest before it, and the interval between frames: the game while
+// popping (pop-it's demo level, bubbles from its colour step on) and while squishing (a
+// finger circling on a slime), the yardstick over as long. With --trace DIR it also writes
+// the browser's performance trace of each (renderer, GPU process and compositor included).
+//
+// Usage: node page_bench.mjs OUT_WEB_DIR DRIVER_DIR [--trace DIR] [--throttle N]
+// (scripts/web_bench.sh installs the driver and runs this and Lighthouse.)
+import fs from "node:fs";
+import path from "node:path";
+import {fileURLToPath, pathToFileURL} from "node:url";
+import {serve} from "./serve.mjs";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const [webDir, driverDir] = process.argv.slice(2);
+const option = (name, fallback) => {
+  const at = process.argv.indexOf(name);
+  return at > 0 ? process.argv[at + 1] : fallback;
+};
+const traceDir = option("--trace", "");
+const throttle = Number(option("--throttle", "4"));
+const chromium = process.env.TOYBOX_CHROMIUM || "/usr/bin/chromium";
+const driverEntry = path.join(driverDir || "", "node_modules/puppeteer-core/lib/esm/puppeteer/puppeteer-core.js");
+const {default: puppeteer} = await import(pathToFileURL(path.resolve(driverEntry)).href);
+const VIEW = {width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true};
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const TRACE_CATEGORIES = ["devtools.timeline", "disabled-by-default-devtools.timeline",
+                          "disabled-by-default-devtools.timeline.frame", "toplevel", "blink",
+                          "gpu", "cc", "viz", "benchmark", "v8.execute", "loading"];
+
+function percentile(values, p) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted.length ? sorted[Math.min(sorted.length - 1, Math.ceil(p * sorted.length) - 1)] : NaN;
+}
+
+// Long tasks as the page sees them, from its very start.
+function watchLongTasks() {
+  window.__longTasks = [];
+  new PerformanceObserver((list) => {
+    for (const e of list.getEntries()) window.__longTasks.push([e.startTime, e.duration]);
+  }).observe({type: "longtask", buffered: true});
+}
+
+async function openPage(browser, name, address) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  page.on("pageerror", (e) => console.log(`bench: ${name}: page error: ${e.message}`));
+  await page.setViewport(VIEW);
+  const cdp = await page.target().createCDPSession();
+  await cdp.send("Emulation.setCPUThrottlingRate", {rate: throttle});
+  await page.evaluateOnNewDocument(watchLongTasks);
+  if (traceDir) await page.tracing.start({path: path.join(traceDir, `${name}.json`), categories: TRACE_CATEGORIES});
+  await page.goto(address);
+  return {context, page};
+}
+
+async function finish({context, page}) {
+  if (traceDir) await page.tracing.stop();
+  await context.close();
+}
+
+// Frame intervals over `ms` from now, as the page's animation frames see them.
+async function intervalsOver(page, ms) {
+  return page.evaluate((ms) => new Promise((resolve) => {
+    const at = [];
+    const end = performance.now() + ms;
+    const step = (t) => {
+      at.push(t);
+      if (t < end) requestAnimationFrame(step);
+      else resolve(at.slice(1).map((v, i) => v - at[i]));
+    };
+    requestAnimationFrame(step);
+  }), ms);
+}
+
+async function startUp(page, firstFrame) {
+  await sleep(3000);  // what follows the first frame: the rest fetched, the worker, the splash
+  const tasks = await page.evaluate(() => window.__longTasks);
+  const after = tasks.filter(([start]) => start >= firstFrame);
+  const before = tasks.filter(([start]) => start < firstFrame);
+  return {firstFrame, after, longestBefore: Math.max(0, ...before.map(([, d]) => d))};
+}
+
+function describe(name, s) {
+  const after = s.after.length ? s.after.map(([, d]) => d.toFixed(0)).join(", ") + " ms" : "none";
+  console.log(`bench: ${name}: first frame ${s.firstFrame.toFixed(0)} ms; longest task before it ` +
+              `${s.longestBefore.toFixed(0)} ms; long tasks after it: ${after}`);
+}
+
+function describeFrames(name, intervals) {
+  console.log(`bench: ${name}: frame interval p50 ${percentile(intervals, 0.5).toFixed(1)} ms, ` +
+              `p99 ${percentile(intervals, 0.99).toFixed(1)} ms, max ${Math.max(...intervals).toFixed(1)} ms ` +
+              `(${intervals.length} frames)`);
+}
+
+async function yardstick(browser, url, seconds) {
+  const open = await openPage(browser, "yardstick", `${url}yardstick.html`);
+  await open.page.waitForFunction(() => window.firstFrameAt !== undefined);
+  const first = await open.page.evaluate(() => window.firstFrameAt);
+  const s = await startUp(open.page, first);
+  const intervals = await intervalsOver(open.page, seconds * 1000);
+  await finish(open);
+  return {s, intervals};
+}
+
+async function game(browser, url, scene, steps, seconds, name) {
+  const open = await openPage(browser, name, `${url}index.html?scene=${scene}&seed=7&prefs=&trace=1&objects=1`);
+  await open.page.waitForFunction(() => window.toybox && toybox.firstFrameAt() !== undefined, {timeout: 60000});
+  const first = await open.page.evaluate(() => toybox.firstFrameAt());
+  const s = await startUp(open.page, first);
+  const ok = await open.page.evaluate((s) => toybox.queue(s), JSON.stringify(steps.steps));
+  if (!ok) throw new Error(`${name}: the page refused the steps`);
+  await sleep(steps.from * 1000);
+  const intervals = await intervalsOver(open.page, seconds * 1000);
+  await finish(open);
+  return {s, intervals};
+}
+
+// Pop-it's demo level from its colour step on: the bubbles' pops are the busiest frames.
+function popping() {
+  const demo = JSON.parse(fs.readFileSync(path.join(here, "../../content/demo/popit.json"), "utf8"));
+  const pops = demo.filter((s) => s.down || s.move || s.up);
+  const start = demo.find((s) => s.drag && s.drag.from === "Piece1").at;
+  return {steps: demo.filter((s) => !s.screenshot).map((s) => ({...s, at: s.at - start + 0.5})),
+          from: pops[0].at - start + 0.5, seconds: pops[pops.length - 1].at - pops[0].at};
+}
+
+// A finger held on the lime slime, circling for four seconds.
+function squishing() {
+  const steps = [{at: 0.5, down: "SlimeLime"}];
+  for (let i = 1; i <= 120; i++) {
+    const a = i / 120 * 4 * Math.PI;
+    steps.push({at: 0.5 + i / 30, move: [360 + 120 * Math.cos(a), 620 + 120 * Math.sin(a)]});
+  }
+  steps.push({at: 0.5 + 121 / 30, up: [360, 620]});
+  return {steps, from: 0.6, seconds: 3.8};
+}
+
+async function run() {
+  if (traceDir) fs.mkdirSync(traceDir, {recursive: true});
+  const site = await serve(webDir);
+  const stick = await serve(here);
+  const browser = await puppeteer.launch({
+    executablePath: chromium,
+    headless: true,
+    args: ["--disable-background-networking", "--disable-component-update", "--disable-sync",
+           "--no-first-run", "--enable-unsafe-swiftshader", "--use-angle=swiftshader",
+           ...(process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : [])],
+  });
+  try {
+    console.log(`bench: chromium ${await browser.version()}, CPU slowed ${throttle}x, ` +
+                `${VIEW.width} x ${VIEW.height} at ${VIEW.deviceScaleFactor}x`);
+    const pop = popping(), squish = squishing();
+    const empty = await yardstick(browser, stick.url, Math.max(pop.seconds, squish.seconds));
+    const popit = await game(browser, site.url, "Gameplay", pop, pop.seconds, "popit");
+    const slime = await game(browser, site.url, "SlimeAsmr", squish, squish.seconds, "slime");
+    describe("empty WebGL 2 page", empty.s);
+    describe("game, straight into pop-it", popit.s);
+    describe("game, straight into the slimes", slime.s);
+    console.log(`bench: first frame ${(popit.s.firstFrame / empty.s.firstFrame).toFixed(2)}x the empty page's`);
+    describeFrames("empty WebGL 2 page", empty.intervals);
+    describeFrames("popping", popit.intervals);
+    describeFrames("squishing", slime.intervals);
+    const p99 = percentile(empty.intervals, 0.99);
+    console.log(`bench: frame interval p99 ${(percentile(popit.intervals, 0.99) / p99).toFixed(2)}x the empty ` +
+                `page's popping, ${(percentile(slime.intervals, 0.99) / p99).toFixed(2)}x squishing`);
+  } finally {
+    await browser.close();
+    site.server.kill();
+    stick.server.kill();
+  }
+}
+
+await run();
