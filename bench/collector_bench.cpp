@@ -67,10 +67,12 @@ void Load(benchmark::State& state, bool clickhouse) {
   }
   const std::string db = dir.File("collected.sqlite");
   const std::string ch = server ? server->url() : "";
-  const ForkedCollector::OpenStore open = [&](std::string* error) {
+  const auto open = [&](std::string* error) {
     return clickhouse ? toybox::collector::OpenClickHouseStore(ch, error)
                       : toybox::collector::OpenSqliteStore(db, error);
   };
+  const std::vector<std::string> store =
+      clickhouse ? std::vector<std::string>{"--clickhouse", ch} : std::vector<std::string>{"--db", db};
   {  // the tables are made once, before the processes race to make them
     std::string error;
     if (!open(&error)) {
@@ -97,7 +99,7 @@ void Load(benchmark::State& state, bool clickhouse) {
   for (auto _ : state) {
     std::vector<std::unique_ptr<ForkedCollector>> collectors;
     for (int k = 0; k < processes; ++k)
-      collectors.push_back(std::make_unique<ForkedCollector>(open, 0));
+      collectors.push_back(std::make_unique<ForkedCollector>(store, 0));
     std::mutex mutex;
     std::vector<double> latencies;
     std::vector<std::unique_ptr<tb::analytics::Uploader>> uploaders;

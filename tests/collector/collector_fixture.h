@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <vector>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -56,54 +57,62 @@ class InProcessCollector {
   int port_ = -1;
 };
 
-// A collector in a child process: on an SQLite file, or on the store `open` makes there.
+// The toybox-collector program in a process of its own, on an SQLite file or on the store
+// its arguments name ({"--clickhouse", URL}), which a test can kill -9 and start again on the
+// same port and store.
 class ForkedCollector {
  public:
-  using OpenStore = std::function<std::unique_ptr<EventStore>(std::string* error)>;
   // `port` 0: any free port (port() says which).
   ForkedCollector(const std::string& db, int port)
-      : ForkedCollector([db](std::string* error) { return OpenSqliteStore(db, error); }, port) {}
-  ForkedCollector(const OpenStore& open, int port) {
+      : ForkedCollector(std::vector<std::string>{"--db", db}, port) {}
+  ForkedCollector(std::vector<std::string> args, int port) {
+    args.insert(args.begin(), TOYBOX_COLLECTOR_PROGRAM);
+    args.push_back("--port");
+    args.push_back(std::to_string(port));
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe");
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork");
     if (pid_ == 0) {
+      dup2(fds[1], 1);
       close(fds[0]);
-      std::string error;
-      auto store = open(&error);
-      if (!store) _exit(3);
-      CollectorServer server(std::move(store), {});
-      int bound = server.Bind("127.0.0.1", port);
-      std::thread listener([&] { server.Listen(); });
-      WaitRunning(server);
-      if (write(fds[1], &bound, sizeof bound) != sizeof bound) _exit(4);
-      listener.join();
-      _exit(0);
+      close(fds[1]);
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
     }
     close(fds[1]);
-    int bound = -1;
-    const bool got = read(fds[0], &bound, sizeof bound) == sizeof bound;
-    close(fds[0]);
-    if (!got || bound < 0) {
+    out_ = fds[0];
+    // "toybox-collector: listening on http://127.0.0.1:PORT (...)" once it answers.
+    std::string line;
+    char c;
+    while (line.find('\n') == std::string::npos && read(out_, &c, 1) == 1) line += c;
+    const auto at = line.find("127.0.0.1:");
+    if (at == std::string::npos) {
       Kill();
-      throw std::runtime_error("collector child did not start");
+      throw std::runtime_error("collector did not start: " + line);
     }
-    port_ = bound;
+    port_ = std::stoi(line.substr(at + 10));
   }
   ~ForkedCollector() { Kill(); }
   void Kill() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      int status = 0;
+      waitpid(pid_, &status, 0);
+      pid_ = -1;
+    }
+    if (out_ >= 0) close(out_);
+    out_ = -1;
   }
   int port() const { return port_; }
   std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
  private:
   pid_t pid_ = -1;
+  int out_ = -1;
   int port_ = -1;
 };
 
