@@ -14,7 +14,6 @@
 #include <httplib.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "collector/event_store.h"
+#include "collector/group_commit.h"
 
 namespace toybox::collector {
 namespace {
@@ -94,30 +94,9 @@ class ClickHouseStore final : public EventStore {
 
   bool Open(std::string* error) { return Run(kRecords, "", error) && Run(kDrops, "", error); }
 
-  // Requests that arrive while a write is under way wait and go in together with the next
-  // one: ClickHouse makes a part per INSERT and slows inserts down once parts pile up, so
-  // many players' small batches are best written as one. Each request is answered once the
-  // write holding its batch has been taken, as with SQLite.
+  // Batches arriving together go in as one INSERT (group_commit.h).
   std::optional<Stored> Insert(const Batch& batch, double received, std::string* error) override {
-    Waiting me{&batch, received, false, std::nullopt, {}};
-    std::unique_lock lock(group_mutex_);
-    queue_.push_back(&me);
-    while (!me.done) {
-      if (writing_) {
-        group_done_.wait(lock, [&] { return me.done || !writing_; });
-        continue;
-      }
-      writing_ = true;
-      std::vector<Waiting*> group;
-      group.swap(queue_);
-      lock.unlock();
-      WriteGroup(group);
-      lock.lock();
-      writing_ = false;
-      group_done_.notify_all();
-    }
-    if (!me.result) *error = me.error;
-    return me.result;
+    return group_.Submit(batch, received, error);
   }
 
   std::optional<std::int64_t> CountEvents(std::string* error) override {
@@ -139,28 +118,16 @@ class ClickHouseStore final : public EventStore {
   const char* kind() const override { return "clickhouse"; }
 
  private:
-  struct Waiting {
-    const Batch* batch;
-    double received;
-    bool done = false;
-    std::optional<Stored> result;
-    std::string error;
-  };
-
-  void WriteGroup(const std::vector<Waiting*>& group) {
+  void WriteGroup(const std::vector<GroupCommit::Item*>& group) {
     std::string error;
     const auto fail = [&] {
-      std::lock_guard lock(group_mutex_);
-      for (Waiting* w : group) {
-        w->error = error;
-        w->done = true;
-      }
+      for (GroupCommit::Item* item : group) item->error = error;
     };
     // Which records the store has already: only for the answers' counts, since FINAL keeps
     // every query right whatever lands twice. Install ids are checked hexadecimal and the
     // numbers integers, so the condition is safe to write out.
     std::string where;
-    for (const Waiting* w : group) {
+    for (const GroupCommit::Item* w : group) {
       std::int64_t lo = w->batch->records.front().seq, hi = lo;
       for (const auto& r : w->batch->records) {
         lo = std::min(lo, r.seq);
@@ -204,11 +171,7 @@ class ClickHouseStore final : public EventStore {
     if (!Run("INSERT INTO records FORMAT JSONEachRow", rows, &error)) return fail();
     if (!drops.empty() && !Run("INSERT INTO drops FORMAT JSONEachRow", drops, &error))
       return fail();
-    std::lock_guard lock(group_mutex_);
-    for (std::size_t g = 0; g < group.size(); ++g) {
-      group[g]->result = stored[g];
-      group[g]->done = true;
-    }
+    for (std::size_t g = 0; g < group.size(); ++g) group[g]->result = stored[g];
   }
 
   bool Run(const std::string& query, const std::string& data, std::string* error) {
@@ -265,10 +228,7 @@ class ClickHouseStore final : public EventStore {
   std::string database_;
   std::mutex mutex_;
   std::vector<std::unique_ptr<httplib::Client>> idle_;
-  std::mutex group_mutex_;  // guards the queue, `writing_` and every Waiting's outcome
-  std::condition_variable group_done_;
-  std::vector<Waiting*> queue_;
-  bool writing_ = false;
+  GroupCommit group_{[this](const std::vector<GroupCommit::Item*>& g) { WriteGroup(g); }};
 };
 
 }  // namespace
