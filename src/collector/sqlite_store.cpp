@@ -6,11 +6,11 @@
 // writes one transaction at a time anyway.
 #include <sqlite3.h>
 
-#include <filesystem>
 #include <mutex>
 
 #include "collector/event_store.h"
 #include "collector/group_commit.h"
+#include "services/analytics/sqlite_file.h"
 
 namespace toybox::collector {
 namespace {
@@ -156,16 +156,8 @@ class SqliteStore final : public EventStore {
 }  // namespace
 
 std::unique_ptr<EventStore> OpenSqliteStore(const std::string& path, std::string* error) {
-  std::error_code ec;
-  const auto folder = std::filesystem::path(path).parent_path();
-  if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-      SQLITE_OK) {
-    *error = "cannot open \"" + path + "\": " + (db ? sqlite3_errmsg(db) : "out of memory");
-    sqlite3_close(db);
-    return nullptr;
-  }
+  sqlite3* db = tb::analytics::OpenSqliteFile(path, error);
+  if (!db) return nullptr;
   auto store = std::make_unique<SqliteStore>(db);
   if (!store->Open(error)) {
     *error = "\"" + path + "\" is not a usable store: " + *error;
