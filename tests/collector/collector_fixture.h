@@ -3,17 +3,19 @@
 // the system picks.
 #pragma once
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <functional>
-#include <vector>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "collector/collector_server.h"
 #include "collector/event_store.h"
@@ -57,44 +59,47 @@ class InProcessCollector {
   int port_ = -1;
 };
 
-// The toybox-collector program in a process of its own, on an SQLite file or on the store
-// its arguments name ({"--clickhouse", URL}), which a test can kill -9 and start again on the
-// same port and store.
+// The real toybox-collector on an SQLite file (or on the store its arguments name:
+// {"--clickhouse", URL}), in a process of its own that a test can kill -9 and start again.
+// It is spawned, not forked from this process: a fork of a process whose other threads (an
+// uploader's) may hold a lock at that moment, SQLite's allocator mutex among them, leaves the
+// child waiting on it for ever.
 class ForkedCollector {
  public:
   // `port` 0: any free port (port() says which).
   ForkedCollector(const std::string& db, int port)
       : ForkedCollector(std::vector<std::string>{"--db", db}, port) {}
-  ForkedCollector(std::vector<std::string> args, int port) {
-    args.insert(args.begin(), TOYBOX_COLLECTOR_PROGRAM);
-    args.push_back("--port");
-    args.push_back(std::to_string(port));
-    int fds[2];
-    if (pipe(fds) != 0) throw std::runtime_error("pipe");
-    pid_ = fork();
-    if (pid_ < 0) throw std::runtime_error("fork");
-    if (pid_ == 0) {
-      dup2(fds[1], 1);
-      close(fds[0]);
-      close(fds[1]);
-      std::vector<char*> argv;
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
+  ForkedCollector(const std::vector<std::string>& store, int port) {
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("collector: pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    std::vector<std::string> args{TOYBOX_COLLECTOR_PROGRAM};
+    args.insert(args.end(), store.begin(), store.end());
+    args.insert(args.end(), {"--port", std::to_string(port), "--bind", "127.0.0.1"});
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0) {
+      close(out[0]);
+      pid_ = -1;
+      throw std::runtime_error(std::string("collector: cannot start ") + argv[0]);
     }
-    close(fds[1]);
-    out_ = fds[0];
-    // "toybox-collector: listening on http://127.0.0.1:PORT (...)" once it answers.
-    std::string line;
-    char c;
-    while (line.find('\n') == std::string::npos && read(out_, &c, 1) == 1) line += c;
-    const auto at = line.find("127.0.0.1:");
+    out_ = out[0];
+    // Its one line, "toybox-collector: listening on http://127.0.0.1:PORT (...)", says it
+    // answers and on which port.
+    const std::string line = ReadLine(std::chrono::seconds(10));
+    const std::string marker = "listening on http://127.0.0.1:";
+    const auto at = line.find(marker);
     if (at == std::string::npos) {
       Kill();
-      throw std::runtime_error("collector did not start: " + line);
+      throw std::runtime_error("collector did not start: \"" + line + "\"");
     }
-    port_ = std::stoi(line.substr(at + 10));
+    port_ = std::atoi(line.c_str() + at + marker.size());
   }
   ~ForkedCollector() { Kill(); }
   void Kill() {
@@ -111,8 +116,21 @@ class ForkedCollector {
   std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
  private:
+  std::string ReadLine(std::chrono::milliseconds limit) {
+    std::string line;
+    const auto give_up = std::chrono::steady_clock::now() + limit;
+    char c = 0;
+    while (std::chrono::steady_clock::now() < give_up) {
+      pollfd ready{out_, POLLIN, 0};
+      if (poll(&ready, 1, 100) <= 0) continue;
+      if (read(out_, &c, 1) != 1 || c == '\n') break;
+      line += c;
+    }
+    return line;
+  }
+
   pid_t pid_ = -1;
-  int out_ = -1;
+  int out_ = -1;  // the collector's standard output, kept open so its writes never fail
   int port_ = -1;
 };
 

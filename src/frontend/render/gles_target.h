@@ -20,7 +20,9 @@
 // whose colour has no alpha left alone (no colour, no depth).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <glm/vec2.hpp>
 #include <map>
 #include <memory>
 #include <string>
@@ -49,6 +51,10 @@ class GlesTarget : public DrawTarget {
 
   int width() const override { return width_; }
   int height() const override { return height_; }
+  float pixel_scale() const override {
+    return std::min(static_cast<float>(render_width_) / static_cast<float>(width_),
+                    static_cast<float>(render_height_) / static_cast<float>(height_));
+  }
   void Clear(std::uint32_t argb) override;
   void ClearDepth() override;
   void Quad(const ScreenQuad& quad, const QuadStyle& style) override;
@@ -114,9 +120,13 @@ class GlesTarget : public DrawTarget {
   std::size_t mesh_uploads() const { return mesh_uploads_; }
 
   // The part of the frame the last EndFrame drew again (pixels, origin top-left; empty when
-  // nothing had changed). Only what changed is drawn again: the rest of the offscreen frame
-  // already shows it.
+  // nothing had changed): a few rectangles, so that changes far apart (a knife and a fruit)
+  // do not draw everything between them again. Only what changed is drawn again: the rest
+  // of the offscreen frame already shows it. damage() is their bounds, redrawn_share() the
+  // share of the frame's pixels they hold.
+  const std::vector<PixelRect>& damage_rects() const { return damage_rects_; }
   const PixelRect& damage() const { return damage_; }
+  double redrawn_share() const;
 
   // Forgets every texture made (the context was lost and made again).
   void ForgetTextures();
@@ -125,7 +135,9 @@ class GlesTarget : public DrawTarget {
   // it was (a clear, a depth clear, quads and triangles, a mesh), the pixels it may touch
   // (frame pixels, from the top left), how it blends (opaque, blended or added), its depth
   // test and write, culling, texture and fragment kind, and its triangles. For finding what
-  // a screen spends its pixels on; not for every frame.
+  // a screen spends its pixels on; not for every frame. The last line sums it up: the
+  // screens' worth of pixels drawn (layers()) and the clears whose colour was left to a
+  // backdrop.
   std::string DescribeLastFrame() const;
 
  private:
@@ -174,6 +186,11 @@ class GlesTarget : public DrawTarget {
     std::uint32_t colour = 0;  // kClear
     std::uint32_t instance = 0;
     float z0 = 0, z1 = 0;  // kMesh: the depths it may reach (normalised)
+    // An opaque draw that paints every pixel of the frame (a backdrop), unless depth hides
+    // some behind what was drawn before it.
+    bool covers = false;
+    bool colour_kept = false;  // kClear: only depth cleared, an opaque backdrop follows
+    PixelRect box{};           // the pixels its draws may touch (none for clears)
   };
   // A mesh's buffers on the GPU.
   struct GpuMesh {
@@ -281,8 +298,16 @@ class GlesTarget : public DrawTarget {
   void UploadToAtlas(const Bitmap& b, AtlasEntry& e);
   void Push(const State& s, std::uint32_t first, std::uint32_t count);
   void Submit(const State& s, std::uint32_t v0, std::uint32_t i0);
-  // The part of the frame whose draws differ from the last frame's.
-  PixelRect Damage() const;
+  // The parts of the frame whose draws differ from the last frame's (empty: none).
+  std::vector<PixelRect> Damage() const;
+  // Whether the convex polygon (frame pixels, in order round) takes in every pixel centre.
+  bool CoversFrame(const glm::vec2* corners, int n) const;
+  // Whether drawing `mesh` through `mvp` paints every pixel of the frame.
+  bool CoversFrame(const Mesh& mesh, const GpuMesh& g, const glm::mat4& mvp, bool flip,
+                   bool cull) const;
+  // Clears whose colour an opaque backdrop paints over before anything blends: those clear
+  // depth only. Answers how many.
+  int KeepColourUnderBackdrops();
   void Execute(const Command& c, State& current, const PixelRect& damage);
   // The offscreen frame onto `framebuffer`: bars of `bar` around the picture at x, y (from
   // the top left), w x h.
@@ -353,7 +378,9 @@ class GlesTarget : public DrawTarget {
   // Where the frame's bottom-left corner lies in the framebuffer drawn into (GL pixels).
   int origin_x_ = 0, origin_y_ = 0;
   PixelRect damage_{};
+  std::vector<PixelRect> damage_rects_;
   double layers_ = 0;
+  int colours_kept_ = 0;  // clears of the last frame left to a backdrop
   // By picture and whether it repeats: a copy enlarged for nearest sampling differs at the
   // edges between the two.
   std::map<std::pair<const Bitmap*, bool>, Texture> textures_;
