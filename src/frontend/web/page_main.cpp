@@ -6,8 +6,9 @@
 // lines in the trace), frames=1 (a "frame" line per frame), prefs=PREFIX (localStorage
 // prefix, default "toybox"; prefs= keeps them in memory), offline=1, remote=BASE (where
 // relative web addresses point; default: this page's own folder, where the promo files are
-// shipped; only the page's own origin or one the build lists, see page_remote.h), audience=children|mixed|general (who plays; a page's address may only raise
-// the families treatment the build plays with, never lower it).
+// shipped; only the page's own origin or one the build lists, see page_remote.h),
+// audience=children|mixed|general (who plays; a page's address may only raise the families
+// treatment the build plays with, never lower it).
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
