@@ -152,7 +152,6 @@ bool PngChunksSound(std::string_view bytes, int width, int height) {
   return true;
 }
 
-
 bool JpegScansWithin(std::string_view bytes, int most) {
   const auto at = [&bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
   if (bytes.size() < 2 || at(0) != 0xff || at(1) != 0xd8) return true;  // not a JPEG

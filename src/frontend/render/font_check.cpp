@@ -155,8 +155,7 @@ std::string CheckCmap(const Font& f) {
     case 12:
     case 13: {
       const auto groups = s.U32(12);
-      return groups && s.Has(16, std::size_t{*groups} * 12) ? ""
-                                                             : "its character map is cut short";
+      return groups && s.Has(16, std::size_t{*groups} * 12) ? "" : "its character map is cut short";
     }
     default:
       return {};  // formats stb_truetype does not read: it finds no glyphs, reads nothing
@@ -319,7 +318,9 @@ std::optional<FontCheck> FontCheck::Open(const unsigned char* data, std::size_t 
   return out;
 }
 
-bool FontCheck::GlyphWhole(int index) const { return Check(index, 0); }
+bool FontCheck::GlyphWhole(int index) const {
+  return Check(index, 0);
+}
 
 bool FontCheck::Check(int index, int depth) const {
   // Composites nest a few deep in real fonts; deeper (or round in a circle) is refused.

@@ -33,8 +33,8 @@ class FontCheck {
   const unsigned char* data_ = nullptr;
   std::size_t size_ = 0;
   int glyphs_ = 0;
-  std::size_t glyf_ = 0, glyf_size_ = 0;  // where the glyf table lies in the file
-  std::vector<std::uint32_t> loca_;       // glyphs + 1 offsets into glyf
+  std::size_t glyf_ = 0, glyf_size_ = 0;    // where the glyf table lies in the file
+  std::vector<std::uint32_t> loca_;         // glyphs + 1 offsets into glyf
   mutable std::vector<std::int8_t> known_;  // per glyph: 0 not checked, 1 whole, -1 not
 
   bool Check(int index, int depth) const;

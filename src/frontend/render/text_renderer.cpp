@@ -1,7 +1,5 @@
 #include "frontend/render/text_renderer.h"
 
-#include "frontend/render/font_check.h"
-
 #include <stb/stb_truetype.h>
 
 #include <algorithm>
@@ -12,6 +10,8 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+
+#include "frontend/render/font_check.h"
 
 #if defined(__unix__) && !defined(__EMSCRIPTEN__)
 #include <fcntl.h>
@@ -169,7 +169,7 @@ struct TextRenderer::Face {
 };
 
 std::unique_ptr<TextRenderer::Face> TextRenderer::Face::OpenFirstWhole(bool bold,
-                                                                      std::string* first) {
+                                                                       std::string* first) {
   const auto files = FontFiles(bold);
   if (first) *first = files.empty() ? std::string() : files.front();
   for (const std::string& file : files) {

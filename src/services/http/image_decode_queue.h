@@ -10,8 +10,8 @@
 // One worker thread decodes jobs in the order given. A job whose handle is dropped before it
 // ran is skipped; one already running finishes and is thrown away. Going away never waits
 // for a picture being decoded (quitting the game must not): the worker is let go to finish
-// on its own, holding what it shares with the queue, and ends without taking another job. Built without threads
-// (kInline), Decode() decodes at once, for platforms that have none.
+// on its own, holding what it shares with the queue, and ends without taking another job. Built
+// without threads (kInline), Decode() decodes at once, for platforms that have none.
 #pragma once
 
 #include <chrono>

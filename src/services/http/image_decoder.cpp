@@ -1,7 +1,5 @@
 #include "services/http/image_decoder.h"
 
-#include "engine/picture_checks.h"
-
 #include <stb/stb_image.h>
 
 #include <algorithm>
@@ -10,6 +8,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "engine/picture_checks.h"
 
 namespace tb {
 namespace {
@@ -42,8 +42,8 @@ std::optional<HttpImage> DecodeImage(std::string_view bytes, int max_width, int 
   // Before anything reads the header: reading it already builds the tables.
   if (!JpegTablesSound(bytes)) return Fail(error, "not an image: broken JPEG tables");
   if (!JpegScansWithin(bytes, kMaxJpegScans))
-    return Fail(error, "not an image: a JPEG of more than " + std::to_string(kMaxJpegScans) +
-                           " scans");
+    return Fail(error,
+                "not an image: a JPEG of more than " + std::to_string(kMaxJpegScans) + " scans");
   const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
   const int length = static_cast<int>(bytes.size());
 

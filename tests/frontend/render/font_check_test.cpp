@@ -50,8 +50,8 @@ TEST(FontCheck, AGlyphThatIsNotWholeIsRefusedAlone) {
   const std::string font = SystemFont();
   if (font.empty()) GTEST_SKIP() << "no DejaVu font installed";
   std::string why;
-  const auto check = FontCheck::Open(reinterpret_cast<const unsigned char*>(font.data()),
-                                     font.size(), &why);
+  const auto check =
+      FontCheck::Open(reinterpret_cast<const unsigned char*>(font.data()), font.size(), &why);
   ASSERT_TRUE(check) << why;
   EXPECT_TRUE(check->GlyphWhole(0));
   EXPECT_TRUE(check->GlyphWhole(check->glyphs() - 1));

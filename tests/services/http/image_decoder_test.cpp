@@ -1,7 +1,5 @@
 #include "services/http/image_decoder.h"
 
-#include "engine/picture_checks.h"
-
 #include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
 
@@ -10,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/picture_checks.h"
 #include "services/http/http_test_helpers.h"
 #include "services/http/image_decode_queue.h"
 
