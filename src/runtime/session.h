@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "cli/options.h"
 #include "engine/content.h"
 #include "engine/prefs.h"
 #include "engine/registry.h"
 #include "engine/system_services.h"
 #include "engine/world.h"
+#include "runtime/options.h"
 #include "runtime/run_inputs.h"
 #include "runtime/script.h"
 #include "runtime/script_runner.h"
@@ -39,7 +39,7 @@ class Session {
     std::function<void(tb::ComponentRegistry&)> register_types;
     ScreenshotHook screenshot;
     // Offered the script's presses before the game (the front end's ad presenter).
-    PressHook press;
+    std::shared_ptr<Overlay> overlay;
     // Ad sandbox settings used when no --ads is given, if the file is there; empty or
     // missing: the sandbox's built-in defaults.
     std::string default_ads;
