@@ -171,8 +171,17 @@ async function toPopIt(game) {
   await game.waitScene("Splash");
   const form = await game.waitFor("the consent form", adStep("form_show"));
   await game.screenshot("consent-form");
-  await game.tap(AGREE);
-  await game.waitFor("the consent answer", adStep("answered"), form);
+  // The touch guard drops a press in the form's first half second: tap until it answers.
+  const deadline = Date.now() + STEP_TIMEOUT;
+  for (;;) {
+    await game.tap(AGREE);
+    try {
+      await game.waitFor("the consent answer", adStep("answered"), form, 500);
+      break;
+    } catch (e) {
+      if (!(e instanceof Failure) || Date.now() > deadline) throw e;
+    }
+  }
   const menu = await game.waitScene("MainMenu");
   const opened = await game.waitFor("the app-open ad", adStep("opened", "app_open"), menu);
   await game.screenshot("app-open-ad");
