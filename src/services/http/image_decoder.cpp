@@ -40,10 +40,12 @@ std::optional<HttpImage> DecodeImage(std::string_view bytes, int max_width, int 
   if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return Fail(error, "image body too big");
   if (!AcceptedFormat(bytes)) return Fail(error, "not an image: not PNG, JPEG, GIF or BMP");
   // Before anything reads the header: reading it already builds the tables.
-  if (!JpegTablesSound(bytes)) return Fail(error, "not an image: broken JPEG tables");
+  // The scans first: a file of hundreds of thousands of them is refused after the first few
+  // dozen, without walking its megabytes.
   if (!JpegScansWithin(bytes, kMaxJpegScans))
     return Fail(error,
                 "not an image: a JPEG of more than " + std::to_string(kMaxJpegScans) + " scans");
+  if (!JpegTablesSound(bytes)) return Fail(error, "not an image: broken JPEG tables");
   const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
   const int length = static_cast<int>(bytes.size());
 
