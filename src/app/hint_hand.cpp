@@ -66,7 +66,10 @@ std::optional<glm::vec2> HintHand::TargetPoint(std::size_t index) const {
 std::vector<glm::vec2> HintHand::RoundPath() const {
   std::vector<glm::vec2> path;
   if (!drag) {
-    if (auto p = TargetPoint(round_ % targets.size())) path.push_back(*p);
+    // This round's target, or the next one on screen (a slime of another colour is hidden).
+    for (std::size_t k = 0; k < targets.size(); ++k) {
+      if (auto p = TargetPoint((round_ + k) % targets.size())) return {*p};
+    }
     return path;
   }
   if (!pairs) {

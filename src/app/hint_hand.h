@@ -1,6 +1,6 @@
 // A hint that shows rather than tells: a hand that presses on its first target and either
 // drags through the others (a piece to its place, a finger sliding over bubbles) or taps
-// each target in turn, one a round (a colour, a button). Targets are objects of the scene,
+// each target on screen in turn, one a round (a colour, a button). Targets are objects of the scene,
 // found on screen every frame by their UI rectangle or collider, so the hand lands on them
 // wherever the layout puts them. It lives on a hint's own object: it shows while the hint
 // does and goes with it. Its rectangle's pivot is the finger tip; it never takes the pointer.

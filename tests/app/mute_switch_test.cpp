@@ -58,11 +58,12 @@ TEST(MuteSwitch, ATapMutesEverythingSavesItAndLeavesTheSoundFlagAlone) {
   EXPECT_EQ(lines[1]["muted"], false);
 }
 
-// Every screen a child plays on has the speaker, showing the saved state from its first frame.
+// Every screen has the speaker, showing the saved state from its first frame.
 TEST(MuteSwitch, EveryScreenHasOneShowingTheSavedState) {
   for (bool muted : {false, true}) {
-    for (const char* scene : {"MainMenu", "ModeSelection", "Gameplay", "game", "SlimeAsmr",
-                              "FruitCollecting", "BulbScene", "LightSceneOn", "BaloonScene"}) {
+    for (const char* scene :
+         {"Splash", "MainMenu", "FakeLoading", "loading", "ModeSelection", "Gameplay", "game",
+          "SlimeAsmr", "FruitCollecting", "BulbScene", "LightSceneOn", "BaloonScene"}) {
       SCOPED_TRACE(std::string(scene) + (muted ? " muted" : " sound on"));
       tb::testing::TestWorld t;
       t.prefs.SetInt(tb::kMutedPrefKey, muted ? 1 : 0);

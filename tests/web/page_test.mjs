@@ -6,8 +6,9 @@
 // the page again and checks that the saved level is the new one. Then the page as a phone app:
 // the browser finds it installable, its offline worker is running, held sideways it pauses
 // under the "turn your phone" picture, and with the server gone a reload plays from the
-// splash to the main menu. First, on a page of its own, a mixed audience: the age screen, a
-// child's answer, the parental gate. Along the way it checks the trace, takes screenshots (blank or
+// splash to the main menu, muted as the speaker was left before it. First, on a page of its
+// own, a mixed audience: the age screen, a child's answer, the parental gate. Along the way
+// it checks the trace, takes screenshots (blank or
 // repeated pictures fail), and reports the page's figures: page start to first frame, the
 // work inside a frame's callback while popping and the interval between frames.
 //
@@ -331,6 +332,15 @@ async function run() {
     if (again.lines[next - 1].value !== newLevel + 1) {
       throw new Failure(`after the reload the next level is ${again.lines[next - 1].value}, not ${newLevel + 1}`);
     }
+    // The speaker: a tap turns the sound off, kept in localStorage under our own key; the
+    // page loaded next starts muted (checked offline below).
+    const muteFrom = again.lines.length;
+    await again.tap(again.centre("MuteSwitch"));
+    await again.waitFor("the sound muted", (l) => l.kind === "mute" && l.muted === true, muteFrom);
+    const muted = await page.evaluate(() => localStorage.getItem("toybox/ToyboxMuted"));
+    if (muted !== "i:1") throw new Failure(`localStorage holds ${muted} for the mute switch, not i:1`);
+    await again.screenshot("popit-muted");
+
     const events = await page.evaluate(() => toybox.analytics());
     if (!Array.isArray(events) || !events.length) throw new Failure("no analytics events in the page's storage");
 
@@ -338,6 +348,8 @@ async function run() {
     await page.goto(address);  // the server is gone: only the offline worker answers
     const offline = new Game(page);
     await offline.waitScene("Splash");
+    const startMute = offline.lines.find((l) => l.kind === "mute");
+    if (!startMute || startMute.muted !== true) throw new Failure("the page loaded again did not start muted");
     await offline.waitScene("MainMenu");
     await offline.screenshot("offline-main-menu");
 

@@ -68,7 +68,10 @@ void Show(testing::TestWorld& t, const std::string& object) {
 
 TEST(ButtonPictures, EveryButtonShowsItsPictureAndEachActionHasOne) {
   const std::vector<Screen> screens = {
+      {"splash", "Splash", {}},
       {"main menu", "MainMenu", {}},
+      {"loading", "FakeLoading", {}},
+      {"loading again", "loading", {}},
       {"toys", "ModeSelection", {}},
       {"pop-it", "Gameplay", {}},
       {"pop-it colours", "Gameplay", [](testing::TestWorld& t) { Show(t, "ColorPanel"); }},
