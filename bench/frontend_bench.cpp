@@ -10,14 +10,14 @@
 // BM_WindowPlay plays a scripted 8 s (480 frames at 60 Hz) in the real window (360 x 640
 // points, as the window's end-to-end test has it, and 720 x 1280) with each renderer, the GPU one
 // and the software one it replaces, in the same run: a finger sweeping the largest pop-it board (10
-// x 10 bubbles) while they pop, and pressing into a slime. Per window frame (a world step and a
-// present, as the window's loop does) it counts: main_cpu_ms (this thread's CPU; step_cpu_ms of it
-// the world's step, the rest drawing and presenting), process_cpu_ms (every thread's, the GL
-// driver's rasteriser threads included), p99_ms (the frame time's 99th percentile; the reported
-// time is its mean) and, GPU only, draw_calls, layers (screens' worth of pixels covered by the
-// draws' bounds and the copy out of the offscreen frame: overdraw), upload_kb (vertices, indices
-// and pixels sent) and direct_share (frames drawn straight into the window). Run it under Xvfb for
-// a window on Mesa:
+// x 10 bubbles) while they pop, slicing fruit, and pressing into a slime. Per window frame (a world
+// step and a present, as the window's loop does) it counts: main_cpu_ms (this thread's CPU;
+// step_cpu_ms of it the world's step, the rest drawing and presenting), process_cpu_ms (every
+// thread's, the GL driver's rasteriser threads included), p99_ms (the frame time's 99th percentile;
+// the reported time is its mean) and, GPU only, draw_calls, layers (screens' worth of pixels
+// covered by the draws' bounds and the copy out of the offscreen frame: overdraw), upload_kb
+// (vertices, indices and pixels sent) and direct_share (frames drawn straight into the window). Run
+// it under Xvfb for a window on Mesa:
 //   xvfb-run -a ./toybox_bench --benchmark_filter=WindowPlay
 // TOYBOX_BENCH_LOOK=DIR also writes each play's window at its 200th frame, and the GPU
 // frame's draws, into DIR (Look).
@@ -55,6 +55,7 @@ constexpr int kPuzzle = -1;
 struct Shot {
   std::string scene;
   int popit_board = kPuzzle;  // with scene "Gameplay": the board in its pop-it view
+  bool tap_to_start = false;  // a tap in the middle first (fruit's "Tap to start")
 };
 
 // A world playing the repository's content from one scene, settled for a second.
@@ -82,6 +83,11 @@ struct SceneWorld {
       toybox::GameManager* game = toybox::GameManager::instance(world);
       if (!game) return;
       game->setColor(0);  // straight to the pop-it view
+    }
+    if (shot.tap_to_start) {
+      world.input().PushDown({360.0f, 640.0f});
+      world.Step(1.0f / 60.0f);
+      world.input().PushUp({360.0f, 640.0f});
     }
     for (int i = 0; i < 60; ++i) world.Step(1.0f / 60.0f);
     ok = true;
@@ -160,6 +166,14 @@ glm::vec2 SweepBoard(int i) {
   float f = static_cast<float>(i % kRowFrames) / kRowFrames;
   if (r % 2) f = 1.0f - f;
   return {140.0f + 440.0f * f, 270.0f + 48.0f * static_cast<float>(r)};
+}
+
+// Slices back and forth across the middle of the screen, a stroke in half a second.
+glm::vec2 SliceFruit(int i) {
+  constexpr int kStroke = 30;
+  float f = static_cast<float>(i % kStroke) / kStroke;
+  if ((i / kStroke) % 2) f = 1.0f - f;
+  return {80.0f + 560.0f * f, 520.0f + 240.0f * f};
 }
 
 // Presses into the slime and circles there.
@@ -307,6 +321,13 @@ const bool registered = [] {
     const std::string renderer = gpu ? "/gpu" : "/software";
     benchmark::RegisterBenchmark(("BM_WindowPlay/Popping100Bubbles" + renderer).c_str(),
                                  BM_WindowPlay, most_bubbles, SweepBoard, gpu)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(480)
+        ->Arg(360)
+        ->Arg(720);
+    benchmark::RegisterBenchmark(("BM_WindowPlay/SlicingFruit" + renderer).c_str(), BM_WindowPlay,
+                                 Shot{"FruitCollecting", kPuzzle, true}, SliceFruit, gpu)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations(480)

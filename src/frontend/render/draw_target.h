@@ -100,6 +100,10 @@ class DrawTarget {
   // Size in pixels.
   virtual int width() const = 0;
   virtual int height() const = 0;
+  // Pixels drawn for each of those across: a target drawing at another size than it is
+  // painted in (the window at the size it shows the picture) draws with that much more or
+  // less detail.
+  virtual float pixel_scale() const { return 1.0f; }
   // Every pixel to an opaque colour (0xAARRGGBB, alpha ignored) and every depth to far.
   virtual void Clear(std::uint32_t argb) = 0;
   // Every depth to far (a camera drawn over another).

@@ -47,6 +47,10 @@ std::string GlesTarget::DescribeLastFrame() const {
     }
     out += '\n';
   }
+  if (last_subs_.empty()) return out;
+  std::snprintf(line, sizeof line, "layers %.2f, %d clear(s) left to a backdrop\n", layers_,
+                colours_kept_);
+  out += line;
   return out;
 }
 

@@ -117,6 +117,44 @@ GlesTarget::GpuMesh* GlesTarget::Upload(const Mesh& mesh) {
   return &g;
 }
 
+bool GlesTarget::CoversFrame(const Mesh& mesh, const GpuMesh& g, const glm::mat4& mvp, bool flip,
+                             bool cull) const {
+  // A backdrop: one flat quad, two triangles, wholly between the near and far planes (so no
+  // corner is clipped away), facing the camera where back faces are culled, and taking in
+  // the whole frame.
+  if (mesh.vertices.size() != 4 || g.indices.size() != 6) return false;
+  glm::vec2 at[4];
+  for (std::size_t i = 0; i < 4; ++i) {
+    const glm::vec4 p = mvp * glm::vec4(mesh.vertices[i], 1.0f);
+    if (!(p.w > 1e-6f) || !(p.z > -p.w) || !(p.z < p.w)) return false;
+    at[i] = {(p.x / p.w * 0.5f + 0.5f) * static_cast<float>(width_),
+             (0.5f - p.y / p.w * 0.5f) * static_cast<float>(height_)};
+  }
+  auto twice_area = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+    return (at[b].x - at[a].x) * (at[c].y - at[a].y) - (at[b].y - at[a].y) * (at[c].x - at[a].x);
+  };
+  float tiles = 0;
+  for (std::size_t t = 0; t < 6; t += 3) {
+    const float a = twice_area(g.indices[t], g.indices[t + 1], g.indices[t + 2]);
+    // Front faces run clockwise on screen, y down (a mirrored object's the other way).
+    if (cull && (flip ? a > 0.0f : a < 0.0f)) return false;
+    tiles += std::fabs(a);
+  }
+  // The corners in order round their centre; the two triangles must tile that quad exactly
+  // (no overlap, no gap) for it to be what they paint.
+  const glm::vec2 mid = (at[0] + at[1] + at[2] + at[3]) * 0.25f;
+  std::sort(at, at + 4, [&](const glm::vec2& a, const glm::vec2& b) {
+    return std::atan2(a.y - mid.y, a.x - mid.x) < std::atan2(b.y - mid.y, b.x - mid.x);
+  });
+  float hull = 0;
+  for (int i = 0; i < 4; ++i) {
+    const glm::vec2 a = at[i], b = at[(i + 1) % 4];
+    hull += a.x * b.y - a.y * b.x;
+  }
+  if (std::fabs(std::fabs(hull) - tiles) > 1e-3f * tiles) return false;
+  return CoversFrame(at, 4);
+}
+
 void GlesTarget::DrawMesh(const MeshDraw& d) {
   if (!d.mesh || d.mesh->vertices.empty() || d.mesh->indices.size() < 3) return;
   const GpuMesh* g = Upload(*d.mesh);
@@ -189,6 +227,7 @@ void GlesTarget::DrawMesh(const MeshDraw& d) {
   c.count = static_cast<std::uint32_t>(g->indices.size());
   c.z0 = anywhere ? -1e30f : z0;
   c.z1 = anywhere ? 1e30f : z1;
+  c.covers = s.opaque && !anywhere && CoversFrame(*d.mesh, *g, d.mvp, d.flip, s.cull);
   commands_.push_back(c);
 
   Submission sub;

@@ -868,6 +868,48 @@ PixelRect GlesTarget::Damage() const {
   return all ? whole : Intersect(damage, whole);
 }
 
+bool GlesTarget::CoversFrame(const glm::vec2* corners, int n) const {
+  // Every pixel centre is inside when the centres of the corner pixels are: the polygon is
+  // convex. Inside means on the same side of every edge (either way round).
+  const float w = static_cast<float>(width_), h = static_cast<float>(height_);
+  const glm::vec2 probes[4] = {
+      {0.5f, 0.5f}, {w - 0.5f, 0.5f}, {w - 0.5f, h - 0.5f}, {0.5f, h - 0.5f}};
+  for (const glm::vec2& q : probes) {
+    int sign = 0;
+    for (int i = 0; i < n; ++i) {
+      const glm::vec2 a = corners[i], b = corners[(i + 1) % n];
+      const float cross = (b.x - a.x) * (q.y - a.y) - (b.y - a.y) * (q.x - a.x);
+      const int side = cross > 0.0f ? 1 : (cross < 0.0f ? -1 : 0);
+      if (side == 0) return false;  // on an edge: a pixel the edge rule may leave out
+      if (sign == 0) sign = side;
+      if (side != sign) return false;
+    }
+  }
+  return true;
+}
+
+int GlesTarget::KeepColourUnderBackdrops() {
+  // A clear followed by opaque draws only (each writes its colour without reading what is
+  // there) until one that paints every pixel: nothing shows the clear's colour, and the
+  // backdrop is drawn once instead of on top of a full-screen fill.
+  int kept = 0;
+  for (std::size_t i = 0; i < commands_.size(); ++i) {
+    if (commands_[i].kind != Command::kClear) continue;
+    for (std::size_t j = i + 1; j < commands_.size(); ++j) {
+      const Command& c = commands_[j];
+      if (c.kind == Command::kClearDepth) continue;
+      if (c.kind == Command::kClear || !c.state.opaque || c.state.scissor.x1 > c.state.scissor.x0)
+        break;
+      if (c.covers) {
+        commands_[i].colour_kept = true;
+        ++kept;
+        break;
+      }
+    }
+  }
+  return kept;
+}
+
 void GlesTarget::Quad(const ScreenQuad& q, const QuadStyle& style) {
   if (style.tint.w <= 0.0f || style.radial == 0.0f) return;
   const float det = q.axis_u.x * q.axis_v.y - q.axis_u.y * q.axis_v.x;
@@ -914,6 +956,11 @@ void GlesTarget::Quad(const ScreenQuad& q, const QuadStyle& style) {
   const auto first = static_cast<std::uint32_t>(indices_.size());
   for (std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) indices_.push_back(base + i);
   Push(s, first, 6);
+  if (s.opaque && s.scissor.x1 <= s.scissor.x0) {
+    glm::vec2 at[4];
+    for (int k = 0; k < 4; ++k) at[k] = q.origin + q.axis_u * corner[k].x + q.axis_v * corner[k].y;
+    if (CoversFrame(at, 4)) commands_.back().covers = true;
+  }
   Submit(s, base, first);
 }
 
@@ -999,7 +1046,7 @@ void GlesTarget::Execute(const Command& c, State& cur, const PixelRect& damage) 
     glDepthMask(GL_TRUE);
     cur.depth_write = true;
     GLbitfield bits = GL_DEPTH_BUFFER_BIT;
-    if (c.kind == Command::kClear) {
+    if (c.kind == Command::kClear && !c.colour_kept) {
       glClearColor(static_cast<float>((c.colour >> 16) & 0xffu) / 255.0f,
                    static_cast<float>((c.colour >> 8) & 0xffu) / 255.0f,
                    static_cast<float>(c.colour & 0xffu) / 255.0f, 1.0f);
@@ -1136,7 +1183,9 @@ void GlesTarget::EndFrame() {
     origin_x_ = origin_y_ = 0;
   }
   glViewport(origin_x_, origin_y_, render_width_, render_height_);
-  double covered = 0;
+  const int colours_kept = KeepColourUnderBackdrops();
+  colours_kept_ = colours_kept;
+  double covered = -colours_kept * area(damage_);  // those clears fill no colour
   for (const Submission& sub : subs_) {
     if (sub.kind == Command::kClearDepth) continue;
     const PixelRect r = sub.kind == Command::kClear ? damage_ : Intersect(sub.box, damage_);

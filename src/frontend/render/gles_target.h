@@ -20,7 +20,9 @@
 // whose colour has no alpha left alone (no colour, no depth).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <glm/vec2.hpp>
 #include <map>
 #include <memory>
 #include <string>
@@ -49,6 +51,10 @@ class GlesTarget : public DrawTarget {
 
   int width() const override { return width_; }
   int height() const override { return height_; }
+  float pixel_scale() const override {
+    return std::min(static_cast<float>(render_width_) / static_cast<float>(width_),
+                    static_cast<float>(render_height_) / static_cast<float>(height_));
+  }
   void Clear(std::uint32_t argb) override;
   void ClearDepth() override;
   void Quad(const ScreenQuad& quad, const QuadStyle& style) override;
@@ -125,7 +131,9 @@ class GlesTarget : public DrawTarget {
   // it was (a clear, a depth clear, quads and triangles, a mesh), the pixels it may touch
   // (frame pixels, from the top left), how it blends (opaque, blended or added), its depth
   // test and write, culling, texture and fragment kind, and its triangles. For finding what
-  // a screen spends its pixels on; not for every frame.
+  // a screen spends its pixels on; not for every frame. The last line sums it up: the
+  // screens' worth of pixels drawn (layers()) and the clears whose colour was left to a
+  // backdrop.
   std::string DescribeLastFrame() const;
 
  private:
@@ -174,6 +182,10 @@ class GlesTarget : public DrawTarget {
     std::uint32_t colour = 0;  // kClear
     std::uint32_t instance = 0;
     float z0 = 0, z1 = 0;  // kMesh: the depths it may reach (normalised)
+    // An opaque draw that paints every pixel of the frame (a backdrop), unless depth hides
+    // some behind what was drawn before it.
+    bool covers = false;
+    bool colour_kept = false;  // kClear: only depth cleared, an opaque backdrop follows
   };
   // A mesh's buffers on the GPU.
   struct GpuMesh {
@@ -283,6 +295,14 @@ class GlesTarget : public DrawTarget {
   void Submit(const State& s, std::uint32_t v0, std::uint32_t i0);
   // The part of the frame whose draws differ from the last frame's.
   PixelRect Damage() const;
+  // Whether the convex polygon (frame pixels, in order round) takes in every pixel centre.
+  bool CoversFrame(const glm::vec2* corners, int n) const;
+  // Whether drawing `mesh` through `mvp` paints every pixel of the frame.
+  bool CoversFrame(const Mesh& mesh, const GpuMesh& g, const glm::mat4& mvp, bool flip,
+                   bool cull) const;
+  // Clears whose colour an opaque backdrop paints over before anything blends: those clear
+  // depth only. Answers how many.
+  int KeepColourUnderBackdrops();
   void Execute(const Command& c, State& current, const PixelRect& damage);
   // The offscreen frame onto `framebuffer`: bars of `bar` around the picture at x, y (from
   // the top left), w x h.
@@ -354,6 +374,7 @@ class GlesTarget : public DrawTarget {
   int origin_x_ = 0, origin_y_ = 0;
   PixelRect damage_{};
   double layers_ = 0;
+  int colours_kept_ = 0;  // clears of the last frame left to a backdrop
   // By picture and whether it repeats: a copy enlarged for nearest sampling differs at the
   // edges between the two.
   std::map<std::pair<const Bitmap*, bool>, Texture> textures_;

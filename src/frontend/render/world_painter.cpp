@@ -182,9 +182,11 @@ void WorldPainter::PaintMesh(PaintContext& ctx, const View& v, const MeshRendere
   const Look look = LookOf(ctx, r.material());
   const glm::mat4 model = r.transform().LocalToWorld();
   const glm::mat4 mvp = v.view_proj * model;
-  // As much detail as its size on screen shows, the same for every target.
+  // As much detail as its size in the target's own pixels shows: a small window draws
+  // coarser meshes, a dense screen finer ones.
   mesh = Assets::Of(ctx.world).MeshAtSize(
-      mesh, PixelsPerUnit(model, mvp, v.proj, ctx.frame.width(), ctx.frame.height()));
+      mesh, PixelsPerUnit(model, mvp, v.proj, ctx.frame.width(), ctx.frame.height()) *
+                ctx.frame.pixel_scale());
   const glm::mat3 normal_m = glm::inverseTranspose(glm::mat3(model));
   // A mirrored object turns its triangles inside out.
   const bool mirrored = glm::determinant(glm::mat3(model)) < 0;

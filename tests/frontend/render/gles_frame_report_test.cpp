@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <glm/gtc/matrix_transform.hpp>
 #include <sstream>
 #include <string>
@@ -57,7 +58,7 @@ TEST(GpuCompareFrameReport, ListsEachDrawWithItsRectangleAndBlending) {
   gpu->EndFrame();
 
   const std::vector<std::string> lines = LinesOf(gpu->DescribeLastFrame());
-  ASSERT_EQ(lines.size(), 5u) << gpu->DescribeLastFrame();
+  ASSERT_EQ(lines.size(), 6u) << gpu->DescribeLastFrame();
   EXPECT_EQ(lines[0], "clear #336699");
   // Bounds carry two pixels of slack for filtering and edge rules (and round outwards).
   EXPECT_EQ(lines[1].rfind("triangles 8,17-52,52 44x35 opaque depth -/- ", 0), 0u) << lines[1];
@@ -71,12 +72,84 @@ TEST(GpuCompareFrameReport, ListsEachDrawWithItsRectangleAndBlending) {
   EXPECT_EQ(lines[4].rfind("mesh 85,35-115,65 30x30 opaque depth test/write culled ", 0), 0u)
       << lines[4];
   EXPECT_NE(lines[4].find(", 12 triangles"), std::string::npos) << lines[4];
+  // The whole frame drawn again: the clear, a screen, and the draws' bounds on top.
+  EXPECT_EQ(lines[5].rfind("layers 1.", 0), 0u) << lines[5];
+  EXPECT_NE(lines[5].find(", 0 clear(s) left to a backdrop"), std::string::npos) << lines[5];
 
   // A frame that draws again only in part still lists all it drew.
   gpu->Clear(0xff336699u);
   gpu->Quad(RectAt(10, 20, 40, 30), solid);
   gpu->EndFrame();
-  EXPECT_EQ(LinesOf(gpu->DescribeLastFrame()).size(), 2u);
+  EXPECT_EQ(LinesOf(gpu->DescribeLastFrame()).size(), 3u);
+}
+
+// An opaque backdrop over the whole frame, a quad or a flat mesh, right after the clear (or
+// after other opaque draws) is drawn without the clear's colour fill under it: the picture
+// is the same, a screen of pixels fewer. Anything that lets the clear show keeps it.
+TEST(GpuCompareFrameReport, AnOpaqueBackdropIsDrawnWithoutAClearUnderIt) {
+  testing::EglContext egl;
+  if (!egl.ok()) GTEST_SKIP() << "no offscreen OpenGL ES 3.0 context: " << egl.why();
+  std::string err;
+  auto gpu = GlesTarget::Create(200, 100, ShaderDialect::kEs300, &err);
+  ASSERT_TRUE(gpu) << err;
+  QuadStyle blue;
+  blue.tint = {0.0f, 0.0f, 1.0f, 1.0f};
+  QuadStyle glass = blue;
+  glass.tint = {0.0f, 1.0f, 0.0f, 0.5f};
+  const Mesh plane = MakePlane({1.0f, 1.0f}, 1);
+  MeshDraw backdrop;
+  backdrop.mesh = &plane;
+  backdrop.color = {0.0f, 0.0f, 1.0f, 1.0f};
+  backdrop.style.cull_back = false;
+  backdrop.lit = false;
+  backdrop.mvp = glm::scale(glm::mat4(1.0f), {2.2f, 2.2f, 0.5f});  // beyond every side
+  const auto last_line = [&] { return LinesOf(gpu->DescribeLastFrame()).back(); };
+  const auto all_blue = [&] {
+    Framebuffer shown(200, 100);
+    if (!gpu->ReadFrame(shown)) return false;
+    for (std::uint32_t p : shown.pixels())
+      if ((p & 0xffffffu) != 0x0000ffu) return false;
+    return true;
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> draw;
+    int kept;
+  };
+  const Case cases[] = {
+      {"a quad over all of it", [&] { gpu->Quad(RectAt(-3, -3, 206, 106), blue); }, 1},
+      {"an opaque draw, then the quad",
+       [&] {
+         gpu->Quad(RectAt(10, 10, 20, 20), blue);
+         gpu->Quad(RectAt(0, 0, 200, 100), blue);
+       },
+       1},
+      {"a flat mesh over all of it", [&] { gpu->DrawMesh(backdrop); }, 1},
+      {"something blended first",
+       [&] {
+         gpu->Quad(RectAt(10, 10, 20, 20), glass);
+         gpu->Quad(RectAt(0, 0, 200, 100), blue);
+       },
+       0},
+      {"a quad short of a corner", [&] { gpu->Quad(RectAt(1, 0, 199, 100), blue); }, 0},
+      {"a quad turned",
+       [&] {
+         gpu->Quad({{100, -60}, {120, 120}, {-120, 120}}, blue);
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gpu->Clear(0xffff0000u);
+    gpu->ClearDepth();
+    c.draw();
+    gpu->EndFrame();
+    EXPECT_NE(last_line().find(", " + std::to_string(c.kept) + " clear(s) left"), std::string::npos)
+        << last_line();
+    if (c.kept == 1) {
+      EXPECT_TRUE(all_blue());
+    }
+  }
 }
 
 }  // namespace
