@@ -30,7 +30,8 @@ DEMO = os.path.join(ROOT, "content", "demo")
 
 
 def screens():
-    """(caption, scene, script steps before the capture, seconds into the run to capture at)"""
+    """(caption, scene, script steps before the capture, seconds into the run to capture at,
+    more options)"""
     popit = json.load(open(os.path.join(DEMO, "popit.json")))
     colour_at = next(s["at"] for s in popit if str(s.get("tap", "")).startswith("ColorButton"))
     pieces = [s for s in popit if s["at"] < colour_at]
@@ -38,6 +39,9 @@ def screens():
     return [
         ("Splash", "Splash", [], 1.0),
         ("Main menu", "MainMenu", [], 1.5),
+        ("Age screen", "MainMenu", [], 1.5, ["--audience", "mixed"]),
+        ("Parental gate", "MainMenu", [{"at": 1.0, "tap": "RateButton"}], 2.0,
+         ["--audience", "children"]),
         ("Loading", "FakeLoading", [], 1.5),
         ("Toys", "ModeSelection", [], 1.5),
         ("Pop-it: drag hint", "Gameplay", [], 1.9),
@@ -89,7 +93,7 @@ def wait_for_line(path, test, game, timeout):
     return False
 
 
-def capture(toybox, env, work, index, scene, steps, at):
+def capture(toybox, env, work, index, scene, steps, at, more=()):
     """Plays `scene` with `steps` in the window and saves it with F12 `at` seconds in."""
     script = os.path.join(work, "s%d.json" % index)
     with open(script, "w") as f:
@@ -102,7 +106,7 @@ def capture(toybox, env, work, index, scene, steps, at):
         [toybox, "--scene", scene, "--prefs", "", "--seed", "1", "--script", script,
          "--ads", os.path.join(ROOT, "content", "ads", "sandbox.json"), "--trace", trace,
          "--trace-frames",
-         "--seconds", str(at + 20)], env=run_env, stdout=subprocess.DEVNULL,
+         "--seconds", str(at + 20), *more], env=run_env, stdout=subprocess.DEVNULL,
         stderr=open(os.path.join(work, "e%d.txt" % index), "w"))
     try:
         # The run's clock is the trace's "t": wait for a frame past the moment, then F12.
@@ -168,8 +172,9 @@ def main():
     pictures = []
     try:
         with tempfile.TemporaryDirectory() as work:
-            for i, (name, scene, steps, at) in enumerate(screens()):
-                png = capture(os.path.abspath(args.toybox), env, work, i, scene, steps, at)
+            for i, (name, scene, steps, at, *more) in enumerate(screens()):
+                png = capture(os.path.abspath(args.toybox), env, work, i, scene, steps, at,
+                              *more)
                 if args.keep:
                     os.makedirs(args.keep, exist_ok=True)
                     kept = os.path.join(args.keep, "%02d.png" % i)

@@ -18,9 +18,13 @@ std::string Prefs::GetString(std::string_view key, std::string_view fallback) co
   return std::string(fallback);
 }
 
-bool Prefs::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+bool Prefs::HasKey(std::string_view key) const {
+  return values_.find(key) != values_.end();
+}
 
-void Prefs::SetInt(std::string_view key, std::int32_t value) { Write(key, value); }
+void Prefs::SetInt(std::string_view key, std::int32_t value) {
+  Write(key, value);
+}
 
 void Prefs::SetString(std::string_view key, std::string_view value) {
   Write(key, std::string(value));
@@ -28,16 +32,16 @@ void Prefs::SetString(std::string_view key, std::string_view value) {
 
 void Prefs::Write(std::string_view key, PrefValue value) {
   // Store first: if the disk write throws, memory must not claim a value the store lacks.
-  store_.Put(key, value);
+  const PrefWrite write = store_.Put(key, value);
   auto [it, inserted] = values_.insert_or_assign(std::string(key), std::move(value));
   (void)inserted;
-  if (observer_) observer_("set", key, &it->second);
+  if (observer_) observer_("set", key, &it->second, write);
 }
 
 void Prefs::DeleteKey(std::string_view key) {
-  store_.Remove(key);
+  const PrefWrite write = store_.Remove(key);
   if (auto it = values_.find(key); it != values_.end()) values_.erase(it);
-  if (observer_) observer_("delete", key, nullptr);
+  if (observer_) observer_("delete", key, nullptr, write);
 }
 
 }  // namespace tb

@@ -19,6 +19,22 @@ namespace tb {
 
 using PrefValue = std::variant<std::int32_t, std::string>;
 
+// What became of one write.
+enum class PrefWrite {
+  kStored,   // committed: it survives the process being killed
+  kLater,    // the store is busy (another program holds it for a moment): held in memory and
+             // committed as soon as the store can be had, off the caller's thread
+  kRunOnly,  // the store cannot keep it (read-only, full, another copy of the game holds
+             // it): the value lasts for this run only
+};
+
+// Why the player's progress is not being kept, for a notice on screen.
+enum class PrefsTrouble {
+  kNone,
+  kOtherCopy,    // another copy of the game (or another tab) holds the store
+  kCannotWrite,  // the store is read-only, its disk or the browser's storage is full
+};
+
 // Where the values live between runs. Implementations: MemoryPrefsStore (tests),
 // SqlitePrefsStore (src/services/prefs).
 class PrefsStore {
@@ -26,24 +42,33 @@ class PrefsStore {
   virtual ~PrefsStore() = default;
   // Every stored key and value, read once when `Prefs` is made.
   virtual std::map<std::string, PrefValue, std::less<>> LoadAll() = 0;
-  // Insert or replace; committed when it returns (survives the process being killed).
-  virtual void Put(std::string_view key, const PrefValue& value) = 0;
-  // Remove the key if present; committed when it returns.
-  virtual void Remove(std::string_view key) = 0;
+  // Insert or replace; committed when it returns (survives the process being killed)
+  // unless the answer says otherwise.
+  virtual PrefWrite Put(std::string_view key, const PrefValue& value) = 0;
+  // Remove the key if present; as Put.
+  virtual PrefWrite Remove(std::string_view key) = 0;
   // Starts making every committed change survive a power loss as well; may finish later,
   // off the caller's thread. Stores with nothing to sync ignore it.
   virtual void Sync() {}
+  // Called once a frame: a store that works off the caller's thread reports here (on the
+  // caller's thread) what it finished since.
+  virtual void Settle() {}
+  // Why the player's progress is not being kept now; kNone for a store that keeps it, and
+  // for memory stores, which were asked to keep nothing.
+  virtual PrefsTrouble trouble() const { return PrefsTrouble::kNone; }
 };
 
 // Keeps everything in memory; for tests and for runs that must not touch the disk.
 class MemoryPrefsStore final : public PrefsStore {
  public:
   std::map<std::string, PrefValue, std::less<>> LoadAll() override { return values_; }
-  void Put(std::string_view key, const PrefValue& value) override {
+  PrefWrite Put(std::string_view key, const PrefValue& value) override {
     values_.insert_or_assign(std::string(key), value);
+    return PrefWrite::kStored;
   }
-  void Remove(std::string_view key) override {
+  PrefWrite Remove(std::string_view key) override {
     if (auto it = values_.find(key); it != values_.end()) values_.erase(it);
+    return PrefWrite::kStored;
   }
   const std::map<std::string, PrefValue, std::less<>>& values() const { return values_; }
 
@@ -53,9 +78,10 @@ class MemoryPrefsStore final : public PrefsStore {
 
 class Prefs {
  public:
-  // Told of every write: op is "set" or "delete"; value is null for "delete".
-  using Observer =
-      std::function<void(std::string_view op, std::string_view key, const PrefValue* value)>;
+  // Told of every write: op is "set" or "delete"; value is null for "delete"; `write` says
+  // whether the store has it.
+  using Observer = std::function<void(std::string_view op, std::string_view key,
+                                      const PrefValue* value, PrefWrite write)>;
 
   explicit Prefs(PrefsStore& store);
 
@@ -67,6 +93,9 @@ class Prefs {
   void DeleteKey(std::string_view key);
   // See PrefsStore::Sync.
   void Sync() { store_.Sync(); }
+  // See PrefsStore::Settle and PrefsStore::trouble.
+  void Settle() { store_.Settle(); }
+  PrefsTrouble trouble() const { return store_.trouble(); }
 
   void SetObserver(Observer observer) { observer_ = std::move(observer); }
 

@@ -157,7 +157,7 @@ RunInputs Session::InputsOf(const Options& options, const std::string& ads) {
   if (!options.prefs.empty()) {
     inputs.Add(options.prefs, "the --prefs store");
     // The store's companions hold its latest writes until they are folded in.
-    for (const char* companion : {"-wal", "-shm", "-journal"}) {
+    for (const char* companion : {"-wal", "-shm", "-journal", "-lock"}) {
       inputs.Add(options.prefs + companion, "a companion file of the --prefs store");
     }
   }
@@ -205,19 +205,22 @@ void Session::WirePrefs(const Services& services) {
                : nullptr;
   if (!store_) store_ = std::make_unique<tb::MemoryPrefsStore>();
   prefs_ = std::make_unique<tb::Prefs>(*store_);
-  prefs_->SetObserver(
-      [this](std::string_view op, std::string_view key, const tb::PrefValue* value) {
-        if (feed_ && op == "set" && key == kLevelKey && value &&
-            world_.active_scene_name() == kLevelScene) {
-          if (const auto* level = std::get_if<std::int32_t>(value))
-            feed_->Record("level", kLevelScene, *level);
-        }
-        tb::Trace& trace = world_.trace();
-        if (!trace.enabled()) return;
-        nlohmann::ordered_json fields{{"op", op}, {"key", key}};
-        if (value) std::visit([&fields](const auto& v) { fields["value"] = v; }, *value);
-        trace.Emit("prefs", std::move(fields));
-      });
+  prefs_->SetObserver([this](std::string_view op, std::string_view key, const tb::PrefValue* value,
+                             tb::PrefWrite write) {
+    if (feed_ && op == "set" && key == kLevelKey && value &&
+        world_.active_scene_name() == kLevelScene) {
+      if (const auto* level = std::get_if<std::int32_t>(value))
+        feed_->Record("level", kLevelScene, *level);
+    }
+    tb::Trace& trace = world_.trace();
+    if (!trace.enabled()) return;
+    nlohmann::ordered_json fields{{"op", op}, {"key", key}};
+    if (value) std::visit([&fields](const auto& v) { fields["value"] = v; }, *value);
+    // A line without "stored" is a committed write; the others say where it went.
+    if (write == tb::PrefWrite::kLater) fields["stored"] = "later";
+    if (write == tb::PrefWrite::kRunOnly) fields["stored"] = "run only";
+    trace.Emit("prefs", std::move(fields));
+  });
   world_.SetPrefs(prefs_.get());
 }
 
@@ -422,6 +425,7 @@ void Session::EndFrame(bool sync_point) {
   } else if (analytics_) {
     analytics_->Flush();
   }
+  prefs_->Settle();
   if (sync_point) prefs_->Sync();
 }
 

@@ -28,15 +28,16 @@ inline void Click(tb::World& world, const std::string& name) {
 class PrefsWrites {
  public:
   explicit PrefsWrites(tb::Prefs& prefs) {
-    prefs.SetObserver([this](std::string_view, std::string_view key, const tb::PrefValue* v) {
-      std::string line(key);
-      if (v) {
-        line += "=";
-        line += std::holds_alternative<std::int32_t>(*v) ? std::to_string(std::get<0>(*v))
-                                                         : std::get<1>(*v);
-      }
-      writes.push_back(std::move(line));
-    });
+    prefs.SetObserver(
+        [this](std::string_view, std::string_view key, const tb::PrefValue* v, tb::PrefWrite) {
+          std::string line(key);
+          if (v) {
+            line += "=";
+            line += std::holds_alternative<std::int32_t>(*v) ? std::to_string(std::get<0>(*v))
+                                                             : std::get<1>(*v);
+          }
+          writes.push_back(std::move(line));
+        });
   }
   std::vector<std::string> writes;
 };

@@ -74,6 +74,14 @@ TEST(MuteSwitch, EveryScreenHasOneShowingTheSavedState) {
       ASSERT_NE(speaker, nullptr);
       EXPECT_EQ(Picture(*speaker), muted ? "pic_sound_off" : "pic_sound_on");
       EXPECT_EQ(tb::IsMuted(t.world), muted);
+      // A finger's size, and clear of the small banners' strips along the top and bottom
+      // edges (100 pixels deep) by more than a finger's slip.
+      const auto r = speaker->GetComponent<tb::RectTransform>()->ScreenRect();
+      ASSERT_TRUE(r);
+      EXPECT_GE((*r)[2], 89.0f);
+      EXPECT_GE((*r)[3], 89.0f);
+      EXPECT_GE((*r)[1], 100.0f + 15.0f);
+      EXPECT_LE((*r)[1] + (*r)[3], 1280.0f - 100.0f - 15.0f);
       auto lines = LinesOf(t.world, "mute");
       ASSERT_EQ(lines.size(), 1u);  // the start-up's
       EXPECT_EQ(lines[0]["frame"], 0);

@@ -3,7 +3,10 @@
 // the system picks.
 #pragma once
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,51 +58,73 @@ class InProcessCollector {
   int port_ = -1;
 };
 
-// A collector on an SQLite file in a child process.
+// The real toybox-collector on an SQLite file, in a process of its own that a test can kill -9
+// and start again. It is spawned, not forked from this process: a fork of a process whose
+// other threads (an uploader's) may hold a lock at that moment, SQLite's allocator mutex among
+// them, leaves the child waiting on it for ever.
 class ForkedCollector {
  public:
   // `port` 0: any free port (port() says which).
   ForkedCollector(const std::string& db, int port) {
-    int fds[2];
-    if (pipe(fds) != 0) throw std::runtime_error("pipe");
-    pid_ = fork();
-    if (pid_ < 0) throw std::runtime_error("fork");
-    if (pid_ == 0) {
-      close(fds[0]);
-      std::string error;
-      auto store = OpenSqliteStore(db, &error);
-      if (!store) _exit(3);
-      CollectorServer server(std::move(store), {});
-      int bound = server.Bind("127.0.0.1", port);
-      std::thread listener([&] { server.Listen(); });
-      WaitRunning(server);
-      if (write(fds[1], &bound, sizeof bound) != sizeof bound) _exit(4);
-      listener.join();
-      _exit(0);
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("collector: pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    const std::string port_text = std::to_string(port);
+    const char* argv[] = {TOYBOX_COLLECTOR_PROGRAM, "--db",   db.c_str(),  "--port",
+                          port_text.c_str(),        "--bind", "127.0.0.1", nullptr};
+    const int spawned =
+        posix_spawn(&pid_, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0) {
+      close(out[0]);
+      pid_ = -1;
+      throw std::runtime_error(std::string("collector: cannot start ") + argv[0]);
     }
-    close(fds[1]);
-    int bound = -1;
-    const bool got = read(fds[0], &bound, sizeof bound) == sizeof bound;
-    close(fds[0]);
-    if (!got || bound < 0) {
+    out_ = out[0];
+    // Its one line, "toybox-collector: listening on http://127.0.0.1:PORT (...)", says it
+    // answers and on which port.
+    const std::string line = ReadLine(std::chrono::seconds(10));
+    const std::string marker = "listening on http://127.0.0.1:";
+    const auto at = line.find(marker);
+    if (at == std::string::npos) {
       Kill();
-      throw std::runtime_error("collector child did not start");
+      throw std::runtime_error("collector did not start: \"" + line + "\"");
     }
-    port_ = bound;
+    port_ = std::atoi(line.c_str() + at + marker.size());
   }
   ~ForkedCollector() { Kill(); }
   void Kill() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      int status = 0;
+      waitpid(pid_, &status, 0);
+      pid_ = -1;
+    }
+    if (out_ >= 0) close(out_);
+    out_ = -1;
   }
   int port() const { return port_; }
   std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
  private:
+  std::string ReadLine(std::chrono::milliseconds limit) {
+    std::string line;
+    const auto give_up = std::chrono::steady_clock::now() + limit;
+    char c = 0;
+    while (std::chrono::steady_clock::now() < give_up) {
+      pollfd ready{out_, POLLIN, 0};
+      if (poll(&ready, 1, 100) <= 0) continue;
+      if (read(out_, &c, 1) != 1 || c == '\n') break;
+      line += c;
+    }
+    return line;
+  }
+
   pid_t pid_ = -1;
+  int out_ = -1;  // the collector's standard output, kept open so its writes never fail
   int port_ = -1;
 };
 

@@ -42,6 +42,7 @@ void SceneRenderer::Draw(World& world, DrawTarget& target) {
   PaintContext ctx{world, target, art_, text_};
   world_.Paint(ctx);
   PaintUi(ctx);
+  notice_.Paint(ctx);
   for (const Overlay& overlay : overlays_) overlay(ctx);
   target.EndFrame();
   art_.EndFrame();

@@ -1,5 +1,6 @@
 // One frame of a world in the engine's rendering model, world view first (cameras, meshes,
-// sprites, particles), the user interface on top, then the overlays, drawn on any draw
+// sprites, particles), the user interface on top, the notice that progress is not being
+// saved when it is not (progress_notice.h), then the overlays, drawn on any draw
 // target (draw_target.h): the software raster's Framebuffer (headless screenshots, tests,
 // the window's fallback) or the GPU renderer's. The painters are the same for both, so both
 // show the same picture.
@@ -11,6 +12,7 @@
 
 #include "frontend/render/framebuffer.h"
 #include "frontend/render/procedural_art.h"
+#include "frontend/render/progress_notice.h"
 #include "frontend/render/software_target.h"
 #include "frontend/render/text_renderer.h"
 #include "frontend/render/world_painter.h"
@@ -48,6 +50,7 @@ class SceneRenderer {
   TextRenderer text_;
   WorldPainter world_;
   SoftwareTarget software_;
+  ProgressNotice notice_;
   std::vector<Overlay> overlays_;
 };
 

@@ -101,19 +101,21 @@ std::map<std::string, PrefValue, std::less<>> LocalStoragePrefsStore::LoadAll() 
   return values;
 }
 
-void LocalStoragePrefsStore::Put(std::string_view key, const PrefValue& value) {
+PrefWrite LocalStoragePrefsStore::Put(std::string_view key, const PrefValue& value) {
   const std::string full = prefix_ + std::string(key);
-  if (!tb_storage_set(full.c_str(), Encode(value).c_str()) && log_ && !warned_) {
+  if (tb_storage_set(full.c_str(), Encode(value).c_str())) return PrefWrite::kStored;
+  if (log_ && !warned_) {
     warned_ = true;
     log_(
         "PREFS: the browser's storage refused a write (full or disabled); values are kept "
         "for this visit only");
   }
+  return PrefWrite::kRunOnly;
 }
 
-void LocalStoragePrefsStore::Remove(std::string_view key) {
+PrefWrite LocalStoragePrefsStore::Remove(std::string_view key) {
   const std::string full = prefix_ + std::string(key);
-  tb_storage_remove(full.c_str());
+  return tb_storage_remove(full.c_str()) ? PrefWrite::kStored : PrefWrite::kRunOnly;
 }
 
 }  // namespace tb

@@ -25,8 +25,8 @@ class LocalStoragePrefsStore final : public PrefsStore {
   LocalStoragePrefsStore(std::string prefix, Log log);
 
   std::map<std::string, PrefValue, std::less<>> LoadAll() override;
-  void Put(std::string_view key, const PrefValue& value) override;
-  void Remove(std::string_view key) override;
+  PrefWrite Put(std::string_view key, const PrefValue& value) override;
+  PrefWrite Remove(std::string_view key) override;
 
   // The stored text of a value, and back (nothing for text of another shape).
   static std::string Encode(const PrefValue& value);

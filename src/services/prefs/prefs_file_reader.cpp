@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -80,6 +81,7 @@ PrefsFileRead ReadFrom(const std::string& name, int flags) {
     return result;
   };
   if (rc != SQLITE_OK) return fail(rc);
+  DistrustSchema(db.get());
 
   // The schema is the first read of the file: garbage shows up here as "not a database".
   sqlite3_stmt* raw_stmt = nullptr;
@@ -121,6 +123,54 @@ PrefsFileRead ReadCopy(const std::string& path) {
 }
 
 }  // namespace
+
+bool IsBusy(int rc) {
+  return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
+}
+
+void DistrustSchema(sqlite3* db) {
+  sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+}
+
+PrefValues SalvagePrefs(const std::string& path) {
+  PrefValues values;
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return values;
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+  Db db(raw);
+  if (rc != SQLITE_OK) return values;
+  DistrustSchema(db.get());
+  // A damaged b-tree can send a scan round in circles SQLite does not always notice; a
+  // second is far more than a store of this game's size needs.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  sqlite3_progress_handler(
+      db.get(), 1000,
+      [](void* until) {
+        return std::chrono::steady_clock::now() >
+                       *static_cast<std::chrono::steady_clock::time_point*>(until)
+                   ? 1
+                   : 0;
+      },
+      const_cast<std::chrono::steady_clock::time_point*>(&deadline));
+  sqlite3_stmt* raw_stmt = nullptr;
+  if (sqlite3_prepare_v2(db.get(),
+                         "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'prefs'", -1,
+                         &raw_stmt, nullptr) != SQLITE_OK)
+    return values;
+  Stmt schema(raw_stmt);
+  if (sqlite3_step(schema.get()) != SQLITE_ROW) return values;
+  if (sqlite3_prepare_v2(db.get(), "SELECT key, value FROM prefs", -1, &raw_stmt, nullptr) !=
+      SQLITE_OK)
+    return values;
+  Stmt select(raw_stmt);
+  int skipped = 0;
+  ReadPrefRows(select.get(), values, skipped);  // what came before an error is kept
+  return values;
+}
 
 int ReadPrefRows(sqlite3_stmt* select, PrefValues& out, int& skipped) {
   int rc;

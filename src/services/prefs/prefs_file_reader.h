@@ -40,4 +40,17 @@ struct PrefsFileRead {
 // the log's index) the file and its log are read from a private copy.
 PrefsFileRead ReadPrefsFile(const std::string& path);
 
+// Every value that can still be read from a damaged file (its log included), in key order
+// until the first unreadable part; nothing from a file that is not a database or whose
+// "prefs" is not a table of two columns. Nothing in the file runs (no trigger, no view),
+// and the read is bounded in time.
+PrefValues SalvagePrefs(const std::string& path);
+
+// True for SQLite's answers that mean another connection holds a lock for now.
+bool IsBusy(int rc);
+
+// Turns off what a file's schema could make a connection run (triggers, views, functions
+// marked unsafe), for connections to a file anyone may have edited.
+void DistrustSchema(sqlite3* db);
+
 }  // namespace tb

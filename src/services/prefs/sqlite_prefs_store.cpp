@@ -10,7 +10,10 @@
 #include <filesystem>
 #include <system_error>
 #include <utility>
+#include <vector>
 
+#include "services/prefs/held_writes.h"
+#include "services/prefs/owner_lock.h"
 #include "services/prefs/wal_syncer.h"
 
 namespace tb {
@@ -34,9 +37,10 @@ constexpr const char* kUpsert =
     " ON CONFLICT (key) DO UPDATE SET value = excluded.value";
 constexpr const char* kDelete = "DELETE FROM prefs WHERE key = ?1";
 
-// Long enough to ride out another copy of the game committing a value; short enough that a
-// stuck lock does not freeze the frame loop for long.
-constexpr int kBusyTimeoutMs = 500;
+// At open (start-up, not a frame) the store waits this long for a lock another program
+// holds; afterwards the game's thread waits only Options::busy_wait_ms and then hands the
+// write to the worker.
+constexpr int kOpenBusyMs = 500;
 
 constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
 
@@ -99,6 +103,84 @@ std::string FreeBrokenName(const std::string& path) {
   return name;
 }
 
+// The keys of a few writes, for a log line.
+std::string KeyList(const std::vector<std::string>& keys) {
+  std::string out;
+  for (std::size_t n = 0; n < keys.size(); ++n) {
+    if (n == 8) {
+      out += ", ...";
+      break;
+    }
+    out += (n == 0 ? "\"" : ", \"") + keys[n] + "\"";
+  }
+  return out;
+}
+std::string KeyList(const HeldWrites::Writes& writes) {
+  std::vector<std::string> keys;
+  for (const auto& entry : writes) keys.push_back(entry.first);
+  return KeyList(keys);
+}
+
+// One text answer of `sql`, or empty.
+std::string Answer(sqlite3* db, const char* sql) {
+  sqlite3_stmt* stmt = nullptr;
+  std::string out;
+  if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK &&
+      sqlite3_step(stmt) == SQLITE_ROW) {
+    if (const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))) out = text;
+  }
+  sqlite3_finalize(stmt);
+  return out;
+}
+
+// Why the open file is not a sound store of this game (empty when it is). Only ever one
+// object in it, the table, of two columns with the key first and the primary key; anything
+// else was put there by someone else, and a trigger or view could run on our writes.
+// `damaged` says whether it is the file's fault (rather than a lock or the system's).
+std::string WhyNotOurs(sqlite3* db, const std::string& path, bool& damaged) {
+  damaged = false;
+  sqlite3_stmt* stmt = nullptr;
+  if (const int rc =
+          sqlite3_prepare_v2(db, "SELECT type, name FROM sqlite_schema", -1, &stmt, nullptr);
+      rc != SQLITE_OK) {
+    damaged = (rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT;
+    return sqlite3_errmsg(db);
+  }
+  damaged = true;
+  std::string why;
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+    const std::string t = type ? type : "", n = name ? name : "";
+    if (t == "table" && n == "prefs") continue;
+    why = "it holds " + (t.empty() ? std::string("an object") : "a " + t) + " \"" + n +
+          "\" this game never makes";
+    break;
+  }
+  if (why.empty() && rc != SQLITE_DONE) {
+    damaged = (rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT;
+    why = sqlite3_errmsg(db);
+  }
+  sqlite3_finalize(stmt);
+  if (!why.empty()) return why;
+  if (!Answer(db, "SELECT 1 FROM sqlite_schema WHERE name = 'prefs'").empty() &&
+      Answer(db, "SELECT group_concat(name || ':' || pk, ',') FROM pragma_table_info('prefs')") !=
+          "key:1,value:0")
+    return "its table of preferences has another shape";
+  // The whole file, every page of it: a truncated or overwritten one shows here, before
+  // anything is written into it.
+  const std::string check = Answer(db, "PRAGMA quick_check(1)");
+  if (check != "ok") return "it is damaged: " + (check.empty() ? sqlite3_errmsg(db) : check);
+  // Cut short on a page boundary, with the pages that went missing not yet needed.
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  const auto page = std::stoll("0" + Answer(db, "PRAGMA page_size"));
+  if (!ec && page > 0 && size % static_cast<unsigned long long>(page) != 0)
+    return "it is damaged: cut short at " + std::to_string(size) + " bytes";
+  return {};
+}
+
 std::string SkippedNote(int skipped, const std::string& path) {
   return "ignored " + std::to_string(skipped) + " stored value(s) in " + path +
          " that are neither a 32-bit int nor text";
@@ -137,10 +219,39 @@ void SqlitePrefsStore::Open() {
   }
 
   std::string reason = options_.read_only ? "opened read-only" : "";
-  if (!options_.read_only && TryOpen(reason)) {
-    mode_ = Mode::kFile;
-    syncer_ = std::make_unique<WalSyncer>(path_);
-    return;
+  // A store this run cannot write needs no lock (and making the lock file would already be
+  // a change to a full disk); any other is held for the run, or left to the copy holding it.
+  if (!options_.read_only && WhyNotWritable(path_).empty()) {
+    lock_ = std::make_unique<OwnerLock>(path_);
+    if (lock_->state() == OwnerLock::State::kTaken) {
+      // The first copy owns the file, damage and all: read what it has saved, write nothing.
+      second_copy_ = true;
+      PrefsFileRead read = ReadPrefsFile(path_);
+      if (read.outcome == PrefsFileRead::Outcome::kRead) values_ = std::move(read.values);
+      mode_ = Mode::kReadOnly;
+      Say(path_ + " is in use by another copy of the game; playing with the values saved in it" +
+          (read.outcome == PrefsFileRead::Outcome::kRead ? "" : " (none could be read)") +
+          ", changes are kept for this run only");
+      return;
+    }
+    // A lock file that cannot be made where the store can (something odd at its name) is
+    // said once; the store goes on as the only copy.
+    if (lock_->state() == OwnerLock::State::kUnavailable)
+      Say("cannot lock " + OwnerLock::PathFor(path_) + " (" + lock_->reason() +
+          "); another copy of the game started now could write over this one's progress");
+    switch (TryOpen(reason)) {
+      case OpenResult::kOpen:
+        mode_ = Mode::kFile;
+        StartWorkers();
+        return;
+      case OpenResult::kDamaged:
+        Replace(reason, SalvagePrefs(path_));
+        return;
+      case OpenResult::kCannotWrite:
+        break;
+    }
+  } else if (!options_.read_only) {
+    reason = WhyNotWritable(path_);
   }
   if (!SomethingAt(path_)) {
     Say("cannot create " + path_ + " (" + reason + "); " + kInMemory);
@@ -166,19 +277,54 @@ void SqlitePrefsStore::Open() {
       break;
   }
   // Not a store at all: nothing readable is lost by moving it aside for a fresh one.
-  if (!MoveAside(read.reason)) return;
-  std::string fresh;
-  if (TryOpen(fresh)) {
-    mode_ = Mode::kFile;
-    syncer_ = std::make_unique<WalSyncer>(path_);
+  Replace(read.reason, {});
+}
+
+void SqlitePrefsStore::Replace(const std::string& reason, const PrefValues& carried) {
+  if (!MoveAside(reason, carried.size())) {
+    // Played from what could be read, never written: the damaged file stays as it was.
+    values_ = carried;
+    mode_ = carried.empty() ? Mode::kMemory : Mode::kReadOnly;
     return;
   }
-  Say("cannot create a fresh " + path_ + " (" + fresh + "); " + kInMemory);
+  std::string fresh;
+  if (TryOpen(fresh) != OpenResult::kOpen) {
+    values_ = carried;
+    Say("cannot create a fresh " + path_ + " (" + fresh + "); " + kInMemory);
+    return;
+  }
+  mode_ = Mode::kFile;
+  StartWorkers();
+  // The values carried over go in as one transaction: all of them or, on failure, none
+  // (then they last for this run, as any write that fails).
+  if (carried.empty()) return;
+  sqlite3_exec(db_.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  for (const auto& [key, value] : carried) {
+    if (Put(key, value) != PrefWrite::kStored) break;
+  }
+  sqlite3_exec(db_.get(), mode_ == Mode::kFile ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+  // Handed out by the first LoadAll, as values read at open are.
+  values_ = carried;
+  loaded_once_ = false;
+}
+
+void SqlitePrefsStore::StartWorkers() {
+  syncer_ = std::make_unique<WalSyncer>(path_);
+  held_ = std::make_unique<HeldWrites>(path_, std::chrono::milliseconds(options_.quit_wait_ms));
 }
 
 SqlitePrefsStore::~SqlitePrefsStore() {
-  // The worker's connection goes first, so that ours is the last one and its close
-  // checkpoints and syncs the log into the file: the sync at quit.
+  // What is held goes in first, if the file comes free within the quit wait. Then the
+  // workers' connections close, so that ours is the last one and its close checkpoints and
+  // syncs the log into the file: the sync at quit.
+  if (held_) {
+    const HeldWrites::Writes left = held_->Stop();
+    Settle();
+    if (!left.empty())
+      Say("could not store " + std::to_string(left.size()) + " value(s) (" + KeyList(left) +
+          ") before quitting: " + path_ + " stayed busy");
+    held_.reset();
+  }
   syncer_.reset();
   CloseDb();
 }
@@ -191,10 +337,10 @@ void SqlitePrefsStore::CloseDb() {
   db_.reset();
 }
 
-bool SqlitePrefsStore::TryOpen(std::string& reason) {
+SqlitePrefsStore::OpenResult SqlitePrefsStore::TryOpen(std::string& reason) {
   if (std::string why = WhyNotWritable(path_); !why.empty()) {
     reason = std::move(why);
-    return false;
+    return OpenResult::kCannotWrite;
   }
   sqlite3* raw = nullptr;
   int rc =
@@ -202,13 +348,27 @@ bool SqlitePrefsStore::TryOpen(std::string& reason) {
   Db db(raw);  // closed on every failure path below, even when open itself failed
   auto fail = [&](int code) {
     reason = db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(code);
-    return false;
+    return OpenResult::kCannotWrite;
   };
   if (rc != SQLITE_OK) return fail(rc);
-  sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+  sqlite3_busy_timeout(db.get(), kOpenBusyMs);
+  DistrustSchema(db.get());
+  // Closing the last connection folds the log into the file; not into one about to be
+  // moved aside, which must stay as it was found.
+  sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
-  // journal_mode answers with the mode now in force; it is also the first read of the file,
-  // which is where garbage shows up as "file is not a database".
+  // Before anything is written into it (even the switch to write-ahead logging): is it
+  // ours, and whole? This is the first read of the file, where garbage shows up as "file is
+  // not a database".
+  {
+    bool damaged = false;
+    if (std::string why = WhyNotOurs(db.get(), path_, damaged); !why.empty()) {
+      reason = std::move(why);
+      return damaged ? OpenResult::kDamaged : OpenResult::kCannotWrite;
+    }
+  }
+  sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  // journal_mode answers with the mode now in force.
   {
     sqlite3_stmt* raw_stmt = nullptr;
     rc = sqlite3_prepare_v2(db.get(), "PRAGMA journal_mode = WAL", -1, &raw_stmt, nullptr);
@@ -230,7 +390,7 @@ bool SqlitePrefsStore::TryOpen(std::string& reason) {
   }
   if (sqlite3_db_readonly(db.get(), "main") == 1) {
     reason = "the file is read-only";
-    return false;
+    return OpenResult::kCannotWrite;
   }
   if (options_.on_open) options_.on_open(db.get());
 
@@ -243,7 +403,7 @@ bool SqlitePrefsStore::TryOpen(std::string& reason) {
     if (rc != SQLITE_OK) {
       fail(rc);
       CloseDb();
-      return false;
+      return OpenResult::kCannotWrite;
     }
   }
   db_ = std::move(db);
@@ -257,10 +417,12 @@ bool SqlitePrefsStore::TryOpen(std::string& reason) {
     reason = sqlite3_errmsg(db_.get());
     values_.clear();
     CloseDb();
-    return false;
+    return IsBusy(rc) ? OpenResult::kCannotWrite : OpenResult::kDamaged;
   }
   if (skipped > 0) Say(SkippedNote(skipped, path_));
-  return true;
+  // From here on the game's thread hardly waits: a busy file hands the write to the worker.
+  sqlite3_busy_timeout(db_.get(), options_.busy_wait_ms);
+  return OpenResult::kOpen;
 }
 
 std::map<std::string, PrefValue, std::less<>> SqlitePrefsStore::LoadAll() {
@@ -276,7 +438,7 @@ std::map<std::string, PrefValue, std::less<>> SqlitePrefsStore::LoadAll() {
   return out;
 }
 
-void SqlitePrefsStore::Put(std::string_view key, const PrefValue& value) {
+PrefWrite SqlitePrefsStore::Put(std::string_view key, const PrefValue& value) {
   if (mode_ == Mode::kFile) {
     sqlite3_stmt* s = upsert_.get();
     // SQLITE_STATIC: the key and text outlive the step below, so SQLite need not copy them.
@@ -287,30 +449,47 @@ void SqlitePrefsStore::Put(std::string_view key, const PrefValue& value) {
       const auto& text = std::get<std::string>(value);
       sqlite3_bind_text(s, 2, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
     }
-    if (Commit(s, key)) return;
+    const PrefWrite write = Commit(s, key, value);
+    if (write != PrefWrite::kRunOnly) return write;
   }
   values_.insert_or_assign(std::string(key), value);
+  return PrefWrite::kRunOnly;
 }
 
-void SqlitePrefsStore::Remove(std::string_view key) {
+PrefWrite SqlitePrefsStore::Remove(std::string_view key) {
   if (mode_ == Mode::kFile) {
     sqlite3_stmt* s = delete_.get();
     sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    if (Commit(s, key)) return;
+    const PrefWrite write = Commit(s, key, std::nullopt);
+    if (write != PrefWrite::kRunOnly) return write;
   }
   if (auto it = values_.find(key); it != values_.end()) values_.erase(it);
+  return PrefWrite::kRunOnly;
 }
 
-bool SqlitePrefsStore::Commit(sqlite3_stmt* statement, std::string_view key) {
-  const int rc = sqlite3_step(statement);
+PrefWrite SqlitePrefsStore::Commit(sqlite3_stmt* statement, std::string_view key,
+                                   const std::optional<PrefValue>& value) {
+  // Once anything is held, later writes queue behind it: committed here, they would be
+  // overwritten by the older value when the held ones go in.
+  int rc = SQLITE_BUSY;
+  if (!held_->holding()) rc = sqlite3_step(statement);
   sqlite3_reset(statement);
   sqlite3_clear_bindings(statement);
-  if (rc != SQLITE_DONE) {
-    KeepInMemoryFromNow(key, sqlite3_errmsg(db_.get()));
-    return false;
+  if (rc == SQLITE_DONE) {
+    if (++writes_since_sync_ >= kWritesPerSync) Sync();
+    return PrefWrite::kStored;
   }
-  if (++writes_since_sync_ >= kWritesPerSync) Sync();
-  return true;
+  if (IsBusy(rc)) {
+    held_->Hold(key, value);
+    if (!said_busy_) {
+      said_busy_ = true;
+      Say(path_ + " is busy (another program holds it); holding \"" + std::string(key) +
+          "\" and what follows, to store when it is free");
+    }
+    return PrefWrite::kLater;
+  }
+  KeepInMemoryFromNow(key, sqlite3_errmsg(db_.get()));
+  return PrefWrite::kRunOnly;
 }
 
 void SqlitePrefsStore::KeepInMemoryFromNow(std::string_view key, const std::string& why) {
@@ -333,11 +512,40 @@ void SqlitePrefsStore::Sync() {
   syncer_->Request();
 }
 
-void SqlitePrefsStore::WaitForSync() {
-  if (syncer_) syncer_->Wait();
+void SqlitePrefsStore::Settle() {
+  if (!held_) return;
+  HeldWrites::Report report = held_->Take();
+  if (!report.stored.empty()) {
+    said_busy_ = false;
+    Say("stored " + std::to_string(report.stored.size()) + " value(s) held while " + path_ +
+        " was busy (" + KeyList(report.stored) + ")");
+  }
+  if (!report.failure.empty() && mode_ == Mode::kFile) {
+    KeepInMemoryFromNow(report.lost.empty() ? std::string_view() : report.lost.begin()->first,
+                        report.failure);
+    for (auto& [key, value] : report.lost) {
+      if (value) {
+        values_.insert_or_assign(key, *value);
+      } else if (auto it = values_.find(key); it != values_.end()) {
+        values_.erase(it);
+      }
+    }
+    Say("not stored: " + KeyList(report.lost) + " (kept for this run only)");
+  }
 }
 
-bool SqlitePrefsStore::MoveAside(const std::string& reason) {
+PrefsTrouble SqlitePrefsStore::trouble() const {
+  if (second_copy_) return PrefsTrouble::kOtherCopy;
+  return mode_ == Mode::kFile ? PrefsTrouble::kNone : PrefsTrouble::kCannotWrite;
+}
+
+void SqlitePrefsStore::WaitForSync() {
+  if (held_) held_->Wait();
+  if (syncer_) syncer_->Wait();
+  Settle();
+}
+
+bool SqlitePrefsStore::MoveAside(const std::string& reason, std::size_t carried) {
   CloseDb();
   const std::string target = FreeBrokenName(path_);
   std::error_code ec;
@@ -361,7 +569,9 @@ bool SqlitePrefsStore::MoveAside(const std::string& reason) {
   }
   if (!moved_companions.empty()) moved_companions += ")";
   Say("moved unusable " + path_ + moved_companions + " to " + target + " (" + reason +
-      "); starting a fresh file");
+      "); starting a fresh file" +
+      (carried > 0 ? " with the " + std::to_string(carried) + " value(s) still readable in it"
+                   : std::string()));
   return true;
 }
 

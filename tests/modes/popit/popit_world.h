@@ -35,11 +35,12 @@ class PopitWorld {
     if (tutorial_done) t.prefs.SetInt("Tutorial", 2);
     t.world.trace().SetObjects(true);
     // Prefs writes as the program traces them.
-    t.prefs.SetObserver([this](std::string_view op, std::string_view key, const tb::PrefValue* v) {
-      nlohmann::ordered_json fields{{"op", op}, {"key", key}};
-      if (v) std::visit([&fields](const auto& x) { fields["value"] = x; }, *v);
-      t.world.trace().Emit("prefs", std::move(fields));
-    });
+    t.prefs.SetObserver(
+        [this](std::string_view op, std::string_view key, const tb::PrefValue* v, tb::PrefWrite) {
+          nlohmann::ordered_json fields{{"op", op}, {"key", key}};
+          if (v) std::visit([&fields](const auto& x) { fields["value"] = x; }, *v);
+          t.world.trace().Emit("prefs", std::move(fields));
+        });
     tb::testing::StartOnSharedContent(t.world, "Gameplay");
     t.Frames(1);
   }

@@ -25,12 +25,13 @@ class TradingWorld : public tb::testing::TestWorld {
   // Opens the trading scene on a fresh store (or on `prepare`'s keys, written first).
   explicit TradingWorld(const std::function<void(tb::Prefs&)>& prepare = {}) {
     if (prepare) prepare(prefs);
-    prefs.SetObserver([this](std::string_view op, std::string_view key, const tb::PrefValue* v) {
-      // The shared sound holder's flag is not trading's.
-      if (key == "Sound") return;
-      const auto* n = v ? std::get_if<std::int32_t>(v) : nullptr;
-      writes.push_back({std::string(op), std::string(key), n ? *n : 0});
-    });
+    prefs.SetObserver(
+        [this](std::string_view op, std::string_view key, const tb::PrefValue* v, tb::PrefWrite) {
+          // The shared sound holder's flag is not trading's.
+          if (key == "Sound") return;
+          const auto* n = v ? std::get_if<std::int32_t>(v) : nullptr;
+          writes.push_back({std::string(op), std::string(key), n ? *n : 0});
+        });
     LoadContent("game");
     Frames(1);  // every component has had its first frame
   }

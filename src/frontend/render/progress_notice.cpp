@@ -1,0 +1,106 @@
+#include "frontend/render/progress_notice.h"
+
+#include <cmath>
+
+#include "engine/world.h"
+
+namespace tb::frontend {
+namespace {
+
+constexpr glm::vec4 kNoticePanel{0.13f, 0.11f, 0.20f, 0.92f};
+constexpr glm::vec4 kNoticeEdge{1.0f, 0.80f, 0.25f, 1.0f};
+constexpr glm::vec4 kNoticeBox{0.30f, 0.62f, 0.95f, 1.0f};
+constexpr glm::vec4 kNoticeBoxDark{0.12f, 0.30f, 0.55f, 1.0f};
+constexpr glm::vec4 kNoticeLabel{0.95f, 0.97f, 1.0f, 1.0f};
+constexpr glm::vec4 kNoticeCross{0.92f, 0.18f, 0.20f, 1.0f};
+constexpr glm::vec4 kNoticeInk{1.0f, 1.0f, 1.0f, 1.0f};
+
+void NoticeFill(DrawTarget& frame, float x, float y, float w, float h, const glm::vec4& colour) {
+  ScreenQuad q;
+  q.origin = {x, y};
+  q.axis_u = {w, 0.0f};
+  q.axis_v = {0.0f, h};
+  QuadStyle style;
+  style.tint = colour;
+  DrawQuad(frame, q, style);
+}
+
+// A bar of `thickness` from a to b.
+void NoticeBar(DrawTarget& frame, glm::vec2 a, glm::vec2 b, float thickness,
+               const glm::vec4& colour) {
+  const glm::vec2 along = b - a;
+  const float length = std::sqrt(along.x * along.x + along.y * along.y);
+  if (length <= 0.0f) return;
+  const glm::vec2 across = glm::vec2(-along.y, along.x) * (thickness / length);
+  ScreenQuad q;
+  q.origin = a - across * 0.5f;
+  q.axis_u = along;
+  q.axis_v = across;
+  QuadStyle style;
+  style.tint = colour;
+  DrawQuad(frame, q, style);
+}
+
+// A save box (a floppy-like square with its label and shutter) crossed out, in a square of
+// side `s` at (x, y).
+void CrossedSaveBox(DrawTarget& frame, float x, float y, float s) {
+  const float m = s * 0.12f;
+  NoticeFill(frame, x + m, y + m, s - 2 * m, s - 2 * m, kNoticeBoxDark);
+  NoticeFill(frame, x + m * 1.5f, y + m * 1.5f, s - 3 * m, s - 3 * m, kNoticeBox);
+  NoticeFill(frame, x + s * 0.30f, y + m * 1.5f, s * 0.40f, s * 0.22f, kNoticeBoxDark);  // shutter
+  NoticeFill(frame, x + s * 0.27f, y + s * 0.52f, s * 0.46f, s * 0.30f, kNoticeLabel);   // label
+  NoticeBar(frame, {x + m, y + m}, {x + s - m, y + s - m}, s * 0.13f, kNoticeCross);
+  NoticeBar(frame, {x + s - m, y + m}, {x + m, y + s - m}, s * 0.13f, kNoticeCross);
+}
+
+void NoticeWords(PaintContext& ctx, const std::string& words, int size, bool bold, float x, float y,
+                 float w, float h) {
+  TextRequest req;
+  req.text = words;
+  req.size = size;
+  req.bold = bold;
+  req.box_width = static_cast<int>(w);
+  req.box_height = static_cast<int>(h);
+  const TextRun& run = ctx.text.Layout(req);
+  if (run.empty()) return;
+  ctx.text.Draw(ctx.frame, run, {x, y + (h - static_cast<float>(run.height)) / 2}, {1.0f, 0.0f},
+                {0.0f, 1.0f}, kNoticeInk);
+}
+
+}  // namespace
+
+PixelRect ProgressNotice::Rect(int width, int height) {
+  // Below the top banner's band, clear of the close control of full-screen ads.
+  const int w = width * 9 / 10, h = height * 9 / 100;
+  const int x0 = (width - w) / 2, y0 = height * 12 / 100;
+  return {x0, y0, x0 + w, y0 + h};
+}
+
+void ProgressNotice::Paint(PaintContext& ctx) {
+  const PrefsTrouble trouble = ctx.world.prefs().trouble();
+  const double now = ctx.world.clock().real_time;
+  if (trouble != shown_) {
+    shown_ = trouble;
+    since_ = now;
+  }
+  if (trouble == PrefsTrouble::kNone || now - since_ >= kShownFor) return;
+
+  DrawTarget& frame = ctx.frame;
+  const PixelRect r = Rect(frame.width(), frame.height());
+  const float x = static_cast<float>(r.x0), y = static_cast<float>(r.y0);
+  const float w = static_cast<float>(r.x1 - r.x0), h = static_cast<float>(r.y1 - r.y0);
+  const float edge = std::max(2.0f, h * 0.05f);
+  NoticeFill(frame, x, y, w, h, kNoticeEdge);
+  NoticeFill(frame, x + edge, y + edge, w - 2 * edge, h - 2 * edge, kNoticePanel);
+  const float icon = h - 4 * edge;
+  CrossedSaveBox(frame, x + 2 * edge, y + 2 * edge, icon);
+
+  const float tx = x + 3 * edge + icon, tw = w - (tx - x) - 2 * edge;
+  const char* why = trouble == PrefsTrouble::kOtherCopy ? "The game is open somewhere else too"
+                                                        : "This device cannot keep it";
+  NoticeWords(ctx, "Progress is not being saved", static_cast<int>(h * 0.26f), true, tx, y + edge,
+              tw, h * 0.5f - edge);
+  NoticeWords(ctx, why, static_cast<int>(h * 0.21f), false, tx, y + h * 0.5f, tw, h * 0.5f - edge);
+}
+
+}  // namespace tb::frontend
