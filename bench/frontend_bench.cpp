@@ -247,9 +247,7 @@ void BM_WindowPlay(benchmark::State& state, const Shot& shot, Finger finger, boo
           layers += window->gpu()->layers();
           bytes += static_cast<double>(window->gpu()->bytes_uploaded());
           direct += window->gpu()->drawn_direct() ? 1.0 : 0.0;
-          const tb::frontend::PixelRect& d = window->gpu()->damage();
-          damaged += static_cast<double>(d.x1 - d.x0) * (d.y1 - d.y0) /
-                     (static_cast<double>(window->gpu()->width()) * window->gpu()->height());
+          damaged += window->gpu()->redrawn_share();
         }
         if (look_dir && i == kLookFrame) Look(*window, look_dir, shot, gpu, options.width);
         frames.push_back(wall);

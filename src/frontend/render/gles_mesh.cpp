@@ -228,6 +228,7 @@ void GlesTarget::DrawMesh(const MeshDraw& d) {
   c.z0 = anywhere ? -1e30f : z0;
   c.z1 = anywhere ? 1e30f : z1;
   c.covers = s.opaque && !anywhere && CoversFrame(*d.mesh, *g, d.mvp, d.flip, s.cull);
+  c.box = CoveredBox(x0, y0, x1, y1, anywhere);
   commands_.push_back(c);
 
   Submission sub;
@@ -276,6 +277,9 @@ void GlesTarget::BatchMeshes() {
           ++last.count;
           last.z0 = std::min(last.z0, c.z0);
           last.z1 = std::max(last.z1, c.z1);
+          last.box = {std::min(last.box.x0, c.box.x0), std::min(last.box.y0, c.box.y0),
+                      std::max(last.box.x1, c.box.x1), std::max(last.box.y1, c.box.y1)};
+          last.covers = last.covers || c.covers;
           continue;
         }
       }

@@ -299,6 +299,60 @@ void SetTextureDefaults() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
+PixelRect Union(const PixelRect& a, const PixelRect& b) {
+  if (a.x1 <= a.x0 || a.y1 <= a.y0) return b;
+  if (b.x1 <= b.x0 || b.y1 <= b.y0) return a;
+  return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+PixelRect Intersect(const PixelRect& a, const PixelRect& b) {
+  const PixelRect r{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1),
+                    std::min(a.y1, b.y1)};
+  return (r.x1 > r.x0 && r.y1 > r.y0) ? r : PixelRect{};
+}
+
+double Area(const PixelRect& r) {
+  return r.x1 > r.x0 && r.y1 > r.y0 ? static_cast<double>(r.x1 - r.x0) * (r.y1 - r.y0) : 0.0;
+}
+
+// The damage is kept to this many rectangles: each costs a pass over the frame's draws.
+constexpr std::size_t kDamageRects = 4;
+// Two rectangles whose bounds add no more than this many pixels to their own are one.
+constexpr double kMergeSlack = 64.0 * 64.0;
+
+// Adds `r` to the damage: merged with those it overlaps or nearly fills the gap to, and the
+// two cheapest to merge merged while there are too many.
+void AddDamage(std::vector<PixelRect>& rects, PixelRect r) {
+  if (Area(r) <= 0.0) return;
+  for (std::size_t i = 0; i < rects.size();) {
+    const PixelRect u = Union(rects[i], r);
+    if (Area(u) <= Area(rects[i]) + Area(r) + kMergeSlack) {
+      r = u;
+      rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(i));
+      i = 0;  // the larger one may now meet another
+    } else {
+      ++i;
+    }
+  }
+  rects.push_back(r);
+  while (rects.size() > kDamageRects) {
+    std::size_t a = 0, b = 1;
+    double best = 1e300;
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+      for (std::size_t j = i + 1; j < rects.size(); ++j) {
+        const double cost = Area(Union(rects[i], rects[j])) - Area(rects[i]) - Area(rects[j]);
+        if (cost < best) {
+          best = cost;
+          a = i;
+          b = j;
+        }
+      }
+    }
+    rects[a] = Union(rects[a], rects[b]);
+    rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(b));
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<GlesTarget> GlesTarget::Create(int width, int height, ShaderDialect dialect,
@@ -784,6 +838,7 @@ void GlesTarget::Submit(const State& state, std::uint32_t v0, std::uint32_t i0) 
   for (std::uint32_t i = i0; i < i0 + s.in; ++i) mix(indices_[i] - v0);
   s.hash = h;
   subs_.push_back(s);
+  if (s.in > 0 && !commands_.empty()) commands_.back().box = Union(commands_.back().box, s.box);
 }
 
 PixelRect GlesTarget::CoveredBox(float x0, float y0, float x1, float y1, bool anywhere) const {
@@ -812,34 +867,18 @@ bool GlesTarget::Same(const Submission& a, const Submission& b) const {
   return true;
 }
 
-namespace {
-
-PixelRect Union(const PixelRect& a, const PixelRect& b) {
-  if (a.x1 <= a.x0 || a.y1 <= a.y0) return b;
-  if (b.x1 <= b.x0 || b.y1 <= b.y0) return a;
-  return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
-}
-
-PixelRect Intersect(const PixelRect& a, const PixelRect& b) {
-  const PixelRect r{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1),
-                    std::min(a.y1, b.y1)};
-  return (r.x1 > r.x0 && r.y1 > r.y0) ? r : PixelRect{};
-}
-
-}  // namespace
-
-PixelRect GlesTarget::Damage() const {
+std::vector<PixelRect> GlesTarget::Damage() const {
   // The draws of this frame and the last lined up in order, as far as they are the same; a
   // pixel that only unchanged draws touch, in the same order, shows what it showed. What is
   // left unmatched on either side is drawn again (a clear unmatched: everything).
   constexpr std::size_t kLookAhead = 64;
   const PixelRect whole{0, 0, width_, height_};
-  if (redraw_all_) return whole;
-  PixelRect damage{};
+  if (redraw_all_) return {whole};
+  std::vector<PixelRect> damage;
   bool all = false;
   auto lost = [&](const Submission& s) {
     if (s.kind == Command::kClear || s.kind == Command::kClearDepth) all = true;
-    damage = Union(damage, s.box);
+    AddDamage(damage, Intersect(s.box, whole));
   };
   std::size_t i = 0, j = 0;
   const std::size_t n = subs_.size(), m = last_subs_.size();
@@ -863,9 +902,10 @@ PixelRect GlesTarget::Damage() const {
       lost(last_subs_[j++]);
     }
   }
-  for (; i < n; ++i) lost(subs_[i]);
-  for (; j < m; ++j) lost(last_subs_[j]);
-  return all ? whole : Intersect(damage, whole);
+  for (; i < n && !all; ++i) lost(subs_[i]);
+  for (; j < m && !all; ++j) lost(last_subs_[j]);
+  if (all) return {whole};
+  return damage;
 }
 
 bool GlesTarget::CoversFrame(const glm::vec2* corners, int n) const {
@@ -1027,6 +1067,12 @@ void GlesTarget::Triangles(std::span<const ClipVertex> vertices,
   Submit(s, base, first);
 }
 
+double GlesTarget::redrawn_share() const {
+  double drawn = 0;
+  for (const PixelRect& r : damage_rects_) drawn += Area(r);
+  return drawn / Area(PixelRect{0, 0, width_, height_});
+}
+
 void GlesTarget::Execute(const Command& c, State& cur, const PixelRect& damage) {
   // Every pixel drawn lies in the damage: the scissor is always on.
   auto scissor_to = [&](const PixelRect& r) {
@@ -1058,7 +1104,7 @@ void GlesTarget::Execute(const Command& c, State& cur, const PixelRect& damage) 
   }
   const PixelRect area =
       c.state.scissor.x1 > c.state.scissor.x0 ? Intersect(c.state.scissor, damage) : damage;
-  if (area.x1 <= area.x0) return;
+  if (area.x1 <= area.x0 || Area(Intersect(c.box, area)) <= 0.0) return;
   State s = c.state;
   if (frame_ < kFirstFrames || !Ready(s.kind)) {
     s.kind = kAllNeeds;
@@ -1155,14 +1201,13 @@ void GlesTarget::EndFrame() {
   State cur;
   cur.texture = white_;
   cur.kind = kAllNeeds;
-  damage_ = Damage();
+  damage_rects_ = Damage();
   const PixelRect whole{0, 0, width_, height_};
-  const auto area = [](const PixelRect& r) {
-    return static_cast<double>(r.x1 - r.x0) * static_cast<double>(r.y1 - r.y0);
-  };
-  direct_ = output_.set && output_.depth && area(damage_) >= kDirectShare * area(whole);
+  double damaged = 0;
+  for (const PixelRect& r : damage_rects_) damaged += Area(r);
+  direct_ = output_.set && output_.depth && damaged >= kDirectShare * Area(whole);
   if (direct_) {
-    damage_ = whole;
+    damage_rects_ = {whole};
     offscreen_stale_ = true;
     glBindFramebuffer(GL_FRAMEBUFFER, output_.framebuffer);
     origin_x_ = output_.box.x0;
@@ -1176,28 +1221,32 @@ void GlesTarget::EndFrame() {
       glClear(GL_COLOR_BUFFER_BIT);
     }
   } else {
-    if (offscreen_stale_) damage_ = whole;
+    if (offscreen_stale_) damage_rects_ = {whole};
     offscreen_stale_ = false;
     MakeFrame();  // (one the driver refuses draws nothing; ReadFrame then says so)
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     origin_x_ = origin_y_ = 0;
   }
+  damage_ = {};
+  for (const PixelRect& r : damage_rects_) damage_ = Union(damage_, r);
   glViewport(origin_x_, origin_y_, render_width_, render_height_);
   const int colours_kept = KeepColourUnderBackdrops();
   colours_kept_ = colours_kept;
-  double covered = -colours_kept * area(damage_);  // those clears fill no colour
-  for (const Submission& sub : subs_) {
-    if (sub.kind == Command::kClearDepth) continue;
-    const PixelRect r = sub.kind == Command::kClear ? damage_ : Intersect(sub.box, damage_);
-    covered += static_cast<double>(r.x1 - r.x0) * (r.y1 - r.y0);
+  double covered = 0;
+  for (const PixelRect& d : damage_rects_) {
+    covered -= colours_kept * Area(d);  // those clears fill no colour
+    for (const Submission& sub : subs_) {
+      if (sub.kind == Command::kClearDepth) continue;
+      covered += Area(sub.kind == Command::kClear ? d : Intersect(sub.box, d));
+    }
   }
   // The copy out of the offscreen frame is a layer too.
-  if (output_.set && !direct_) covered += area(whole);
+  if (output_.set && !direct_) covered += Area(whole);
   layers_ = covered / (static_cast<double>(width_) * height_);
-  if (damage_.x1 > damage_.x0) {
-    glEnable(GL_SCISSOR_TEST);
+  if (!damage_rects_.empty()) glEnable(GL_SCISSOR_TEST);
+  for (const PixelRect& d : damage_rects_) {
     cur.scissor = {-1, -1, -1, -1};  // none set yet
-    for (const Command& c : commands_) Execute(c, cur, damage_);
+    for (const Command& c : commands_) Execute(c, cur, d);
   }
   glDepthMask(GL_TRUE);
   glDisable(GL_SCISSOR_TEST);

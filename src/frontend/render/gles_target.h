@@ -120,9 +120,13 @@ class GlesTarget : public DrawTarget {
   std::size_t mesh_uploads() const { return mesh_uploads_; }
 
   // The part of the frame the last EndFrame drew again (pixels, origin top-left; empty when
-  // nothing had changed). Only what changed is drawn again: the rest of the offscreen frame
-  // already shows it.
+  // nothing had changed): a few rectangles, so that changes far apart (a knife and a fruit)
+  // do not draw everything between them again. Only what changed is drawn again: the rest
+  // of the offscreen frame already shows it. damage() is their bounds, redrawn_share() the
+  // share of the frame's pixels they hold.
+  const std::vector<PixelRect>& damage_rects() const { return damage_rects_; }
   const PixelRect& damage() const { return damage_; }
+  double redrawn_share() const;
 
   // Forgets every texture made (the context was lost and made again).
   void ForgetTextures();
@@ -186,6 +190,7 @@ class GlesTarget : public DrawTarget {
     // some behind what was drawn before it.
     bool covers = false;
     bool colour_kept = false;  // kClear: only depth cleared, an opaque backdrop follows
+    PixelRect box{};           // the pixels its draws may touch (none for clears)
   };
   // A mesh's buffers on the GPU.
   struct GpuMesh {
@@ -293,8 +298,8 @@ class GlesTarget : public DrawTarget {
   void UploadToAtlas(const Bitmap& b, AtlasEntry& e);
   void Push(const State& s, std::uint32_t first, std::uint32_t count);
   void Submit(const State& s, std::uint32_t v0, std::uint32_t i0);
-  // The part of the frame whose draws differ from the last frame's.
-  PixelRect Damage() const;
+  // The parts of the frame whose draws differ from the last frame's (empty: none).
+  std::vector<PixelRect> Damage() const;
   // Whether the convex polygon (frame pixels, in order round) takes in every pixel centre.
   bool CoversFrame(const glm::vec2* corners, int n) const;
   // Whether drawing `mesh` through `mvp` paints every pixel of the frame.
@@ -373,6 +378,7 @@ class GlesTarget : public DrawTarget {
   // Where the frame's bottom-left corner lies in the framebuffer drawn into (GL pixels).
   int origin_x_ = 0, origin_y_ = 0;
   PixelRect damage_{};
+  std::vector<PixelRect> damage_rects_;
   double layers_ = 0;
   int colours_kept_ = 0;  // clears of the last frame left to a backdrop
   // By picture and whether it repeats: a copy enlarged for nearest sampling differs at the

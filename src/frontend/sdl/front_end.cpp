@@ -179,6 +179,7 @@ int RunWindowed(runtime::Session& session, fe::AdPresenter& ads, bool ends_proce
     // Left for the process's end (runtime::FrontEnd::ends_process); kept reachable, so that a
     // leak checker does not count it.
     left_for_exit = window.release();
+    speaker.LeaveForExit();
     sdl.Leave();
   }
   return code;

@@ -140,6 +140,16 @@ void SdlAudioOutput::Close() {
   device_ = 0;
 }
 
+void SdlAudioOutput::LeaveForExit() {
+  Join();
+  settled_ = true;
+  if (!device_) return;
+  SDL_PauseAudioDevice(device_, 1);  // under the device's lock: no callback is under way
+  if (mixer_) mixer_->SetOutput(nullptr);
+  mixer_ = nullptr;
+  device_ = 0;
+}
+
 void SdlAudioOutput::Lock() {
   if (device_) SDL_LockAudioDevice(device_);
 }

@@ -47,6 +47,11 @@ class SdlAudioOutput final : public AudioOutput {
   bool Poll(AudioMixer& mixer, Log& log);
   // Waits for the opening, detaches from the mixer and closes the device.
   void Close();
+  // For a run whose process ends next: the device is paused and detached (its callback
+  // never runs again) but not closed, which would wait for SDL's audio thread to wake from
+  // its sleep (a buffer's length; with SDL's dummy driver 20 ms or more). The process's end
+  // takes it back.
+  void LeaveForExit();
 
   int sample_rate() const override { return sample_rate_; }
   void Lock() override;

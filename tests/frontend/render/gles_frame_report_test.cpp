@@ -154,3 +154,39 @@ TEST(GpuCompareFrameReport, AnOpaqueBackdropIsDrawnWithoutAClearUnderIt) {
 
 }  // namespace
 }  // namespace tb::frontend
+
+namespace tb::frontend {
+namespace {
+
+// Two small changes at opposite corners are drawn again as two small rectangles, not the
+// whole frame between them, and the frame shows what a frame drawn afresh shows.
+TEST(GpuCompareFrameReport, ChangesFarApartAreDrawnAgainApart) {
+  testing::EglContext egl;
+  if (!egl.ok()) GTEST_SKIP() << "no offscreen OpenGL ES 3.0 context: " << egl.why();
+  std::string err;
+  auto kept = GlesTarget::Create(400, 300, ShaderDialect::kEs300, &err);
+  auto fresh = GlesTarget::Create(400, 300, ShaderDialect::kEs300, &err);
+  ASSERT_TRUE(kept && fresh) << err;
+  QuadStyle back, dot;
+  back.tint = {0.2f, 0.6f, 0.3f, 1.0f};
+  dot.tint = {1.0f, 0.9f, 0.1f, 0.8f};
+  const auto draw = [&](GlesTarget& t, float shift) {
+    t.Clear(0xff000000u);
+    t.Quad(RectAt(0, 0, 400, 300), back);
+    t.Quad(RectAt(10 + shift, 10, 20, 20), dot);
+    t.Quad(RectAt(360 - shift, 260, 20, 20), dot);
+    t.EndFrame();
+  };
+  for (std::uint64_t frame = 0; frame < GlesTarget::kFirstFrames + 1; ++frame) draw(*kept, 0);
+  draw(*kept, 6);
+  EXPECT_EQ(kept->damage_rects().size(), 2u);
+  EXPECT_LT(kept->redrawn_share(), 0.05);
+  for (std::uint64_t frame = 0; frame < GlesTarget::kFirstFrames + 1; ++frame) draw(*fresh, 6);
+  Framebuffer a(400, 300), b(400, 300);
+  ASSERT_TRUE(kept->ReadFrame(a));
+  ASSERT_TRUE(fresh->ReadFrame(b));
+  EXPECT_EQ(a.pixels(), b.pixels());
+}
+
+}  // namespace
+}  // namespace tb::frontend

@@ -52,10 +52,11 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-class MuteOutput : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("toybox-mute-" + std::to_string(::getpid()));
+// A folder of the runs' files (prefs, scripts, traces, recorded sound), gone afterwards.
+class Runs {
+ public:
+  explicit Runs(const std::string& name) {
+    dir_ = fs::temp_directory_path() / ("toybox-mute-" + std::to_string(::getpid()) + "-" + name);
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     // Mode selection: its speaker and its way back to the menu (a click) are below the
@@ -64,7 +65,9 @@ class MuteOutput : public ::testing::Test {
                                              {"at": 1.0, "tap": "BackButton"}])";
     std::ofstream(dir_ / "back.json") << R"([{"at": 1.0, "tap": "BackButton"}])";
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  ~Runs() { fs::remove_all(dir_); }
+  Runs(const Runs&) = delete;
+  Runs& operator=(const Runs&) = delete;
 
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
@@ -98,36 +101,43 @@ class MuteOutput : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
+  const std::string& err() const { return err_; }
+
+ private:
   fs::path dir_;
   std::string err_;
 };
 
-TEST_F(MuteOutput, ATapMutesAndTheNextRunStartsMuted) {
-  ASSERT_EQ(Run("mute.json", "prefs.db", "tap.jsonl", false, 1.5), 0) << err_;
-  auto mute = Lines("tap.jsonl", "mute");
+TEST(MuteOutput, ATapMutesAndTheNextRunStartsMuted) {
+  Runs r("headless");
+  ASSERT_EQ(r.Run("mute.json", "prefs.db", "tap.jsonl", false, 1.5), 0) << r.err();
+  auto mute = r.Lines("tap.jsonl", "mute");
   ASSERT_EQ(mute.size(), 2u);
   EXPECT_EQ(mute[0]["frame"], 0);
   EXPECT_EQ(mute[0]["muted"], false);
   EXPECT_EQ(mute[1]["muted"], true);
   // The way back to the menu still plays (and traces) its click after the tap.
   bool click_after = false;
-  for (const json& s : Lines("tap.jsonl", "sound")) {
+  for (const json& s : r.Lines("tap.jsonl", "sound")) {
     click_after |= s["source"] == "ButtonClick" && s["frame"] > mute[1]["frame"];
   }
   EXPECT_TRUE(click_after);
 
-  ASSERT_EQ(Run("back.json", "prefs.db", "again.jsonl", false, 0.2), 0) << err_;
-  mute = Lines("again.jsonl", "mute");
+  ASSERT_EQ(r.Run("back.json", "prefs.db", "again.jsonl", false, 0.2), 0) << r.err();
+  mute = r.Lines("again.jsonl", "mute");
   ASSERT_EQ(mute.size(), 1u);
   EXPECT_EQ(mute[0]["frame"], 0);
   EXPECT_EQ(mute[0]["muted"], true);
 }
 
-TEST_F(MuteOutput, TheWindowsSoundIsAllZeroWhileMuted) {
+// Named with the other tests that open a real window (their video and GL drivers keep
+// allocations the leak checker would report).
+TEST(Window, TheSoundIsAllZeroWhileMuted) {
+  Runs r("window");
   ScopedEnv video("SDL_VIDEODRIVER", "offscreen");
   ScopedEnv audio("SDL_AUDIODRIVER", "disk");
   ScopedEnv size("TOYBOX_WINDOW_SIZE", "360x640");
-  ASSERT_EQ(Run("mute.json", "muted.db", "tap.jsonl", false, 0.8), 0) << err_;
+  ASSERT_EQ(r.Run("mute.json", "muted.db", "tap.jsonl", false, 0.8), 0) << r.err();
   struct Case {
     const char* prefs;
     bool muted;
@@ -135,15 +145,15 @@ TEST_F(MuteOutput, TheWindowsSoundIsAllZeroWhileMuted) {
   for (const Case c : {Case{"fresh.db", false}, Case{"muted.db", true}}) {
     SCOPED_TRACE(c.prefs);
     const std::string raw = std::string(c.prefs) + ".raw";
-    ScopedEnv file("SDL_DISKAUDIOFILE", Path(raw).c_str());
-    const int code = Run("back.json", c.prefs, "window.jsonl", true, 2.0);
-    if (code == 1) GTEST_SKIP() << "no window: " << err_;
-    ASSERT_EQ(code, 0) << err_;
-    ASSERT_EQ(Lines("window.jsonl", "mute").at(0)["muted"], c.muted);
+    ScopedEnv file("SDL_DISKAUDIOFILE", r.Path(raw).c_str());
+    const int code = r.Run("back.json", c.prefs, "window.jsonl", true, 2.0);
+    if (code == 1) GTEST_SKIP() << "no window: " << r.err();
+    ASSERT_EQ(code, 0) << r.err();
+    ASSERT_EQ(r.Lines("window.jsonl", "mute").at(0)["muted"], c.muted);
     bool clicked = false;
-    for (const json& s : Lines("window.jsonl", "sound")) clicked |= s["source"] == "ButtonClick";
+    for (const json& s : r.Lines("window.jsonl", "sound")) clicked |= s["source"] == "ButtonClick";
     EXPECT_TRUE(clicked) << "the click is played either way";
-    const std::string bytes = Bytes(raw);
+    const std::string bytes = r.Bytes(raw);
     ASSERT_GT(bytes.size(), 48000u) << "a second of sound was recorded";
     const bool silent = bytes.find_first_not_of('\0') == std::string::npos;
     EXPECT_EQ(silent, c.muted);
