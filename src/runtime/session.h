@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "cli/options.h"
 #include "engine/content.h"
 #include "engine/prefs.h"
 #include "engine/registry.h"
 #include "engine/system_services.h"
 #include "engine/world.h"
+#include "runtime/options.h"
 #include "runtime/run_inputs.h"
 #include "runtime/script.h"
 #include "runtime/script_runner.h"

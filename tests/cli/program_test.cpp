@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -357,6 +358,54 @@ TEST_F(ToyboxProgram, ScreenshotsGoUnderTheShotsFolder) {
             (std::vector<std::string>{(fs::path(shots) / "a.png").string(),
                                       (fs::path(shots) / "deeper/b.png").string(), absolute}));
   EXPECT_TRUE(fs::is_directory(fs::path(shots) / "deeper"));
+}
+
+// Threads of this process still running: one that has ended but is not yet reaped shows as
+// a zombie ("Z") or dead ("X") and counts as gone.
+std::set<std::string> RunningThreads() {
+  std::set<std::string> ids;
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream stat(task.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    // "tid (name) S ...": the state follows the name's closing parenthesis.
+    const auto close = line.rfind(')');
+    if (close == std::string::npos || close + 2 >= line.size()) continue;
+    if (line[close + 2] != 'Z' && line[close + 2] != 'X') ids.insert(task.path().filename());
+  }
+  return ids;
+}
+
+// However a run ends, none of its threads is still running when Main returns (the loading of
+// libcurl ahead, the store's checkpoint worker, a scene read ahead, the analytics upload):
+// the program's exit() would otherwise take the process down under them.
+TEST_F(ToyboxProgram, EveryWayARunEndsLeavesNoThreadRunning) {
+  Write("play.json", R"([{"at": 13, "call": {"component": "mainMenu", "command": "playBtn"}}])");
+  Write("missing.json", R"([{"at": 0.5, "tap": "NoSuchObject"}])");
+  // Nothing listens there: the upload thread tries and waits to try again.
+  const std::string collector = "http://127.0.0.1:9/";
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int code;
+  } cases[] = {
+      // Past the frame that starts loading libcurl ahead, and ended straight after it.
+      {"finished", {"--headless", "--frames", "11", "--prefs", Path("a.db")}, kExitOk},
+      {"finished on a loading screen",
+       {"--headless", "--seconds", "14", "--prefs", Path("b.db"), "--script", Path("play.json"),
+        "--collector", collector},
+       kExitOk},
+      {"a script step with no object",
+       {"--headless", "--seconds", "2", "--prefs", Path("c.db"), "--script", Path("missing.json"),
+        "--collector", collector},
+       kExitBadInput},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto before = RunningThreads();
+    EXPECT_EQ(Run(c.args), c.code) << err_.str();
+    EXPECT_EQ(RunningThreads(), before);
+  }
 }
 
 TEST_F(ToyboxProgram, HelpPrintsUsageAndSucceeds) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,6 +73,14 @@ std::vector<std::string> LinesWith(const std::string& text, const std::string& p
 TEST(SavedProgress, AReadOnlyStoreHoldingLevel7PlaysLevel7AndIsLeftAsItWas) {
   tb::testutil::ScratchDir dir;
   fs::permissions(dir.path(), fs::perms(0755));
+  if (const std::string why = tb::testutil::UnprivilegedCannotReach(dir.path()); !why.empty())
+    GTEST_SKIP() << why << "; set TMPDIR to a folder every user can reach to run this test";
+  // The game's content, copied where the unprivileged user can read it: the checkout may be
+  // in a private folder.
+  const fs::path content = dir.path() / "content";
+  fs::copy(fs::path(TOYBOX_SOURCE_DIR) / "content", content, fs::copy_options::recursive);
+  for (const auto& entry : fs::recursive_directory_iterator(content))
+    fs::permissions(entry, entry.is_directory() ? fs::perms(0755) : fs::perms(0644));
   const fs::path home = dir.path() / "home";
   fs::create_directory(home);
   const std::string path = (home / "p.sqlite").string();
@@ -88,11 +97,14 @@ TEST(SavedProgress, AReadOnlyStoreHoldingLevel7PlaysLevel7AndIsLeftAsItWas) {
   const auto run = tb::testutil::RunUnprivileged([&] {
     std::ostringstream out, err;
     std::string error;
-    auto session =
-        OpenSession({"--headless", "--prefs", path, "--scene", "Gameplay"}, "", out, err, &error);
-    if (!session) return json{{"error", error}}.dump();
-    session->Start();
-    for (int i = 0; i < 3; ++i) session->Frame(1.0 / 60.0, &error);
+    auto session = OpenSession(
+        {"--headless", "--prefs", path, "--scene", "Gameplay", "--content", content.string()}, "",
+        out, err, &error);
+    if (!session) throw std::runtime_error("the session did not open: " + error);
+    if (!session->Start(&error)) throw std::runtime_error("the session did not start: " + error);
+    for (int i = 0; i < 3; ++i) {
+      if (!session->Frame(1.0 / 60.0, &error)) throw std::runtime_error("a frame failed: " + error);
+    }
     std::string shown;
     for (tb::Text* text : session->world().FindObjectsOfType<tb::Text>())
       if (text->text.rfind("Level No ", 0) == 0) shown = text->text;

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -29,7 +31,9 @@ struct ChildRun {
 
 // Forks; the child drops to the unprivileged user (when root), runs `body` and hands its
 // answer back through a pipe. Nothing the child does reaches the parent's memory, so the
-// body reports what it saw in its answer and the parent makes the checks.
+// body reports what it saw in its answer and the parent makes the checks. A body that cannot
+// do its work throws: the child fails with the exception's text as its output (it never
+// goes on into the rest of the test program).
 inline ChildRun RunUnprivileged(const std::function<std::string()>& body) {
   int fds[2];
   if (pipe(fds) != 0) return {false, "pipe failed"};
@@ -44,7 +48,15 @@ inline ChildRun RunUnprivileged(const std::function<std::string()>& body) {
       answer = "cannot drop privileges";
       code = 3;
     } else {
-      answer = body();
+      try {
+        answer = body();
+      } catch (const std::exception& e) {
+        answer = std::string("the child failed: ") + e.what();
+        code = 4;
+      } catch (...) {
+        answer = "the child failed: an exception that is not a std::exception";
+        code = 4;
+      }
     }
     for (std::size_t sent = 0; sent < answer.size();) {
       const ssize_t n = write(fds[1], answer.data() + sent, answer.size() - sent);
@@ -70,6 +82,20 @@ inline ChildRun RunUnprivileged(const std::function<std::string()>& body) {
   run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   if (!run.ok && run.output.empty()) run.output = "the child did not finish";
   return run;
+}
+
+// Empty when the unprivileged user can reach `path` (every folder above it searchable, the
+// path itself readable), else why not: a checkout or a TMPDIR in a private folder (mode
+// 0700, as mktemp -d makes and as root's home is) is out of its reach. A test that needs
+// the user to read something copies it where the user can, or skips with this reason.
+inline std::string UnprivilegedCannotReach(const std::string& path) {
+  const ChildRun run = RunUnprivileged([&path] {
+    return access(path.c_str(), R_OK) == 0 ? std::string() : std::string(std::strerror(errno));
+  });
+  if (!run.ok) return "cannot check " + path + " as the unprivileged user: " + run.output;
+  if (run.output.empty()) return "";
+  return "the unprivileged user (uid " + std::to_string(kUnprivilegedUid) + ") cannot read " +
+         path + " (" + run.output + ")";
 }
 
 }  // namespace tb::testutil

@@ -20,8 +20,8 @@ import fs from "node:fs";
 import path from "node:path";
 import {fileURLToPath, pathToFileURL} from "node:url";
 
+// This file's folder (import.meta.dirname is Node 20.11's; Debian 12 has Node 18).
 const here = path.dirname(fileURLToPath(import.meta.url));
-
 const [webDir, driverDir] = process.argv.slice(2);
 const shotsAt = process.argv.indexOf("--shots");
 const shots = shotsAt > 0 ? process.argv[shotsAt + 1] : path.join(webDir, "..", "web-shots");

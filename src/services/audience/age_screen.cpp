@@ -49,8 +49,7 @@ void Press(World& world, std::string_view name) {
     return;
   }
   world.prefs().SetInt(kAgeAnswerKey, *under13 ? 1 : 0);
-  screen.shown.reset();
-  screen.press = nullptr;
+  screen.shown.reset();  // the press handler (running now) stays, idle
   Settle(world, *under13);
 }
 

@@ -39,7 +39,8 @@ struct AudienceScreen {
     double refused_at = -1;  // real time of the last refusal
   };
   std::optional<Shown> shown;
-  // A press on the named control (Control::name). Empty while nothing is shown.
+  // A press on the named control (Control::name), set by whoever shows a screen; it does
+  // nothing while nothing is shown.
   std::function<void(std::string_view control)> press;
 };
 

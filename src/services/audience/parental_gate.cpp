@@ -49,10 +49,9 @@ void Ask(World& world, const std::shared_ptr<Gate>& gate) {
   Trace(world, "shown", &gate->question.words);
 }
 
+// The press handler stays (it runs now, and does nothing once nothing is shown).
 void Hide(World& world) {
-  AudienceScreen& screen = Screen(world);
-  screen.shown.reset();
-  screen.press = nullptr;
+  Screen(world).shown.reset();
 }
 
 void Press(World& world, const std::shared_ptr<Gate>& gate, std::string_view name) {

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -74,12 +75,14 @@ struct CurlHttpClient::Transfer {
 CurlHttpClient::CurlHttpClient(HttpLimits limits) : limits_(limits) {}
 
 CurlHttpClient::~CurlHttpClient() {
+  if (preload_.joinable()) preload_.join();
   for (auto& [id, transfer] : transfers_) Release(*transfer);
   if (multi_) curl_->multi_cleanup(multi_);
 }
 
 bool CurlHttpClient::Ready(std::string* why) {
   if (multi_) return true;
+  if (preload_.joinable()) preload_.join();
   if (!curl_ && !(curl_ = LoadCurl(why))) return false;
   multi_ = curl_->multi_init();
   if (!multi_) *why = "libcurl: cannot create a multi handle";
@@ -87,7 +90,12 @@ bool CurlHttpClient::Ready(std::string* why) {
 }
 
 void CurlHttpClient::Prepare() {
-  if (!curl_) PreloadCurl();
+  if (curl_ || preload_.joinable()) return;
+  try {
+    preload_ = std::thread([] { LoadCurl(); });
+  } catch (const std::system_error&) {
+    // No thread to be had: the first request loads libcurl itself.
+  }
 }
 
 RequestId CurlHttpClient::GetText(std::string url, Callback done) {

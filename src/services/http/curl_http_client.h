@@ -3,8 +3,9 @@
 // Prepare() is called (curl_library.h).
 //
 // Poll() runs curl_multi_perform, which reads and writes whatever the sockets allow and
-// returns at once; nothing here waits on a socket and no thread of ours runs (libcurl's own
-// resolver may use a helper thread for name look-ups). Timeouts and the low-speed guard are
+// returns at once; nothing here waits on a socket, and the only threads of ours are the
+// picture decoder's and Prepare's (libcurl's own resolver may use a helper thread for name
+// look-ups). Timeouts and the low-speed guard are
 // checked by libcurl each time Poll() runs, so they hold as long as the frame loop runs.
 //
 // Safety limits (HttpLimits): connect and whole-request timeouts, a low-speed guard, body
@@ -27,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 #include "services/http/http_client.h"
@@ -45,7 +47,10 @@ class CurlHttpClient final : public HttpClient {
   CurlHttpClient& operator=(const CurlHttpClient&) = delete;
 
   // Starts loading libcurl (curl_library.h) on a helper thread; without it the first
-  // request loads it.
+  // request loads it. The thread is the client's: the first request and the destructor wait
+  // for it, so it never outlives the client. A thread left to the program's end would be
+  // loading libcurl (its TLS and resolver libraries, their initialisers) while exit() takes
+  // the process's static objects and libraries down under it.
   void Prepare() override;
   RequestId GetText(std::string url, Callback done) override;
   RequestId GetImage(std::string url, Callback done) override;
@@ -102,6 +107,7 @@ class CurlHttpClient final : public HttpClient {
   bool polling_ = false;
   std::function<bool()> reachable_;
   int poll_wait_ms_ = 0;
+  std::thread preload_;       // Prepare's loading of libcurl, joined before use and at the end
   ImageDecodeQueue decoder_;  // last: its worker stops before the rest goes
 };
 

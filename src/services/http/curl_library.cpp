@@ -2,8 +2,7 @@
 
 #include <dlfcn.h>
 
-#include <mutex>
-#include <thread>
+#include <string>
 
 namespace tb {
 
@@ -71,15 +70,6 @@ const Loaded& Library() {
   return loaded;
 }
 
-// The helper thread of PreloadCurl, waited for when the program ends.
-struct Preloader {
-  std::once_flag once;
-  std::thread thread;
-  ~Preloader() {
-    if (thread.joinable()) thread.join();
-  }
-};
-
 }  // namespace
 
 const CurlLibrary* LoadCurl(std::string* error) {
@@ -89,11 +79,6 @@ const CurlLibrary* LoadCurl(std::string* error) {
     return nullptr;
   }
   return &loaded.functions;
-}
-
-void PreloadCurl() {
-  static Preloader preloader;
-  std::call_once(preloader.once, [] { preloader.thread = std::thread([] { Library(); }); });
 }
 
 }  // namespace tb

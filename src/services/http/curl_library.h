@@ -2,8 +2,8 @@
 // thirty-odd libraries (TLS, name look-ups, compression) loaded at start-up, the program
 // starts later and bigger, and every library loaded after them (the GL driver above all) is
 // linked against a longer list, for runs that may not fetch anything for a while or at all.
-// Preload starts the loading on a helper thread once start-up is over, so that the first
-// request finds it ready.
+// The HTTP client starts the loading on a helper thread of its own once start-up is over
+// (CurlHttpClient::Prepare), so that the first request finds it ready.
 #pragma once
 
 #include <curl/curl.h>
@@ -41,7 +41,5 @@ struct CurlLibrary {
 // The library, loaded and globally initialised on the first call from any thread (later
 // calls wait for that one); null when it cannot be loaded, with why in `error`.
 const CurlLibrary* LoadCurl(std::string* error = nullptr);
-// Starts LoadCurl on a helper thread, once; the program waits for it when it ends.
-void PreloadCurl();
 
 }  // namespace tb

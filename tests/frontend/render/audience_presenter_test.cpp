@@ -66,7 +66,8 @@ struct Screens : ::testing::Test {
   bool PressOn(const std::string& name) {
     const auto c = Find(name);
     EXPECT_TRUE(c) << name;
-    return c && presenter.Press(t.world, {c->rect[0] + c->rect[2] / 2, c->rect[1] + c->rect[3] / 2});
+    return c &&
+           presenter.Press(t.world, {c->rect[0] + c->rect[2] / 2, c->rect[1] + c->rect[3] / 2});
   }
 };
 

@@ -7,8 +7,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <map>
-#include <sstream>
 
 #include "frontend/sdl/front_end.h"
 #include "register_game.h"
@@ -17,6 +15,7 @@
 #include "services/audience/audience.h"
 #include "services/audience/audience_screen.h"
 #include "services/audience/parental_gate.h"
+#include "support/gate_answer.h"
 
 namespace tb::frontend::audience_play {
 namespace {
@@ -27,21 +26,6 @@ using nlohmann::ordered_json;
 
 constexpr double kStep = 1.0 / 60.0;
 const std::string kContent = std::string(TOYBOX_SOURCE_DIR) + "/content";
-
-// The number a gate question's words say, and the question's answer, as a grown-up reads it.
-int Number(const std::string& words) {
-  for (int n = 0; n < 100; ++n)
-    if (audience::NumberWords(n) == words) return n;
-  ADD_FAILURE() << "not a number: " << words;
-  return -1;
-}
-int Solve(const std::string& question) {
-  std::istringstream in(question);
-  std::string what, is, a, op, b;
-  in >> what >> is >> a >> op >> b;
-  if (!b.empty() && b.back() == '?') b.pop_back();
-  return op == "times" ? Number(a) * Number(b) : Number(a) + Number(b);
-}
 
 class AudiencePlay : public ::testing::Test {
  protected:
@@ -217,12 +201,12 @@ TEST_F(AudiencePlay, EachAudienceGetsItsTreatment) {
       ASSERT_EQ(lines().size() > before, true);
       PlayFor(0.5);  // the gate's first moments take no press
       const std::string question = overlay().shown->question;
-      Type("Gate", Solve(question) == 10 ? 11 : 10);
+      Type("Gate", testing::SolveGate(question) == 10 ? 11 : 10);
       Tap("GateOk");
       EXPECT_EQ(urls(), 0) << "a wrong answer opens nothing";
       ASSERT_TRUE(overlay().shown);
       EXPECT_NE(overlay().shown->question, "");
-      Type("Gate", Solve(overlay().shown->question));
+      Type("Gate", testing::SolveGate(overlay().shown->question));
       Tap("GateOk");
       EXPECT_EQ(urls(), 1);
       EXPECT_FALSE(overlay().shown);

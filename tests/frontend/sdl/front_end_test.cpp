@@ -17,6 +17,7 @@
 #include "engine/input.h"
 #include "frontend/render/scene_renderer.h"
 #include "frontend/sdl/input_mapper.h"
+#include "support/scoped_env.h"
 #include "support/test_world.h"
 
 namespace tb::frontend {
@@ -84,10 +85,10 @@ TEST(FrontEnd, PressedButtonLooksPressedUntilLetGo) {
 // With no display SDL would fall back to a driver that draws nowhere; the program says so
 // and stops instead of playing a game nobody can see.
 TEST(FrontEnd, NoDisplayMeansNoInvisibleWindow) {
-  unsetenv("DISPLAY");
-  unsetenv("WAYLAND_DISPLAY");
-  unsetenv("SDL_VIDEODRIVER");
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  testing::ScopedEnv display("DISPLAY", nullptr);
+  testing::ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+  testing::ScopedEnv video("SDL_VIDEODRIVER", nullptr);
+  testing::ScopedEnv audio("SDL_AUDIODRIVER", "dummy");
   toybox::cli::Program program;
   program.register_types = toybox::RegisterGame;
   program.front_end = toybox::frontend::MakeFrontEnd();

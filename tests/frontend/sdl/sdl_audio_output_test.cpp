@@ -7,12 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/log.h"
+#include "frontend/sdl/scoped_sdl_hint.h"
+#include "support/scoped_env.h"
 
 namespace tb::frontend {
 namespace {
@@ -26,9 +27,14 @@ bool Settle(SdlAudioOutput& out, AudioMixer& mixer, Log& log) {
   return false;
 }
 
+// The audio driver a test asks for, whatever the caller's SDL_AUDIODRIVER says; SDL's audio
+// is stopped again afterwards, however the test ended, so that the next one finds it stopped.
 struct Driver {
-  explicit Driver(const char* name) { SDL_SetHint(SDL_HINT_AUDIODRIVER, name); }
-  ~Driver() { SDL_SetHint(SDL_HINT_AUDIODRIVER, nullptr); }
+  explicit Driver(const char* name) : hint(SDL_HINT_AUDIODRIVER, name) {}
+  ~Driver() {
+    if (SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  testing::ScopedSdlHint hint;
 };
 
 // A mixer and a log whose lines are kept.
@@ -56,13 +62,12 @@ TEST(SdlAudioOutput, AttachesTheDeviceOnceOpenAndDetachesOnClose) {
     out.Close();
     EXPECT_FALSE(l.mixer.has_device());
   }
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 TEST(SdlAudioOutput, WithoutSoundPlaysSilentlyAndStopsSdlAudio) {
   // No driver at all, and a driver that starts but whose device cannot open (SDL's file
   // writer aimed at a folder that is not there).
-  setenv("SDL_DISKAUDIOFILE", "/no/such/folder/toybox-sound.raw", 1);
+  testing::ScopedEnv file("SDL_DISKAUDIOFILE", "/no/such/folder/toybox-sound.raw");
   for (const char* name : {"no-such-driver", "disk"}) {
     SCOPED_TRACE(name);
     Driver driver(name);
@@ -78,7 +83,6 @@ TEST(SdlAudioOutput, WithoutSoundPlaysSilentlyAndStopsSdlAudio) {
     EXPECT_TRUE(out.Poll(l.mixer, l.log));
     EXPECT_EQ(l.lines.size(), 1u);
   }
-  unsetenv("SDL_DISKAUDIOFILE");
 }
 
 TEST(SdlAudioOutput, ReadsTheKernelsListOfSoundCards) {

@@ -181,19 +181,40 @@ class Driver:
         print(f"e2e: {label}: {named}")
 
 
-def start_xvfb():
+def start_xvfb(log_path):
+    """Starts a private Xvfb on a display it picks; answers it and the display's name.
+
+    Xvfb writes the display number and a newline to the -displayfd pipe, maybe in more than
+    one write: the pipe is read to the newline and kept open while Xvfb runs (a closed pipe
+    fails its next write and Xvfb exits). Its output goes to `log_path`, shown when it fails.
+    """
     read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x1400x24", "-nolisten", "tcp"],
-        pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    ready, _, _ = select.select([read_end], [], [], 30)
-    number = os.read(read_end, 64).decode().strip() if ready else ""
-    os.close(read_end)
-    if not number:
-        xvfb.kill()
-        raise Failure("Xvfb did not start")
-    return xvfb, ":" + number
+    log = open(log_path, "w")
+    try:
+        xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x1400x24", "-nolisten",
+             "tcp"], pass_fds=[write_end], stdout=log, stderr=subprocess.STDOUT)
+    finally:
+        os.close(write_end)
+        log.close()
+    number = b""
+    deadline = time.monotonic() + 30
+    while not number.endswith(b"\n") and time.monotonic() < deadline:
+        ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
+        chunk = os.read(read_end, 64) if ready else b""
+        if not chunk:
+            break  # Xvfb closed its end (it exited) or the time ran out
+        number += chunk
+    if not number.endswith(b"\n") or not number.strip().isdigit():
+        os.close(read_end)
+        if xvfb.poll() is None:
+            xvfb.kill()
+        code = xvfb.wait()
+        with open(log_path, encoding="utf-8", errors="replace") as f:
+            said = f.read()[-2000:]
+        raise Failure(f"Xvfb did not start (exit {code}, display number {number!r})\n"
+                      f"--- Xvfb log ---\n{said}")
+    return xvfb, read_end, ":" + number.decode().strip()
 
 
 def find_window(env, game):
@@ -287,17 +308,14 @@ def play(driver, trace):
     driver.screenshot("piece-placed")
 
 
-class XServerLost(Exception):
-    pass
-
-
 def run_once(toybox, out):
-    """One whole run; raises Failure, or XServerLost when Xvfb went away under it."""
+    """One whole run; raises Failure."""
     if os.path.isdir(out):
         shutil.rmtree(out)
     os.makedirs(out)
     trace_path = os.path.join(out, "trace.jsonl")
-    xvfb, display = start_xvfb()
+    xvfb_log = os.path.join(out, "xvfb.log")
+    xvfb, xvfb_pipe, display = start_xvfb(xvfb_log)
     print(f"e2e: Xvfb on display {display}")
     env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy", SDL_VIDEODRIVER="x11",
                TOYBOX_WINDOW_SIZE=f"{WINDOW[0]}x{WINDOW[1]}", TOYBOX_CAPTURE_DIR=out,
@@ -324,11 +342,14 @@ def run_once(toybox, out):
                 raise Failure(f"the game exited with {game.returncode} when asked to quit")
             check_kept(os.path.join(out, "prefs.db"), trace_path)
         except (Failure, subprocess.CalledProcessError, subprocess.TimeoutExpired) as e:
-            if xvfb.poll() is not None:
-                raise XServerLost(f"Xvfb on {display} exited during the run ({e})")
             with open(log_path, encoding="utf-8", errors="replace") as f:
                 tail = f.read()[-2000:]
-            raise Failure(f"{e}\n--- toybox log ---\n{tail}")
+            lost = ""
+            if xvfb.poll() is not None:
+                with open(xvfb_log, encoding="utf-8", errors="replace") as f:
+                    lost = (f"\n--- Xvfb on {display} exited ({xvfb.returncode}) during the run; "
+                            f"its log ---\n{f.read()[-2000:]}")
+            raise Failure(f"{e}\n--- toybox log ---\n{tail}{lost}")
     finally:
         if game.poll() is None:
             game.kill()
@@ -336,6 +357,7 @@ def run_once(toybox, out):
         if xvfb.poll() is None:
             xvfb.terminate()
             xvfb.wait()
+        os.close(xvfb_pipe)
         log.close()
 
 
@@ -369,20 +391,15 @@ def main():
         print("e2e: skipped: Xvfb or xdotool is not installed (scripts/deps.sh installs both)")
         return SKIPPED
     out = args.out or tempfile.mkdtemp(prefix="toybox-e2e-")
-    # A display server killed from outside is not the game's fault: try once more.
-    for attempt in (1, 2):
-        try:
-            run_once(args.toybox, out)
-            print(f"e2e: passed; trace and screenshots in {out}")
-            return 0
-        except XServerLost as e:
-            print(f"e2e: {e}", file=sys.stderr)
-            if attempt == 2:
-                return 1
-        except Failure as e:
-            print(f"e2e: FAILED: {e}\n(trace and log in {out})", file=sys.stderr)
-            return 1
-    return 1
+    # One run: a failure says what failed (the display server's own log included when it is
+    # the one that went), and nothing is tried again.
+    try:
+        run_once(args.toybox, out)
+    except Failure as e:
+        print(f"e2e: FAILED: {e}\n(trace and log in {out})", file=sys.stderr)
+        return 1
+    print(f"e2e: passed; trace and screenshots in {out}")
+    return 0
 
 
 if __name__ == "__main__":

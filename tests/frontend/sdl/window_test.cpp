@@ -15,20 +15,20 @@
 #include <string>
 
 #include "engine/camera.h"
+#include "frontend/sdl/scoped_sdl_hint.h"
 #include "services/http/image_decoder.h"
 #include "support/test_world.h"
 
 namespace tb::frontend {
 namespace {
 
+// SDL's offscreen video, whatever the caller's SDL_VIDEODRIVER says.
 struct OffscreenVideo {
-  OffscreenVideo() {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-  }
+  OffscreenVideo() { ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; }
   ~OffscreenVideo() {
     if (ok) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
+  testing::ScopedSdlHint driver{SDL_HINT_VIDEODRIVER, "offscreen"};
   bool ok = false;
 };
 

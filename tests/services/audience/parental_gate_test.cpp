@@ -3,32 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <sstream>
-
 #include "engine/world.h"
 #include "services/audience/audience.h"
 #include "services/audience/audience_screen.h"
+#include "support/gate_answer.h"
 
 namespace tb::audience {
 namespace {
-
-// The number a question's words say (the inverse of NumberWords).
-int Number(const std::string& words) {
-  for (int n = 0; n < 100; ++n)
-    if (NumberWords(n) == words) return n;
-  ADD_FAILURE() << "not a number: " << words;
-  return -1;
-}
-
-// Works out the question's answer as a grown-up would.
-int Solve(const std::string& question) {
-  std::istringstream in(question);
-  std::string what, is, a, op, b;
-  in >> what >> is >> a >> op >> b;
-  if (!b.empty() && b.back() == '?') b.pop_back();
-  return op == "times" ? Number(a) * Number(b) : Number(a) + Number(b);
-}
 
 struct Gate : ::testing::Test {
   HeadlessSystem system;
@@ -59,7 +40,7 @@ TEST(GateWords, NumbersAndQuestionsReadAsWords) {
   for (int i = 0; i < 200; ++i) {
     const GateQuestion q = MakeQuestion(dice);
     EXPECT_EQ(q.words.find_first_of("0123456789"), std::string::npos) << q.words;
-    EXPECT_EQ(Solve(q.words), q.answer) << q.words;
+    EXPECT_EQ(testing::SolveGate(q.words), q.answer) << q.words;
     EXPECT_GE(q.answer, 22);  // two digits, never one a child may type by chance
     EXPECT_LE(q.answer, 99);
   }
@@ -85,14 +66,14 @@ TEST_F(Gate, OnlyARightAnswerOpensTheAddress) {
   // Nothing typed: OK judges nothing.
   screen().press("GateOk");
   // A wrong answer: a fresh question, nothing opened.
-  Type(Solve(first) == 10 ? 11 : 10);
+  Type(testing::SolveGate(first) == 10 ? 11 : 10);
   screen().press("GateOk");
   EXPECT_TRUE(system.opened.empty());
   ASSERT_TRUE(screen().shown);
   EXPECT_TRUE(screen().shown->entry.empty());
   // A second address asked while the gate is up is not queued behind it.
   EXPECT_TRUE(world.system().OpenUrl("https://example.org/other"));
-  Type(Solve(screen().shown->question));
+  Type(testing::SolveGate(screen().shown->question));
   screen().press("GateOk");
   EXPECT_EQ(system.opened, std::vector<std::string>{"market://details?id=x"});
   EXPECT_FALSE(screen().shown);
@@ -111,7 +92,7 @@ TEST_F(Gate, ClosingOpensNothingAndTheNextAddressAsksAgain) {
   world.system().OpenUrl("https://example.org/b");
   ASSERT_TRUE(screen().shown);
   EXPECT_TRUE(screen().shown->entry.empty());
-  Type(Solve(screen().shown->question));
+  Type(testing::SolveGate(screen().shown->question));
   screen().press("GateOk");
   EXPECT_EQ(system.opened, std::vector<std::string>{"https://example.org/b"});
   EXPECT_EQ(Steps(), (std::vector<std::string>{"shown", "closed", "shown", "passed", "url"}));
@@ -125,7 +106,7 @@ TEST_F(Gate, ServicesTakingOverKeepTheDoor) {
   world.SetSystem(&device);
   device.OpenUrl("https://example.org/");
   ASSERT_TRUE(screen().shown);
-  Type(Solve(screen().shown->question));
+  Type(testing::SolveGate(screen().shown->question));
   screen().press("GateOk");
   EXPECT_TRUE(system.opened.empty());
   EXPECT_EQ(device.opened, std::vector<std::string>{"https://example.org/"});

@@ -2,38 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 #include <string>
+
+#include "support/scoped_env.h"
 
 namespace tb {
 namespace {
 
-// Sets an environment variable for one test and puts the old value back afterwards.
-class EnvOverride {
- public:
-  EnvOverride(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~EnvOverride() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  EnvOverride(const EnvOverride&) = delete;
-  EnvOverride& operator=(const EnvOverride&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testing::ScopedEnv;
 
 TEST(DefaultPrefsPath, FollowsTheDataHomeRules) {
   struct Case {
@@ -51,8 +27,8 @@ TEST(DefaultPrefsPath, FollowsTheDataHomeRules) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("XDG_DATA_HOME=") + (c.xdg ? c.xdg : "(unset)") +
                  " HOME=" + (c.home ? c.home : "(unset)"));
-    EnvOverride xdg("XDG_DATA_HOME", c.xdg);
-    EnvOverride home("HOME", c.home);
+    ScopedEnv xdg("XDG_DATA_HOME", c.xdg);
+    ScopedEnv home("HOME", c.home);
     EXPECT_EQ(DefaultPrefsPath(), c.expected);
   }
 }

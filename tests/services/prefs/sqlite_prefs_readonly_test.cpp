@@ -115,6 +115,8 @@ TEST_P(ReadOnlyStore, IsPlayedWithAndLeftExactlyAsItWas) {
   const ReadOnlyCase& c = GetParam();
   testutil::ScratchDir dir;
   fs::permissions(dir.path(), fs::perms(0755));
+  if (const std::string why = testutil::UnprivilegedCannotReach(dir.path()); !why.empty())
+    GTEST_SKIP() << why;
   const fs::path home = dir.path() / "home";
   fs::create_directory(home);
   const std::string path = (home / "prefs.sqlite").string();
@@ -166,6 +168,10 @@ TEST(SqlitePrefsStore, AnUnwritableFileThatIsNotAStoreIsLeftAlone) {
   const std::string path = dir.File("prefs.sqlite");
   testutil::WriteBytes(path, std::string(5000, 'x'));
   fs::permissions(dir.path(), fs::perms(0555));
+  if (const std::string why = testutil::UnprivilegedCannotReach(dir.path()); !why.empty()) {
+    fs::permissions(dir.path(), fs::perms(0700));
+    GTEST_SKIP() << why;
+  }
   const auto before = Snapshot(dir.path());
   const auto run = testutil::RunUnprivileged([&] {
     std::vector<std::string> lines;
