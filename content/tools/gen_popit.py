@@ -643,18 +643,19 @@ def main_canvas(board):
         label("LevelText", "Level No 1", 46, (0.33, 0.12, 0.42, 1), anchor=(0.5, 1),
               pos=(0, -60), box=(400, 80), oid="levelNo"),
         # Three ways out, each with a picture of where it leads: two to the toys (through
-        # the loading screen, or straight there owing an interstitial), one to the menu.
-        button("HomeButton", "Toys", (0, 1), (85, -60), (140, 80), (0.55, 0.4, 1, 1), "mainMenu",
+        # the loading screen, or straight there owing an interstitial), one to the menu. A
+        # finger's size (96 high) each, 10 apart.
+        button("HomeButton", "Toys", (0, 1), (85, -64), (140, 96), (0.55, 0.4, 1, 1), "mainMenu",
                font=26, picture="pic_toys"),
-        button("ModesButton", "Modes", (0, 1), (85, -150), (140, 80), (0.35, 0.7, 1, 1),
+        button("ModesButton", "Modes", (0, 1), (85, -170), (140, 96), (0.35, 0.7, 1, 1),
                "goBack", font=24, picture="pic_toys"),
-        button("MenuButton", "Menu", (0, 1), (85, -240), (140, 80), (1, 0.5, 0.7, 1), "goHome",
+        button("MenuButton", "Menu", (0, 1), (85, -276), (140, 96), (1, 0.5, 0.7, 1), "goHome",
                font=26, picture="pic_home"),
-        button("SkipButton", "Skip", (1, 1), (-85, -60), (140, 80), (1, 0.6, 0.25, 1), "goNext",
+        button("SkipButton", "Skip", (1, 1), (-85, -64), (140, 96), (1, 0.6, 0.25, 1), "goNext",
                font=26, picture="pic_skip"),
-        button("NoAdsButton", "No Ads", (1, 1), (-85, -150), (140, 80), (0.4, 0.85, 0.55, 1),
+        button("NoAdsButton", "No Ads", (1, 1), (-85, -170), (140, 96), (0.4, 0.85, 0.55, 1),
                "removeAds", font=22, picture="pic_noads"),
-        mute_switch((1, 1), (-85, -250)),
+        mute_switch((1, 1), (-85, -276)),
     ]
     # The drag hint sits in the strip between the largest board (bottom at y 688 on screen)
     # and the tray (top at 760); its hand drags the first piece not yet in place onto its

@@ -32,9 +32,12 @@ SPAWN_Y = 720              # just above the top edge (640)
 MISS_Y, MISS_H = -760, 200  # the miss zone, below the bottom edge (-640)
 FLIGHT = 1500              # fruit flight: straight down this far...
 FLIGHT_SECONDS = 3.0       # ...over this long, at an even speed
-KNIFE_HOME = (-110, -450)  # the cutter starts between two lanes: nothing is cut unasked
+KNIFE_HOME = (-110, -380)  # the cutter starts between two lanes: nothing is cut unasked,
+KNIFE_SIZE = (96, 206)     # a finger's width, clear of the bottom banner
 KNIFE_Y = 0                # where the fruit demo's cutter sweeps
 CATCHER_HOME = (-110, -450)  # the same for the bulb scene's tool
+CATCHER_SIZE = (100, 90)     # a basket with a handle above it: a finger's height at the least
+CATCHER_BASKET = (100, 60)   # what catches: the basket, the lower 60
 CATCHER_Y = -300           # where the bulb demo's tool sweeps
 FRAME = 1 / 60             # the headless frame step
 # The spawn cycle's waits (0.23 s, then 0.5 s) as whole frames: a wait ends on the first
@@ -141,8 +144,8 @@ BANNER_DEPTH = 100
 
 def home_button(component, obj_ref):
     # Every toy's way back leads to mode selection: the label says so. Just below the top
-    # banner.
-    return labelled_button("HomeButton", (-280, 640 - BANNER_DEPTH - 20 - 35), (130, 70), "Toys",
+    # banner, a finger's size (96 high), with room between them.
+    return labelled_button("HomeButton", (-280, 640 - BANNER_DEPTH - 22 - 48), (130, 96), "Toys",
                            [bind(obj_ref, component, "HomeButton")], (0.96, 0.45, 0.62, 1),
                            font=26, picture="pic_toys")
 
@@ -347,14 +350,14 @@ def burst_template():
 
 def fruit_scene():
     knife = obj("Knife", [
-        rect(KNIFE_HOME, (70, 150)), image("toy_knife"), {"type": "CanvasGroup"},
+        rect(KNIFE_HOME, KNIFE_SIZE), image("toy_knife"), {"type": "CanvasGroup"},
         drag_tool("knife", GrabArea=1),
         {"type": "FruitsCollision", "fields": {
             "Prefab": "ToyFruit", "Bomb": "ToyBomb", "Halves": "ToyFruitHalves",
             "Fruits": ["fruit_apple", "fruit_banana", "fruit_melon"],
             "Pos": ["Lane0", "Lane1", "Lane2"], "SIdebar": "SideBarFill",
             "audio1": "CutSound", "audio2": "BombSound"}},
-        {"type": "BoxCollider2D", "fields": {"size": [70, 150], "isTrigger": True}},
+        {"type": "BoxCollider2D", "fields": {"size": list(KNIFE_SIZE), "isTrigger": True}},
         {"type": "Tween", "fields": {"tweens": [
             tween("Shine", "rotate", (0, 0, 8), 0.6, loops=-1, loop_type="yoyo", auto=True)]}},
     ], trail_children("Glint", "CutSparks"))
@@ -387,12 +390,14 @@ def fruit_scene():
 
 def bulb_scene():
     catcher = obj("Catcher", [
-        rect(CATCHER_HOME, (100, 60)), image("toy_catcher"), {"type": "CanvasGroup"},
+        rect(CATCHER_HOME, CATCHER_SIZE), image("toy_catcher"), {"type": "CanvasGroup"},
         drag_tool("catcher", GrabArea=1),
         {"type": "bulbManager", "fields": {
             "Prefab": ["ToyBulb0", "ToyBulb1", "ToyBulb2", "ToyBulb3"],
             "Pos": ["Lane0", "Lane1", "Lane2"], "SIdebar": "SideBarFill"}},
-        {"type": "BoxCollider2D", "fields": {"size": [100, 60], "isTrigger": True}},
+        {"type": "BoxCollider2D", "fields": {
+            "size": list(CATCHER_BASKET), "isTrigger": True,
+            "offset": [0, (CATCHER_BASKET[1] - CATCHER_SIZE[1]) / 2]}},
     ], trail_children("Glint", "CatchSparks"))
     canvas = obj("Canvas", [{"type": "Canvas"}], [
         background("bg_bulb"),
@@ -437,7 +442,7 @@ def balloon_scene():
                                                                  "sortingOrder": 1}}])],
             position=(0, 2, 0), scale=(0.6, 0.6, 1)))
     pump = obj("Pump", [
-        rect((0, -420), (180, 220)), image("toy_pump"),
+        rect((0, -405), (180, 220)), image("toy_pump"),  # 25 above the bottom banner
         {"type": "Animator", "fields": {"controller": "toys_pump"}},
         {"type": "AudioSource", "fields": {"clip": "toys_gas"}},
         {"type": "balloonController", "fields": {
@@ -554,7 +559,7 @@ def fruit_demo():
     # while each bomb passes, so the bar only fills: the 51st cut shows the next button.
     start = 1.0 - FRAME  # a step runs on the frame whose time is within a frame of its "at"
     speed = FLIGHT / FLIGHT_SECONDS
-    half_band = (150 + 72) / 2  # cutter height and a fruit's, halved
+    half_band = (KNIFE_SIZE[1] + 72) / 2  # cutter height and a fruit's, halved
     zone_top = MISS_Y + MISS_H / 2 + 36
     third_miss = start + SPAWN_FIRST + 2 * SPAWN_EVERY + (SPAWN_Y - zone_top) / speed
     pause = 3.0

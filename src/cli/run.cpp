@@ -71,7 +71,7 @@ int Main(std::span<const std::string> args, const Program& program, std::ostream
   Session::Setup setup;
   setup.register_types = program.register_types;
   setup.screenshot = program.front_end.screenshot;
-  setup.press = program.front_end.press;
+  setup.overlay = program.front_end.overlay;
   if (windowed)
     setup.default_ads = (std::filesystem::path(options.content) / runtime::kWindowAds).string();
   setup.out = &out;

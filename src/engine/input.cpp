@@ -38,10 +38,21 @@ GameObject* FindPointerTarget(GameObject* start, unsigned mask) {
   return nullptr;
 }
 
-void Input::PushDown(glm::vec2 screen) { queue_.push_back({Kind::Down, screen}); }
-void Input::PushMove(glm::vec2 screen) { queue_.push_back({Kind::Move, screen}); }
-void Input::PushUp(glm::vec2 screen) { queue_.push_back({Kind::Up, screen}); }
-void Input::PushKey(std::string key) { key_queue_.push_back(std::move(key)); }
+void Input::PushDown(glm::vec2 screen) {
+  queue_.push_back({Kind::Down, screen});
+}
+void Input::PushMove(glm::vec2 screen) {
+  queue_.push_back({Kind::Move, screen});
+}
+void Input::PushUp(glm::vec2 screen) {
+  queue_.push_back({Kind::Up, screen});
+}
+void Input::PushCancel() {
+  queue_.push_back({Kind::Cancel, position_});
+}
+void Input::PushKey(std::string key) {
+  key_queue_.push_back(std::move(key));
+}
 
 bool Input::KeyPressed(std::string_view key) const {
   return std::find(keys_.begin(), keys_.end(), key) != keys_.end();
@@ -76,8 +87,18 @@ void Input::Process(World& world) {
       case Kind::Up:
         OnUp(world, r.position);
         break;
+      case Kind::Cancel:
+        Cancel(world);
+        break;
     }
   }
+}
+
+void Input::Cancel(World& world) {
+  if (!held_) return;
+  click_target_ = {};  // a cancelled press clicks nothing
+  OnUp(world, position_);
+  released_ = false;
 }
 
 void Input::Suspend(World& world) {
@@ -86,10 +107,7 @@ void Input::Suspend(World& world) {
   keys_.clear();
   key_queue_.clear();
   queue_.clear();
-  if (!held_) return;
-  click_target_ = {};  // a cancelled press clicks nothing
-  OnUp(world, position_);
-  released_ = false;
+  Cancel(world);
 }
 
 void Input::UpdateHover(World& world, const std::optional<PointerHit>& hit, PointerEvent& e) {

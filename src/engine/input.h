@@ -12,13 +12,12 @@
 //   - begin drag / drag (movement since the last event) / end drag go to the pressed target.
 #pragma once
 
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <glm/vec2.hpp>
-#include <glm/vec3.hpp>
 
 #include "engine/handle.h"
 #include "engine/pointer.h"
@@ -46,6 +45,9 @@ class Input {
   void PushDown(glm::vec2 screen);
   void PushMove(glm::vec2 screen);
   void PushUp(glm::vec2 screen);
+  // The held press is cancelled, as a phone cancels touches when something covers the app:
+  // up and drag end where the pointer is, never a click.
+  void PushCancel();
   void PushKey(std::string key);
 
   // Queries for this frame.
@@ -68,7 +70,7 @@ class Input {
   void Suspend(World& world);
 
  private:
-  enum class Kind { Down, Move, Up };
+  enum class Kind { Down, Move, Up, Cancel };
   struct Raw {
     Kind kind;
     glm::vec2 position;
@@ -76,6 +78,7 @@ class Input {
   void OnDown(World& world, glm::vec2 p);
   void OnMove(World& world, glm::vec2 p);
   void OnUp(World& world, glm::vec2 p);
+  void Cancel(World& world);
   void UpdateHover(World& world, const std::optional<PointerHit>& hit, PointerEvent& e);
 
   std::vector<Raw> queue_;

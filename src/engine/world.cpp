@@ -494,7 +494,7 @@ void World::RunUpdates() {
 
 void World::Step(float real_dt) {
   clock_.Advance(real_dt, paused_);
-  if (paused_) {
+  if (paused_ || input_blocked_) {
     input_.Suspend(*this);
   } else {
     input_.Process(*this);

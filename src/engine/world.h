@@ -185,6 +185,11 @@ class World {
   // each change).
   void SetPaused(bool paused);
   bool paused() const { return paused_; }
+  // Keeps the game's input from it while a screen it does not pause for covers it (the
+  // consent form): its frames run on, but take pointer events and keys as a paused frame
+  // does (dropped; a held press cancelled, never a click).
+  void SetInputBlocked(bool blocked) { input_blocked_ = blocked; }
+  bool input_blocked() const { return input_blocked_; }
   std::uint64_t frame() const { return clock_.frame; }
 
   // --- Objects ---
@@ -409,6 +414,7 @@ class World {
   int passes_ = 0;  // > 0 while a pass walks the lists; compaction waits
   bool dirty_ = false;
   bool paused_ = false;
+  bool input_blocked_ = false;
 
   std::string scene_name_;
   int scene_position_ = -1;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "runtime/script_runner.h"
 
@@ -20,7 +21,7 @@ struct FrontEnd {
   ScreenshotHook screenshot;
   // Offered a script's presses first, as the window offers the player's (the ads drawn over
   // the game take the presses that land on them).
-  PressHook press;
+  std::shared_ptr<Overlay> overlay;
   // The process ends when the run does (the toybox program; never a test playing runs in its
   // own process). A windowed run then leaves its window, GL context and SDL for the system to
   // take back with the process, and the program ends as soon as the session is closed: the

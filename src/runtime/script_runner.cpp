@@ -21,12 +21,12 @@ constexpr double kSlack = 1e-6;
 }  // namespace
 
 ScriptRunner::ScriptRunner(Script script, tb::World& world, tb::HeadlessSystem& system,
-                           ScreenshotHook screenshot, PressHook press)
+                           ScreenshotHook screenshot, std::shared_ptr<Overlay> overlay)
     : script_(std::move(script)),
       world_(world),
       system_(system),
       screenshot_(std::move(screenshot)) {
-  if (press) route_.SetHook([this, press](glm::vec2 p) { return press(world_, p); });
+  route_.SetOverlay(std::move(overlay));
 }
 
 void ScriptRunner::Append(Script more, double now) {
@@ -41,18 +41,17 @@ void ScriptRunner::Append(Script more, double now) {
 }
 
 bool ScriptRunner::BeforeFrame(double frame_time, std::string* error) {
-  tb::Input& input = world_.input();
   for (auto it = gestures_.begin(); it != gestures_.end();) {
     const double f = it->seconds > 0 ? (frame_time - it->start) / it->seconds : 1.0;
     if (it->tap) {
-      route_.Up(input, it->from);
+      route_.Up(world_, it->from);
     } else if (f < 1.0) {
-      route_.Move(input, glm::mix(it->from, it->to, static_cast<float>(f)));
+      route_.Move(world_, glm::mix(it->from, it->to, static_cast<float>(f)));
       ++it;
       continue;
     } else {
-      route_.Move(input, it->to);
-      route_.Up(input, it->to);
+      route_.Move(world_, it->to);
+      route_.Up(world_, it->to);
     }
     it = gestures_.erase(it);
   }
@@ -73,7 +72,7 @@ bool ScriptRunner::Run(const Step& step, double frame_time, std::string* error) 
   if (auto* tap = std::get_if<TapAction>(&step.action)) {
     glm::vec2 p;
     if (!Resolve(tap->target, &p, error)) return false;
-    route_.Down(input, p);
+    route_.Down(world_, p);
     gestures_.push_back({p, p, frame_time, 0, true});
     return true;
   }
@@ -82,13 +81,13 @@ bool ScriptRunner::Run(const Step& step, double frame_time, std::string* error) 
     if (!Resolve(pointer->target, &p, error)) return false;
     switch (pointer->kind) {
       case PointerAction::Down:
-        route_.Down(input, p);
+        route_.Down(world_, p);
         break;
       case PointerAction::Move:
-        route_.Move(input, p);
+        route_.Move(world_, p);
         break;
       case PointerAction::Up:
-        route_.Up(input, p);
+        route_.Up(world_, p);
         break;
     }
     return true;
@@ -96,7 +95,7 @@ bool ScriptRunner::Run(const Step& step, double frame_time, std::string* error) 
   if (auto* drag = std::get_if<DragAction>(&step.action)) {
     glm::vec2 from, to;
     if (!Resolve(drag->from, &from, error) || !Resolve(drag->to, &to, error)) return false;
-    route_.Down(input, from);
+    route_.Down(world_, from);
     gestures_.push_back({from, to, frame_time, drag->seconds, false});
     return true;
   }

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <functional>
 #include <glm/vec2.hpp>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,7 @@ using ScreenshotHook =
 class ScriptRunner {
  public:
   ScriptRunner(Script script, tb::World& world, tb::HeadlessSystem& system,
-               ScreenshotHook screenshot, PressHook press = {});
+               ScreenshotHook screenshot, std::shared_ptr<Overlay> overlay = {});
 
   // Runs what is due at the start of a frame whose real time will be `frame_time`.
   bool BeforeFrame(double frame_time, std::string* error);

@@ -148,7 +148,7 @@ std::unique_ptr<Session> Session::Open(const Options& options, Script script, co
   s->WireAds(std::move(ad_settings), setup.services);
   s->runner_ = std::make_unique<ScriptRunner>(std::move(script), world, s->system_,
                                               UnderShotsFolder(options.shots, setup.screenshot),
-                                              setup.press);
+                                              setup.overlay);
   return s;
 }
 

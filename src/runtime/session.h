@@ -39,7 +39,7 @@ class Session {
     std::function<void(tb::ComponentRegistry&)> register_types;
     ScreenshotHook screenshot;
     // Offered the script's presses before the game (the front end's ad presenter).
-    PressHook press;
+    std::shared_ptr<Overlay> overlay;
     // Ad sandbox settings used when no --ads is given, if the file is there; empty or
     // missing: the sandbox's built-in defaults.
     std::string default_ads;

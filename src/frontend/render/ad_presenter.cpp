@@ -61,17 +61,19 @@ PixelRect AdPresenter::BannerRect(const AdScreen::Banner& b, int width, int heig
   return {x, y, x + w, y + h};
 }
 
+// Controls a finger uses are at least 48 CSS px square on a 390 px wide phone (96 of the
+// 720 px layout here), with room between them.
 PixelRect AdPresenter::CloseRect(int width, int) {
-  const int s = width / 9;
+  const int s = width * 2 / 15;
   return {width - s - s / 4, s / 4, width - s / 4, s / 4 + s};
 }
 
 PixelRect AdPresenter::AgreeRect(int width, int height) {
-  return Centred(width, height, width * 2 / 3, height / 14, height / 10);
+  return Centred(width, height, width * 2 / 3, height / 12, height / 10);
 }
 
 PixelRect AdPresenter::DeclineRect(int width, int height) {
-  return Centred(width, height, width * 2 / 3, height / 14, height / 10 + height / 11);
+  return Centred(width, height, width * 2 / 3, height / 12, height / 10 + height / 8);
 }
 
 void AdPresenter::Fill(DrawTarget& frame, const PixelRect& r, const glm::vec4& colour) {
@@ -138,7 +140,7 @@ void AdPresenter::Draw(World& world, DrawTarget& frame, TextRenderer& text) {
   }
   if (screen.consent) {
     Fill(frame, {0, 0, w, h}, {0.0f, 0.0f, 0.0f, 0.6f});
-    const PixelRect box = Centred(w, h, w * 5 / 6, h / 2, 0);
+    const PixelRect box = Centred(w, h, w * 5 / 6, h * 3 / 5, 0);
     Fill(frame, box, kWhite);
     Label(frame, text, {box.x0 + w / 20, box.y0 + h / 30, box.x1 - w / 20, box.y0 + h / 5},
           "Consent (test form)\nMay our partners use data to show you personalised ads?", w / 26,
@@ -150,26 +152,68 @@ void AdPresenter::Draw(World& world, DrawTarget& frame, TextRenderer& text) {
   }
 }
 
-bool AdPresenter::Press(World& world, glm::vec2 p) {
-  AdScreen& screen = ads::Screen(world);
-  const int w = world.screen().width, h = world.screen().height;
+AdPresenter::Control AdPresenter::ControlAt(const AdScreen& screen, glm::vec2 p, int w, int h) {
   if (screen.consent) {
-    if (Inside(AgreeRect(w, h), p) && screen.answer) screen.answer(true);
-    if (Inside(DeclineRect(w, h), p) && screen.answer) screen.answer(false);
-    return true;  // the dialog is modal
+    if (Inside(AgreeRect(w, h), p)) return Control::Agree;
+    if (Inside(DeclineRect(w, h), p)) return Control::Decline;
+    return Control::Body;  // the dialog is modal: a press beside its choices is its own
   }
+  if (screen.full_screen) return Inside(CloseRect(w, h), p) ? Control::Close : Control::Body;
+  for (const auto& b : screen.banners)
+    if (Inside(BannerRect(b, w, h), p)) return Control::Banner;
+  return Control::None;
+}
+
+std::optional<toybox::runtime::Cover> AdPresenter::CoverNow(World& world) {
+  const AdScreen& screen = ads::Screen(world);
+  // The consent service's form belongs to the primary network.
+  if (screen.consent)
+    return toybox::runtime::Cover{"primary", "consent_form", "", screen.consent->shown_at,
+                                  screen.covers_shown};
   if (screen.full_screen) {
-    if (Inside(CloseRect(w, h), p)) {
-      if (screen.close) screen.close();
-    } else if (screen.click) {
-      screen.click();
-    }
+    const auto& f = *screen.full_screen;
+    return toybox::runtime::Cover{f.network, f.format, f.unit, f.shown_at, screen.covers_shown};
+  }
+  return std::nullopt;
+}
+
+std::uint64_t AdPresenter::CoversShown(World& world) {
+  return ads::Screen(world).covers_shown;
+}
+
+bool AdPresenter::Press(World& world, glm::vec2 p) {
+  const AdScreen& screen = ads::Screen(world);
+  // The age screen and the parental gate, between the banners and the full-screen ads,
+  // answer as they are pressed.
+  if (!screen.consent && !screen.full_screen && audience_.Press(world, p)) {
+    pressed_ = Control::None;
     return true;
   }
-  if (audience_.Press(world, p)) return true;
-  for (const auto& b : screen.banners)
-    if (Inside(BannerRect(b, w, h), p)) return true;
-  return false;
+  pressed_ = ControlAt(screen, p, world.screen().width, world.screen().height);
+  return pressed_ != Control::None;
+}
+
+void AdPresenter::Release(World& world, glm::vec2 p) {
+  AdScreen& screen = ads::Screen(world);
+  const Control pressed = pressed_;
+  pressed_ = Control::None;
+  // Let go elsewhere (slid off the control, or what it was pressed on has gone): nothing.
+  if (ControlAt(screen, p, world.screen().width, world.screen().height) != pressed) return;
+  switch (pressed) {
+    case Control::Close:
+      if (screen.close) screen.close();
+      break;
+    case Control::Body:
+      if (screen.full_screen && screen.click) screen.click();
+      break;
+    case Control::Agree:
+    case Control::Decline:
+      if (screen.answer) screen.answer(pressed == Control::Agree);
+      break;
+    case Control::None:
+    case Control::Banner:
+      break;
+  }
 }
 
 }  // namespace tb::frontend

@@ -9,17 +9,20 @@
 //   drawing: as an overlay of the scene renderer, so the window and headless screenshots
 //            show the same ads:   renderer.AddOverlay([&](PaintContext& c) { p.Draw(c); });
 //            (or, without that hook, p.Draw(world, frame) after SceneRenderer::Draw)
-//   input:   a press at screen point q goes first to p.Press(world, q); when it answers
-//            true, the press (and its release) must not reach the game.
+//   input:   it is the pointer route's overlay (runtime/pointer_route.h), whose touch guard
+//            keeps presses a child did not mean for an ad away from it. A tap acts as a
+//            button's does: on release, over the control it was pressed on.
 #pragma once
 
 #include <glm/vec2.hpp>
+#include <optional>
 
 #include "frontend/render/audience_presenter.h"
 #include "frontend/render/draw_target.h"
 #include "frontend/render/framebuffer.h"
 #include "frontend/render/paint_context.h"
 #include "frontend/render/text_renderer.h"
+#include "runtime/pointer_route.h"
 #include "services/ads/ad_screen.h"
 
 namespace tb {
@@ -28,16 +31,23 @@ class World;
 
 namespace tb::frontend {
 
-class AdPresenter {
+class AdPresenter final : public toybox::runtime::Overlay {
  public:
   // Banner sizes are density-independent pixels of a 360-wide phone.
   static constexpr float kDensityWidth = 360.0f;
 
   void Draw(World& world, Framebuffer& frame);
   void Draw(PaintContext& ctx) { Draw(ctx.world, ctx.frame, ctx.text); }
-  // A press at `point` (pixels, origin top-left). True when an ad took it: the close
-  // control, the full-screen ad's body, the consent dialog's buttons, or a banner.
-  bool Press(World& world, glm::vec2 point);
+
+  // The full-screen ad or the consent form on screen (the form over an ad).
+  std::optional<toybox::runtime::Cover> CoverNow(World& world) override;
+  std::uint64_t CoversShown(World& world) override;
+  // A press at `point` (pixels, origin top-left). True when an ad took it: anywhere while a
+  // full-screen ad or the consent form is up, or on a banner.
+  bool Press(World& world, glm::vec2 point) override;
+  // Its release: the close control closes, the ad's body counts a click, the form's choices
+  // answer, each when let go over the control the press began on.
+  void Release(World& world, glm::vec2 point) override;
 
   // Where things sit on a screen of `width` x `height` pixels.
   static PixelRect BannerRect(const ads::AdScreen::Banner& banner, int width, int height);
@@ -51,8 +61,12 @@ class AdPresenter {
   static void Label(DrawTarget& frame, TextRenderer& text, const PixelRect& r,
                     const std::string& words, int size, const glm::vec4& colour, bool bold = false);
 
+  enum class Control { None, Banner, Close, Body, Agree, Decline };
+  static Control ControlAt(const ads::AdScreen& screen, glm::vec2 point, int width, int height);
+
   TextRenderer text_;
   AudiencePresenter audience_;
+  Control pressed_ = Control::None;
 };
 
 }  // namespace tb::frontend

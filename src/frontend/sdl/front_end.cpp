@@ -69,7 +69,8 @@ bool LengthReached(const runtime::Options& o, double seconds, std::uint64_t fram
 // The window of a run whose process ends with it (runtime::FrontEnd::ends_process).
 fe::Window* left_for_exit = nullptr;
 
-int RunWindowed(runtime::Session& session, fe::AdPresenter& ads, bool ends_process) {
+int RunWindowed(runtime::Session& session, const std::shared_ptr<fe::AdPresenter>& ads,
+                bool ends_process) {
   tb::World& world = session.world();
   const runtime::Options& options = session.options();
   SdlScope sdl;
@@ -120,8 +121,8 @@ int RunWindowed(runtime::Session& session, fe::AdPresenter& ads, bool ends_proce
 
   // The sandbox's ads over the game, as headless screenshots show them, and the presses
   // that land on them kept from the game.
-  window->renderer().AddOverlay([&ads](fe::PaintContext& ctx) { ads.Draw(ctx); });
-  window->SetPressHook([&ads, &world](glm::vec2 p) { return ads.Press(world, p); });
+  window->renderer().AddOverlay([&ads](fe::PaintContext& ctx) { ads->Draw(ctx); });
+  window->SetOverlay(ads);
 
   const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
   Uint64 last = SDL_GetPerformanceCounter();
@@ -194,7 +195,7 @@ runtime::FrontEnd MakeFrontEnd(bool ends_process) {
   // is offered the window's and the script's presses.
   auto ads = std::make_shared<fe::AdPresenter>();
   front.run_windowed = [ads, ends_process](runtime::Session& session) {
-    return RunWindowed(session, *ads, ends_process);
+    return RunWindowed(session, ads, ends_process);
   };
   // One renderer for the run's screenshots, so pictures made for them are made once.
   auto renderer = std::make_shared<fe::SceneRenderer>();
@@ -202,7 +203,7 @@ runtime::FrontEnd MakeFrontEnd(bool ends_process) {
   front.screenshot = [renderer](tb::World& world, const std::string& path, std::string* error) {
     return fe::WriteScreenshot(world, *renderer, path, error);
   };
-  front.press = [ads](tb::World& world, glm::vec2 p) { return ads->Press(world, p); };
+  front.overlay = ads;
   return front;
 }
 

@@ -4,6 +4,7 @@
 #include <SDL_touch.h>
 
 #include "engine/input.h"
+#include "engine/world.h"
 
 namespace tb::frontend {
 
@@ -16,7 +17,7 @@ std::string KeyName(SDL_Keycode key) {
   return name ? name : "";
 }
 
-bool InputMapper::Handle(const SDL_Event& e, Input& input, const Letterbox& box) {
+bool InputMapper::Handle(const SDL_Event& e, World& world, const Letterbox& box) {
   switch (e.type) {
     case SDL_MOUSEBUTTONDOWN: {
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return false;
@@ -24,13 +25,13 @@ bool InputMapper::Handle(const SDL_Event& e, Input& input, const Letterbox& box)
       if (source_ != Source::None || !box.ContainsPoint(p)) return false;
       source_ = Source::Mouse;
       last_ = box.PointToLogical(p);
-      route_.Down(input, last_);
+      route_.Down(world, last_);
       return true;
     }
     case SDL_MOUSEMOTION: {
       if (e.motion.which == SDL_TOUCH_MOUSEID || source_ != Source::Mouse) return false;
       last_ = box.PointToLogical({static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});
-      route_.Move(input, last_);
+      route_.Move(world, last_);
       return true;
     }
     case SDL_MOUSEBUTTONUP: {
@@ -39,7 +40,7 @@ bool InputMapper::Handle(const SDL_Event& e, Input& input, const Letterbox& box)
         return false;
       }
       last_ = box.PointToLogical({static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
-      route_.Up(input, last_);
+      route_.Up(world, last_);
       source_ = Source::None;
       return true;
     }
@@ -49,19 +50,19 @@ bool InputMapper::Handle(const SDL_Event& e, Input& input, const Letterbox& box)
       source_ = Source::Finger;
       finger_ = e.tfinger.fingerId;
       last_ = box.NormalisedToLogical(n);
-      route_.Down(input, last_);
+      route_.Down(world, last_);
       return true;
     }
     case SDL_FINGERMOTION: {
       if (source_ != Source::Finger || e.tfinger.fingerId != finger_) return false;
       last_ = box.NormalisedToLogical({e.tfinger.x, e.tfinger.y});
-      route_.Move(input, last_);
+      route_.Move(world, last_);
       return true;
     }
     case SDL_FINGERUP: {
       if (source_ != Source::Finger || e.tfinger.fingerId != finger_) return false;
       last_ = box.NormalisedToLogical({e.tfinger.x, e.tfinger.y});
-      route_.Up(input, last_);
+      route_.Up(world, last_);
       source_ = Source::None;
       return true;
     }
@@ -69,7 +70,7 @@ bool InputMapper::Handle(const SDL_Event& e, Input& input, const Letterbox& box)
       if (e.key.repeat) return false;
       const std::string name = KeyName(e.key.keysym.sym);
       if (name.empty()) return false;
-      input.PushKey(name);
+      world.input().PushKey(name);
       return true;
     }
     default:
@@ -77,9 +78,9 @@ bool InputMapper::Handle(const SDL_Event& e, Input& input, const Letterbox& box)
   }
 }
 
-void InputMapper::Cancel(Input& input) {
+void InputMapper::Cancel(World& world) {
   if (source_ == Source::None) return;
-  route_.Up(input, last_);
+  route_.Up(world, last_);
   source_ = Source::None;
 }
 

@@ -5,7 +5,7 @@
 // ignored meanwhile). Mouse events that SDL synthesises from touches are dropped, so a tap
 // is never counted twice. A press on the letterbox bars is ignored; a held pointer that
 // slides onto a bar stays on the picture's edge. Presses, in logical pixels, take the same
-// route as a script's (cli/pointer_route.h): the press hook (the ad presenter) may take one
+// route as a script's (runtime/pointer_route.h): the overlay (the ad presenter) may take one
 // before the game sees it, and then its moves and release stay away from the game too. Keys:
 // letters as "A" to "Z", digits as "0" to "9", others by SDL's key name ("Space", "Escape",
 // "Return", "Left").
@@ -20,7 +20,7 @@
 #include "runtime/pointer_route.h"
 
 namespace tb {
-class Input;
+class World;
 }
 
 namespace tb::frontend {
@@ -31,12 +31,14 @@ std::string KeyName(SDL_Keycode key);
 class InputMapper {
  public:
   // Feeds one event to `input`; answers whether it was an input event this mapper took.
-  bool Handle(const SDL_Event& e, Input& input, const Letterbox& box);
+  bool Handle(const SDL_Event& e, World& world, const Letterbox& box);
   // Ends a held pointer (the window lost the mouse or went to the background).
-  void Cancel(Input& input);
+  void Cancel(World& world);
   bool held() const { return source_ != Source::None; }
   // Offered every press first; none: every press goes to the game.
-  void SetPressHook(toybox::runtime::PointerRoute::Hook hook) { route_.SetHook(std::move(hook)); }
+  void SetOverlay(std::shared_ptr<toybox::runtime::Overlay> overlay) {
+    route_.SetOverlay(std::move(overlay));
+  }
 
  private:
   toybox::runtime::PointerRoute route_;

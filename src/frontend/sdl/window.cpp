@@ -240,7 +240,7 @@ void Window::HandleWindowEvent(World& world, int event) {
     case SDL_WINDOWEVENT_MINIMIZED:
     case SDL_WINDOWEVENT_HIDDEN:
       minimised_ = true;
-      input_.Cancel(world.input());
+      input_.Cancel(world);
       break;
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_SHOWN:
@@ -251,7 +251,7 @@ void Window::HandleWindowEvent(World& world, int event) {
     case SDL_WINDOWEVENT_FOCUS_LOST:
     case SDL_WINDOWEVENT_LEAVE:
       // The button may be let go outside the window, where we would never hear of it.
-      if (event == SDL_WINDOWEVENT_FOCUS_LOST) input_.Cancel(world.input());
+      if (event == SDL_WINDOWEVENT_FOCUS_LOST) input_.Cancel(world);
       break;
     default:
       break;
@@ -272,7 +272,7 @@ bool Window::PumpEvents(World& world) {
       case SDL_APP_WILLENTERBACKGROUND:
       case SDL_APP_DIDENTERBACKGROUND:
         background_ = true;
-        input_.Cancel(world.input());
+        input_.Cancel(world);
         break;
       case SDL_APP_WILLENTERFOREGROUND:
       case SDL_APP_DIDENTERFOREGROUND:
@@ -290,10 +290,10 @@ bool Window::PumpEvents(World& world) {
           capture_requested_ = true;
           break;
         }
-        input_.Handle(e, world.input(), box_);
+        input_.Handle(e, world, box_);
         break;
       default:
-        input_.Handle(e, world.input(), box_);
+        input_.Handle(e, world, box_);
         break;
     }
   }

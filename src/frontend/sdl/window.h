@@ -77,9 +77,9 @@ class Window {
   // Writes what the window shows now as a PNG (the letterboxed picture, at drawable size).
   bool Capture(const std::string& path, std::string* error);
 
-  // Offered every press (logical pixels) before the game: the ad presenter's Press.
-  void SetPressHook(toybox::runtime::PointerRoute::Hook hook) {
-    input_.SetPressHook(std::move(hook));
+  // Offered every press (logical pixels) before the game: the ad presenter.
+  void SetOverlay(std::shared_ptr<toybox::runtime::Overlay> overlay) {
+    input_.SetOverlay(std::move(overlay));
   }
   SceneRenderer& renderer() { return renderer_; }
   // Which renderer draws and why, one line for the log.

@@ -92,7 +92,7 @@ BrowserInput::~BrowserInput() {
 
 void BrowserInput::Cancel() {
   if (source_ == Source::None) return;
-  route_.Up(world_.input(), last_);
+  route_.Up(world_, last_);
   source_ = Source::None;
 }
 
@@ -102,21 +102,21 @@ bool BrowserInput::FingerDown(long id, float x, float y) {
   source_ = Source::Finger;
   finger_ = id;
   last_ = box_.PointToLogical(p);
-  route_.Down(world_.input(), last_);
+  route_.Down(world_, last_);
   return true;
 }
 
 bool BrowserInput::FingerMove(long id, float x, float y) {
   if (source_ != Source::Finger || id != finger_) return false;
   last_ = box_.PointToLogical({x, y});
-  route_.Move(world_.input(), last_);
+  route_.Move(world_, last_);
   return true;
 }
 
 bool BrowserInput::FingerUp(long id, float x, float y) {
   if (source_ != Source::Finger || id != finger_) return false;
   last_ = box_.PointToLogical({x, y});
-  route_.Up(world_.input(), last_);
+  route_.Up(world_, last_);
   source_ = Source::None;
   return true;
 }
@@ -126,21 +126,21 @@ bool BrowserInput::MouseDown(float x, float y) {
   if (source_ != Source::None || !box_.ContainsPoint(p)) return false;
   source_ = Source::Mouse;
   last_ = box_.PointToLogical(p);
-  route_.Down(world_.input(), last_);
+  route_.Down(world_, last_);
   return true;
 }
 
 bool BrowserInput::MouseMove(float x, float y) {
   if (source_ != Source::Mouse) return false;
   last_ = box_.PointToLogical({x, y});
-  route_.Move(world_.input(), last_);
+  route_.Move(world_, last_);
   return true;
 }
 
 bool BrowserInput::MouseUp(float x, float y) {
   if (source_ != Source::Mouse) return false;
   last_ = box_.PointToLogical({x, y});
-  route_.Up(world_.input(), last_);
+  route_.Up(world_, last_);
   source_ = Source::None;
   return true;
 }

@@ -31,7 +31,9 @@ class BrowserInput {
   BrowserInput& operator=(const BrowserInput&) = delete;
 
   void SetLetterbox(const Letterbox& box) { box_ = box; }
-  void SetPressHook(toybox::runtime::PointerRoute::Hook hook) { route_.SetHook(std::move(hook)); }
+  void SetOverlay(std::shared_ptr<toybox::runtime::Overlay> overlay) {
+    route_.SetOverlay(std::move(overlay));
+  }
   // Ends a held pointer (the page went to the background).
   void Cancel();
 

@@ -84,8 +84,7 @@ std::unique_ptr<BrowserPage> BrowserPage::Open(toybox::runtime::Session& session
   world.SetSystem(&page->system_);
   AdPresenter* presenter = page->ads_.get();
   page->renderer_.AddOverlay([presenter](PaintContext& ctx) { presenter->Draw(ctx); });
-  page->input_.SetPressHook(
-      [presenter, &world](glm::vec2 p) { return presenter->Press(world, p); });
+  page->input_.SetOverlay(page->ads_);
   page->Fit();
   world.log().Info("WINDOW: open (WebGL 2 in the browser)");
   return page;

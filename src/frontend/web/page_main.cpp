@@ -174,7 +174,7 @@ int main() {
   auto ads = g_page->ads;
   rt::Session::Setup setup;
   setup.register_types = toybox::RegisterGame;
-  setup.press = [ads](tb::World& world, glm::vec2 p) { return ads->Press(world, p); };
+  setup.overlay = ads;
   // The ads a player sees and closes by hand, as in the window.
   setup.default_ads = std::string(kContentRoot) + "/" + rt::kWindowAds;
   setup.out = &g_page->trace;

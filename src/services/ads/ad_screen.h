@@ -4,6 +4,7 @@
 // through the controls.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -27,14 +28,18 @@ struct AdScreen {
     std::string unit;
     double seconds_left = 0;  // countdown until the close control works
     bool closable = false;
+    double shown_at = 0;  // real time since start-up when it appeared, seconds
   };
   struct ConsentDialog {
-    std::string status;  // the consent status before the answer
+    std::string status;   // the consent status before the answer
+    double shown_at = 0;  // real time since start-up when it appeared, seconds
   };
 
   std::vector<Banner> banners;  // drawing order
   std::optional<FullScreen> full_screen;
   std::optional<ConsentDialog> consent;
+  // Full-screen ads and consent forms put on screen so far, in this run.
+  std::uint64_t covers_shown = 0;
 
   // The player's taps. Empty while nothing takes them.
   std::function<void()> close;       // the full-screen close control

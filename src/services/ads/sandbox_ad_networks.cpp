@@ -23,6 +23,7 @@ struct Showing {
   bool early_close = false;  // may be closed before the countdown ends (rewarded: skipping)
   std::function<void()> on_click;
   std::function<void(bool watched)> on_close;
+  double shown_at = 0;  // real time when it came on screen
 };
 
 // Where the consent service keeps the player's answer between launches. The sandbox's own
@@ -48,7 +49,9 @@ struct AdSandbox::Impl {
   struct Dialog {
     ConsentForm::ShowCallback done;
     double auto_answer_at = 0;
+    double shown_at = 0;
   };
+  std::uint64_t covers_shown = 0;  // full-screen ads and forms put on screen so far
   std::optional<Dialog> dialog;
   // A show asked for while something covers the screen waits for the cover to go: one per
   // format (a newer ask replaces it), dropped when the scene that asked is unloaded first.
@@ -99,8 +102,10 @@ struct AdSandbox::Impl {
   bool Covered() const { return showing.has_value() || dialog.has_value(); }
   // Puts an ad on screen (nothing covers it: callers wait first).
   void Begin(Showing s) {
-    s.closable_at = now() + settings.full_screen_seconds;
+    s.shown_at = now();
+    s.closable_at = s.shown_at + settings.full_screen_seconds;
     showing = std::move(s);
+    ++covers_shown;
   }
   void Wait(std::string kind, std::function<void()> start, std::function<void()> drop) {
     for (auto it = waiting.begin(); it != waiting.end(); ++it) {
@@ -478,8 +483,9 @@ class SandboxConsentForm final : public ConsentForm {
  private:
   void Present(ShowCallback done) { Present(impl_, std::move(done)); }
   static void Present(AdSandbox::Impl& impl, ShowCallback done) {
-    impl.dialog =
-        AdSandbox::Impl::Dialog{std::move(done), impl.now() + impl.settings.full_screen_seconds};
+    impl.dialog = AdSandbox::Impl::Dialog{
+        std::move(done), impl.now() + impl.settings.full_screen_seconds, impl.now()};
+    ++impl.covers_shown;
   }
 
   AdSandbox::Impl& impl_;
@@ -539,10 +545,12 @@ void AdSandbox::Impl::Run() {
   }
   ReleaseWaiting();
   Publish();
-  // A phone pauses the app while a full-screen ad or the consent form covers it. Set here,
-  // after the game's updates of this frame, so the pause brackets exactly the frames the
-  // cover is on screen.
-  world->SetPaused(showing.has_value() || dialog.has_value());
+  // A phone pauses the app while a full-screen ad covers it. Set here, after the game's
+  // updates of this frame, so the pause brackets exactly the frames the cover is on screen.
+  // The consent form only keeps the game's input: start-up (the splash's timers, the ad
+  // layer) goes on under it, as it would beside a consent service's own dialog.
+  world->SetPaused(showing.has_value());
+  world->SetInputBlocked(dialog.has_value());
 }
 
 void AdSandbox::Impl::Publish() {
@@ -558,11 +566,13 @@ void AdSandbox::Impl::Publish() {
   screen.full_screen.reset();
   if (showing) {
     const double left = std::max(0.0, showing->closable_at - now());
-    screen.full_screen = AdScreen::FullScreen{showing->network, showing->format, showing->unit,
-                                              left, left <= 0 || showing->early_close};
+    screen.full_screen = AdScreen::FullScreen{
+        showing->network, showing->format, showing->unit, left, left <= 0 || showing->early_close,
+        showing->shown_at};
   }
   screen.consent.reset();
-  if (dialog) screen.consent = AdScreen::ConsentDialog{ToString(consent_status)};
+  if (dialog) screen.consent = AdScreen::ConsentDialog{ToString(consent_status), dialog->shown_at};
+  screen.covers_shown = covers_shown;
   screen.close = [this] { Close(); };
   screen.click = [this] {
     if (showing) CallIfSet(showing->on_click);

@@ -19,8 +19,9 @@
 //     consent form is up waits ("waiting"; "form_waiting") until it closes, then shows; one
 //     waiting show per format, a newer one replacing it, and a waiting show is dropped
 //     ("dropped"; "form_dropped") once the scene that asked for it has been unloaded;
-//   - while a full-screen ad or the consent form is on screen the world is paused
-//     (World::SetPaused), as a phone pauses an app it covers;
+//   - while a full-screen ad is on screen the world is paused (World::SetPaused), as a
+//     phone pauses an app it covers; while the consent form is, the world runs on but takes
+//     no input (World::SetInputBlocked): start-up does not wait for the player's answer;
 //   - the consent answer is kept in the saved preferences (key "SandboxConsentStatus") and
 //     is the status reported at the next launch; Install reads it, so the world's
 //     preferences must be set before;

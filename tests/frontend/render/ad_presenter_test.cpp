@@ -57,7 +57,14 @@ TEST(AdPresenter, BannersSitAtTheirPositionsAtTheirSize) {
   EXPECT_EQ(At(frame, 5, 5), 0u);                // nothing elsewhere
   EXPECT_NE(At(frame, m.x0 + 10, m.y0 + 10), At(frame, s.x0 + 10, s.y0 + 10));  // empty vs filled
   EXPECT_TRUE(presenter.Press(t.world, {360, 1250}));
+  presenter.Release(t.world, {360, 1250});
   EXPECT_FALSE(presenter.Press(t.world, {360, 300}));
+}
+
+// A tap acts as a button's: let go over the control it was pressed on.
+void Tap(AdPresenter& presenter, World& world, glm::vec2 down, glm::vec2 up) {
+  EXPECT_TRUE(presenter.Press(world, down));
+  presenter.Release(world, up);
 }
 
 TEST(AdPresenter, FullScreenAdTakesEveryTapAndClosesByItsControl) {
@@ -76,9 +83,15 @@ TEST(AdPresenter, FullScreenAdTakesEveryTapAndClosesByItsControl) {
   screen.full_screen->closable = true;
   presenter.Draw(t.world, frame);
   EXPECT_NE(At(frame, close.x0 + 2, close.y0 + 2), waiting);  // the control turns live
-  EXPECT_TRUE(
-      presenter.Press(t.world, {(close.x0 + close.x1) / 2.0f, (close.y0 + close.y1) / 2.0f}));
-  EXPECT_TRUE(presenter.Press(t.world, {100, 900}));
+  const glm::vec2 on_close{(close.x0 + close.x1) / 2.0f, (close.y0 + close.y1) / 2.0f};
+  Tap(presenter, t.world, on_close, {100, 900});  // slid off: nothing
+  Tap(presenter, t.world, {100, 900}, on_close);  // slid onto the control: nothing either
+  EXPECT_EQ(closes, 0);
+  EXPECT_EQ(clicks, 0);
+  EXPECT_TRUE(presenter.Press(t.world, on_close));
+  EXPECT_EQ(closes, 0);  // a press alone does not act
+  presenter.Release(t.world, on_close);
+  Tap(presenter, t.world, {100, 900}, {110, 905});
   EXPECT_EQ(closes, 1);
   EXPECT_EQ(clicks, 1);
 }
@@ -92,9 +105,12 @@ TEST(AdPresenter, ConsentDialogAnswers) {
   AdPresenter presenter;
   const PixelRect agree = AdPresenter::AgreeRect(720, 1280);
   const PixelRect decline = AdPresenter::DeclineRect(720, 1280);
-  EXPECT_TRUE(presenter.Press(t.world, {agree.x0 + 5.0f, agree.y0 + 5.0f}));
-  EXPECT_TRUE(presenter.Press(t.world, {decline.x0 + 5.0f, decline.y0 + 5.0f}));
-  EXPECT_TRUE(presenter.Press(t.world, {2, 2}));  // modal: taken, no answer
+  const glm::vec2 on_agree{agree.x0 + 5.0f, agree.y0 + 5.0f};
+  const glm::vec2 on_decline{decline.x0 + 5.0f, decline.y0 + 5.0f};
+  Tap(presenter, t.world, on_agree, on_agree);
+  Tap(presenter, t.world, on_decline, on_decline);
+  Tap(presenter, t.world, on_agree, on_decline);  // changed its mind on the way: no answer
+  Tap(presenter, t.world, {2, 2}, {2, 2});        // modal: taken, no answer
   EXPECT_EQ(answers, (std::vector<bool>{true, false}));
 }
 
@@ -125,7 +141,7 @@ TEST(AdPresenter, SandboxAdsOverTheGamesScenes) {
   t.Seconds(1.2);
   ASSERT_TRUE(ads::Screen(t.world).consent);
   draw("ads-consent");
-  t.Seconds(12);  // the splash stands still under the form until it is answered (at 5.6 s)
+  t.Seconds(7);  // the splash goes on under the form (answered at 5.6 s): the menu at 7.35 s
   ASSERT_EQ(t.world.active_scene_name(), "MainMenu");
   ASSERT_TRUE(ads::Screen(t.world).full_screen);
   EXPECT_EQ(ads::Screen(t.world).full_screen->format, "app_open");

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <glm/common.hpp>
 #include <glm/vec3.hpp>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "engine/input.h"
@@ -17,6 +18,7 @@
 #include "frontend/sdl/front_end.h"
 #include "frontend/sdl/input_mapper.h"
 #include "register_game.h"
+#include "runtime/pointer_route.h"
 #include "runtime/session.h"
 #include "services/ads/ad_screen.h"
 #include "services/http/image_decoder.h"
@@ -56,7 +58,7 @@ class AdsInPlay : public ::testing::Test {
     runtime::Session::Setup setup;
     setup.register_types = toybox::RegisterGame;
     setup.screenshot = front_.screenshot;
-    setup.press = front_.press;
+    setup.overlay = front_.overlay;
     session_ = runtime::Session::Open(o, std::move(*script), setup, &error);
     ASSERT_TRUE(session_) << error;
     session_->world().trace().KeepLines(true);
@@ -70,6 +72,40 @@ class AdsInPlay : public ::testing::Test {
       ASSERT_TRUE(session_->Frame(kStep, &error)) << error;
       time_ += kStep;
     }
+  }
+
+  // Plays fixed frames until the trace has an "ad" line of this format and step (at most
+  // `limit` seconds more); answers its real time.
+  double PlayUntilStep(const std::string& format, const std::string& step, double limit = 60) {
+    const double end = time_ + limit;
+    while (time_ < end) {
+      for (const auto& l : world().trace().lines())
+        if (l["kind"] == "ad" && l["format"] == format && l["step"] == step)
+          return l["t"].get<double>();
+      std::string error;
+      EXPECT_TRUE(session_->Frame(kStep, &error)) << error;
+      time_ += kStep;
+    }
+    ADD_FAILURE() << "no " << format << " " << step << " within " << limit << " s";
+    return time_;
+  }
+  // Steps from now on, their "at" counted from now.
+  void Queue(const std::string& text) {
+    std::string error;
+    auto more = runtime::ParseScript(text, &error);
+    ASSERT_TRUE(more) << error;
+    session_->Queue(std::move(*more));
+  }
+  // Through the menus to a toy, by the buttons' commands: the main menu once its app-open
+  // ad has gone, mode selection, the loading screen.
+  void GoToToy(const std::string& command, const std::string& scene) {
+    Open("", R"([
+      {"at": 12.5, "call": {"component": "mainMenu", "command": "playBtn"}},
+      {"at": 19.5, "call": {"component": "ModeManager", "command": ")" +
+                 command + R"("}}
+    ])");
+    PlayTo(27);
+    ASSERT_EQ(world().active_scene_name(), scene);
   }
 
   World& world() { return session_->world(); }
@@ -160,14 +196,16 @@ TEST_F(AdsInPlay, ScriptTapsCloseFullScreenAdsAndStayFromTheGameWhileBesideABann
   ])");
   Input& input = world().input();
 
-  // The app-open ad over the first main menu: a tap on its control before the countdown
-  // is over leaves it up; either way the menu under it gets no press.
+  // The app-open ad over the first main menu: a tap on its control in its first half
+  // second is dropped, one after its countdown closes it (on release, a frame later); either
+  // way the menu under it gets no press.
   PlayTo(7.6);
   ASSERT_EQ(world().active_scene_name(), "MainMenu");
   ASSERT_TRUE(screen().full_screen);
   EXPECT_EQ(screen().full_screen->format, "app_open");
   EXPECT_FALSE(input.held());
-  PlayTo(9);
+  EXPECT_EQ(AdSteps("app_open", "touch_ignored"), 1);
+  PlayTo(9.1);
   EXPECT_FALSE(screen().full_screen);
   EXPECT_EQ(AdSteps("app_open", "closed"), 1);
   EXPECT_FALSE(input.held());
@@ -187,12 +225,61 @@ TEST_F(AdsInPlay, ScriptTapsCloseFullScreenAdsAndStayFromTheGameWhileBesideABann
   ASSERT_TRUE(screen().full_screen);
   EXPECT_EQ(screen().full_screen->format, "interstitial");
   EXPECT_FALSE(input.held());
-  PlayTo(19.5);
+  PlayTo(19.6);
   EXPECT_FALSE(screen().full_screen);
   EXPECT_EQ(AdSteps("interstitial", "closed"), 1);
   EXPECT_FALSE(input.held());
   PlayTo(20);
   EXPECT_EQ(world().active_scene_name(), "ModeSelection");
+}
+
+// A child's finger does not stop because an ad came up: a swipe or a pump under way as an
+// interstitial opens, and a tap in the ad's first half second, never count as a click on it;
+// a tap after that, meant for the ad, does.
+TEST_F(AdsInPlay, AFingerAlreadyMovingWhenAnInterstitialOpensNeverClicksIt) {
+  // Fruit: a swipe across the screen; the interstitial opens in the middle of it.
+  GoToToy("FruitModeOpn", "FruitCollecting");
+  Queue(R"([
+    {"at": 0, "call": {"object": "AdsLayer", "component": "AdmobAdsManager",
+                       "command": "LoadInterstitialAd"}},
+    {"at": 2, "drag": {"from": [100, 700], "to": [620, 640], "seconds": 0.6}},
+    {"at": 2.3, "call": {"object": "AdsLayer", "component": "AdmobAdsManager",
+                         "command": "ShowInterstitialAd"}},
+    {"at": 2.7, "tap": [360, 900]},
+    {"at": 3.8, "tap": [360, 900]}
+  ])");
+  const double opened = PlayUntilStep("interstitial", "opened");
+  PlayTo(opened + 1.2);
+  EXPECT_EQ(AdSteps("interstitial", "clicked"), 0);
+  EXPECT_EQ(AdSteps("interstitial", "touch_ignored"), 2);  // the swipe, the early tap
+  PlayTo(opened + 1.7);
+  EXPECT_EQ(AdSteps("interstitial", "clicked"), 1);  // the tap meant for the ad
+  EXPECT_EQ(AdSteps("interstitial", "touch_ignored"), 2);
+}
+
+TEST_F(AdsInPlay, PumpingOnAsBalloonFivesInterstitialOpensNeverClicksIt) {
+  // Balloons: the demo's pumping up to the fifth balloon, whose way is paved with the
+  // 3-second overlay; the interstitial it asked for opens as the overlay closes, while the
+  // child works the pump again.
+  GoToToy("balloonModeOpn", "BaloonScene");
+  std::ifstream demo(kContent + "/demo/balloon.json");
+  const auto steps = nlohmann::json::parse(demo);
+  nlohmann::json before_five = nlohmann::json::array();
+  for (const auto& step : steps)
+    if (step["at"].get<double>() < 25) before_five.push_back(step);
+  Queue(before_five.dump());
+  PlayUntilStep("interstitial", "load");  // the overlay opens: the ad shows 3 s later
+  Queue(R"([
+    {"at": 2.5, "drag": {"from": "Pump", "to": [360, 1100], "seconds": 0.7}},
+    {"at": 3.35, "tap": "Pump"},
+    {"at": 4.5, "tap": [360, 900]}
+  ])");
+  const double opened = PlayUntilStep("interstitial", "opened");
+  PlayTo(opened + 1.0);
+  EXPECT_EQ(AdSteps("interstitial", "clicked"), 0);
+  EXPECT_EQ(AdSteps("interstitial", "touch_ignored"), 2);  // the stroke, the quick tap
+  PlayTo(opened + 1.7);
+  EXPECT_EQ(AdSteps("interstitial", "clicked"), 1);
 }
 
 SDL_Event Mouse(Uint32 type, int x, int y) {
@@ -204,42 +291,55 @@ SDL_Event Mouse(Uint32 type, int x, int y) {
   return e;
 }
 
+// An ad along the top of the screen that takes the presses landing on it.
+class TopAd final : public runtime::Overlay {
+ public:
+  std::optional<runtime::Cover> CoverNow(World&) override { return std::nullopt; }
+  std::uint64_t CoversShown(World&) override { return 0; }
+  bool Press(World&, glm::vec2 p) override {
+    offered.push_back(p);
+    return p.y < 200;
+  }
+  void Release(World&, glm::vec2 p) override { released.push_back(p); }
+  std::vector<glm::vec2> offered, released;
+};
+
 // The window's clicks take the same route, in logical pixels through the letterbox.
 TEST(AdsInPlayWindow, ClicksOnAnAdStayFromTheGameUntilLetGo) {
   testing::TestWorld t;
   Input& input = t.world.input();
   InputMapper mapper;
-  std::vector<glm::vec2> offered;
-  mapper.SetPressHook([&](glm::vec2 p) {
-    offered.push_back(p);
-    return p.y < 200;  // an ad along the top
-  });
+  auto ad = std::make_shared<TopAd>();
+  mapper.SetOverlay(ad);
   // A wide 1280 x 640 window: the picture is 360 wide in the middle, at half size.
   const Letterbox box = FitLetterbox(720, 1280, {1280, 640}, {1280, 640});
-  EXPECT_TRUE(mapper.Handle(Mouse(SDL_MOUSEBUTTONDOWN, 640, 50), input, box));
+  EXPECT_TRUE(mapper.Handle(Mouse(SDL_MOUSEBUTTONDOWN, 640, 50), t.world, box));
   t.Frames(1);
   EXPECT_FALSE(input.held());
-  ASSERT_EQ(offered.size(), 1u);
-  EXPECT_EQ(offered[0], glm::vec2(360, 100));
+  ASSERT_EQ(ad->offered.size(), 1u);
+  EXPECT_EQ(ad->offered[0], glm::vec2(360, 100));
   SDL_Event move{};
   move.type = SDL_MOUSEMOTION;
   move.motion.x = 640;
   move.motion.y = 400;
-  mapper.Handle(move, input, box);  // sliding off the ad does not hand the press over
+  mapper.Handle(move, t.world, box);  // sliding off the ad does not hand the press over
   t.Frames(1);
   EXPECT_FALSE(input.held());
-  mapper.Handle(Mouse(SDL_MOUSEBUTTONUP, 640, 400), input, box);
+  mapper.Handle(Mouse(SDL_MOUSEBUTTONUP, 640, 400), t.world, box);
   t.Frames(1);
   EXPECT_FALSE(input.released_this_frame());
+  ASSERT_EQ(ad->released.size(), 1u);  // the ad hears its own press let go, off itself
+  EXPECT_EQ(ad->released[0], glm::vec2(360, 800));
 
-  EXPECT_TRUE(mapper.Handle(Mouse(SDL_MOUSEBUTTONDOWN, 640, 400), input, box));
+  EXPECT_TRUE(mapper.Handle(Mouse(SDL_MOUSEBUTTONDOWN, 640, 400), t.world, box));
   t.Frames(1);
   EXPECT_TRUE(input.held());
   EXPECT_EQ(input.position(), glm::vec2(360, 800));
-  mapper.Handle(Mouse(SDL_MOUSEBUTTONUP, 640, 400), input, box);
+  mapper.Handle(Mouse(SDL_MOUSEBUTTONUP, 640, 400), t.world, box);
   t.Frames(1);
   EXPECT_FALSE(input.held());
-  EXPECT_EQ(offered.size(), 2u);
+  EXPECT_EQ(ad->offered.size(), 2u);
+  EXPECT_EQ(ad->released.size(), 1u);
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ class AudiencePlay : public ::testing::Test {
     runtime::Session::Setup setup;
     setup.register_types = toybox::RegisterGame;
     setup.screenshot = front_.screenshot;
-    setup.press = front_.press;
+    setup.overlay = front_.overlay;
     std::string error;
     session_ = runtime::Session::Open(o, runtime::Script{}, setup, &error);
     ASSERT_TRUE(session_) << error;

@@ -131,26 +131,26 @@ TEST(InputMapper, MouseIsAFingerOnlyWhileHeld) {
   InputMapper mapper;
   // A 360 x 640 window shows the 720 x 1280 screen at half size.
   const Letterbox box = FitLetterbox(720, 1280, {360, 640}, {360, 640});
-  EXPECT_FALSE(mapper.Handle(MouseMotion(100, 100), input, box));  // hovering does nothing
+  EXPECT_FALSE(mapper.Handle(MouseMotion(100, 100), t.world, box));  // hovering does nothing
   t.Frames(1);
   EXPECT_FALSE(input.held());
 
-  EXPECT_TRUE(mapper.Handle(MouseButton(SDL_MOUSEBUTTONDOWN, 180, 320), input, box));
+  EXPECT_TRUE(mapper.Handle(MouseButton(SDL_MOUSEBUTTONDOWN, 180, 320), t.world, box));
   t.Frames(1);
   EXPECT_TRUE(input.held());
   EXPECT_EQ(input.position(), glm::vec2(360, 640));
-  EXPECT_TRUE(mapper.Handle(MouseMotion(90, 160), input, box));
+  EXPECT_TRUE(mapper.Handle(MouseMotion(90, 160), t.world, box));
   // A second finger while the mouse holds the pointer is ignored.
-  EXPECT_FALSE(mapper.Handle(Finger(SDL_FINGERDOWN, 7, 0.5f, 0.5f), input, box));
+  EXPECT_FALSE(mapper.Handle(Finger(SDL_FINGERDOWN, 7, 0.5f, 0.5f), t.world, box));
   t.Frames(1);
   EXPECT_EQ(input.position(), glm::vec2(180, 320));
-  EXPECT_TRUE(mapper.Handle(MouseButton(SDL_MOUSEBUTTONUP, 90, 160), input, box));
+  EXPECT_TRUE(mapper.Handle(MouseButton(SDL_MOUSEBUTTONUP, 90, 160), t.world, box));
   t.Frames(1);
   EXPECT_FALSE(input.held());
 
   // Mouse events SDL makes from touches would count a tap twice.
   EXPECT_FALSE(
-      mapper.Handle(MouseButton(SDL_MOUSEBUTTONDOWN, 180, 320, SDL_TOUCH_MOUSEID), input, box));
+      mapper.Handle(MouseButton(SDL_MOUSEBUTTONDOWN, 180, 320, SDL_TOUCH_MOUSEID), t.world, box));
 }
 
 TEST(InputMapper, FingersAndTheLetterboxBars) {
@@ -159,20 +159,20 @@ TEST(InputMapper, FingersAndTheLetterboxBars) {
   InputMapper mapper;
   // A wide 1280 x 640 window: the picture is 360 wide in the middle, bars on both sides.
   const Letterbox box = FitLetterbox(720, 1280, {1280, 640}, {1280, 640});
-  EXPECT_FALSE(mapper.Handle(MouseButton(SDL_MOUSEBUTTONDOWN, 20, 320), input, box));
+  EXPECT_FALSE(mapper.Handle(MouseButton(SDL_MOUSEBUTTONDOWN, 20, 320), t.world, box));
   EXPECT_FALSE(mapper.held());
 
-  EXPECT_TRUE(mapper.Handle(Finger(SDL_FINGERDOWN, 3, 0.5f, 0.25f), input, box));
+  EXPECT_TRUE(mapper.Handle(Finger(SDL_FINGERDOWN, 3, 0.5f, 0.25f), t.world, box));
   t.Frames(1);
   EXPECT_TRUE(input.held());
   EXPECT_EQ(input.position(), glm::vec2(360, 320));
-  EXPECT_FALSE(mapper.Handle(Finger(SDL_FINGERMOTION, 4, 0.5f, 0.5f), input, box));  // another
+  EXPECT_FALSE(mapper.Handle(Finger(SDL_FINGERMOTION, 4, 0.5f, 0.5f), t.world, box));  // another
   // Sliding onto a bar keeps the pointer on the picture's edge.
-  EXPECT_TRUE(mapper.Handle(Finger(SDL_FINGERMOTION, 3, 0.0f, 0.5f), input, box));
+  EXPECT_TRUE(mapper.Handle(Finger(SDL_FINGERMOTION, 3, 0.0f, 0.5f), t.world, box));
   t.Frames(1);
   EXPECT_EQ(input.position(), glm::vec2(0, 640));
   // Going to the background lets the held pointer go.
-  mapper.Cancel(input);
+  mapper.Cancel(t.world);
   t.Frames(1);
   EXPECT_FALSE(input.held());
   EXPECT_FALSE(mapper.held());

@@ -38,8 +38,8 @@ SKIPPED = 77
 LOGICAL = (720, 1280)
 WINDOW = (360, 640)
 # The sandbox ad presenter's controls (logical pixels), where ad_presenter.cpp puts them.
-AGREE = (360, 767)
-CLOSE = (660, 60)
+AGREE = (360, 768)
+CLOSE = (648, 72)
 STEP_TIMEOUT = 60.0  # seconds any one step may take to show in the trace
 POLL = 0.02
 NEAR = 3.0  # logical pixels: a pointer this close to where it was sent got there (rounding)
@@ -248,20 +248,24 @@ def ad_step(line, step, fmt=None):
     return line["kind"] == "ad" and line["step"] == step and (fmt is None or line["format"] == fmt)
 
 
-def close_full_screen_ad(driver, trace, fmt, opened):
-    """Clicks the ad's close control until the ad reports closed: it works once the countdown
-    on it has run out, and a click before that changes nothing."""
+def click_until(driver, trace, at, what, predicate, start):
+    """Clicks at `at` until the trace shows `what`: an ad's control does nothing in the ad's
+    first half second on screen (the touch guard), nor before its countdown has run out."""
     deadline = time.monotonic() + STEP_TIMEOUT
     while time.monotonic() < deadline:
-        driver.move(CLOSE)
+        driver.move(at)
         driver.xdo("click", "1")
         try:
-            return trace.wait_for(f"the {fmt} ad closed", lambda l: ad_step(l, "closed", fmt),
-                                  opened, timeout=0.5)
+            return trace.wait_for(what, predicate, start, timeout=0.5)
         except Failure:
             if trace.game.poll() is not None:
                 raise
-    raise Failure(f"the {fmt} ad's close control did not close it within {STEP_TIMEOUT:.0f} s")
+    raise Failure(f"clicks at {at} did not bring {what} within {STEP_TIMEOUT:.0f} s")
+
+
+def close_full_screen_ad(driver, trace, fmt, opened):
+    return click_until(driver, trace, CLOSE, f"the {fmt} ad closed",
+                       lambda l: ad_step(l, "closed", fmt), opened)
 
 
 def play(driver, trace):
@@ -271,12 +275,10 @@ def play(driver, trace):
     driver.screenshot("splash")
 
     # Without --ads the window plays with content/ads/window.json: the consent form over the
-    # splash and the app-open ad over the first main menu wait for the player's answer and
-    # close, and the game gets none of those clicks.
+    # splash (start-up goes on under it) and the app-open ad over the first main menu wait
+    # for the player's answer and close, and the game gets none of those clicks.
     form = trace.wait_for("the consent form", lambda l: ad_step(l, "form_show"))
-    driver.move(AGREE)
-    driver.xdo("click", "1")
-    trace.wait_for("the consent answer", lambda l: ad_step(l, "answered"), form)
+    click_until(driver, trace, AGREE, "the consent answer", lambda l: ad_step(l, "answered"), form)
     menu = trace.wait_scene("MainMenu")
     opened = trace.wait_for("the app-open ad", lambda l: ad_step(l, "opened", "app_open"), menu)
     driver.screenshot("app-open-ad")

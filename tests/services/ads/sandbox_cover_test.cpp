@@ -137,7 +137,10 @@ TEST_F(SandboxCover, AShowAskedForUnderACoverWaitsAndOpensOnceItCloses) {
     Cover second(sandbox, w, c.asked);
     first.Show();
     w.Frames(2);
-    ASSERT_TRUE(w.world.paused());
+    // A full-screen ad pauses the game; the consent form only keeps its input.
+    const bool form = std::string(c.cover) == "consent_form";
+    ASSERT_EQ(w.world.paused(), !form);
+    ASSERT_EQ(w.world.input_blocked(), form);
     second.Show();
     w.Frames(2);
     const std::string wait = std::string(c.asked) == "consent_form" ? "form_waiting" : "waiting";
@@ -152,7 +155,8 @@ TEST_F(SandboxCover, AShowAskedForUnderACoverWaitsAndOpensOnceItCloses) {
     ASSERT_GE(LineOf(c.asked, came), 0);
     EXPECT_LT(LineOf(c.cover, gone), LineOf(c.asked, came));
     EXPECT_EQ(LineOf(c.asked, "failed_to_open"), -1);
-    // One pause from the first cover's arrival to the second's close: the hand-over
+    EXPECT_FALSE(w.world.input_blocked());
+    // One pause from the first full-screen ad's arrival to the second's close: the hand-over
     // happens within one frame.
     EXPECT_EQ(Pauses(), (std::vector<bool>{true, false}));
   }
