@@ -129,17 +129,24 @@ class Game {
 
 const adStep = (step, format) => (l) => l.kind === "ad" && l.step === step && (!format || l.format === format);
 
-async function closeFullScreenAd(game, format, from) {
+// Taps `point` until the trace shows `test` (from line `from`): a cover drops the presses of
+// its first moments (a child's finger still down from before), and a full-screen ad's close
+// control waits for its countdown.
+async function tapUntil(game, point, what, test, from) {
   const deadline = Date.now() + STEP_TIMEOUT;
   while (Date.now() < deadline) {
-    await game.tap(CLOSE);
+    await game.tap(point);
     try {
-      return await game.waitFor(`the ${format} ad closed`, adStep("closed", format), from, 500);
+      return await game.waitFor(what, test, from, 500);
     } catch (e) {
       if (!(e instanceof Failure)) throw e;
     }
   }
-  throw new Failure(`the ${format} ad did not close`);
+  throw new Failure(`no ${what} after tapping for ${STEP_TIMEOUT / 1000} s`);
+}
+
+function closeFullScreenAd(game, format, from) {
+  return tapUntil(game, CLOSE, `the ${format} ad closed`, adStep("closed", format), from);
 }
 
 // From a fresh page to pop-it's board, as a player gets there.
@@ -147,8 +154,7 @@ async function toPopIt(game) {
   await game.waitScene("Splash");
   const form = await game.waitFor("the consent form", adStep("form_show"));
   await game.screenshot("consent-form");
-  await game.tap(AGREE);
-  await game.waitFor("the consent answer", adStep("answered"), form);
+  await tapUntil(game, AGREE, "the consent answer", adStep("answered"), form);
   const menu = await game.waitScene("MainMenu");
   const opened = await game.waitFor("the app-open ad", adStep("opened", "app_open"), menu);
   await game.screenshot("app-open-ad");
