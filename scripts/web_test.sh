@@ -24,4 +24,12 @@ if ! cmp -s tests/web/package-lock.json "$driver/package-lock.json" ||
   (cd "$driver" && npm ci --ignore-scripts --no-audit --no-fund)
 fi
 [ -f out/web/sw.js ] || bash scripts/web.sh --build
-exec node tests/web/page_test.mjs out/web "$driver" --shots out/web-shots
+# With a built collector the page also uploads its analytics to it, across origins.
+collector=()
+for build in build/ci build/release build/debug; do
+  if [ -x "$build/src/collector/toybox-collector" ]; then
+    collector=(--collector "$build/src/collector/toybox-collector")
+    break
+  fi
+done
+exec node tests/web/page_test.mjs out/web "$driver" --shots out/web-shots "${collector[@]}"

@@ -13,12 +13,15 @@
 // here, as checked hexadecimal install ids and integers; the report's queries are fixed text.
 #include <httplib.h>
 
+#include <algorithm>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <set>
 #include <vector>
 
 #include "collector/event_store.h"
+#include "collector/group_commit.h"
 
 namespace toybox::collector {
 namespace {
@@ -91,35 +94,9 @@ class ClickHouseStore final : public EventStore {
 
   bool Open(std::string* error) { return Run(kRecords, "", error) && Run(kDrops, "", error); }
 
+  // Batches arriving together go in as one INSERT (group_commit.h).
   std::optional<Stored> Insert(const Batch& batch, double received, std::string* error) override {
-    // Which of these the store has already: only for the answer's counts, since FINAL keeps
-    // every query right whatever lands twice.
-    std::string seqs;
-    for (const auto& r : batch.records) seqs += (seqs.empty() ? "" : ",") + std::to_string(r.seq);
-    auto known = Query("SELECT count() FROM records FINAL WHERE install = '" + batch.install +
-                           "' AND seq IN (" + seqs + ")",
-                       error);
-    if (!known || known->empty()) return std::nullopt;
-    Stored out;
-    out.duplicates = std::stoll(known->front().front());
-    out.accepted = static_cast<std::int64_t>(batch.records.size()) - out.duplicates;
-    std::string rows;
-    for (const auto& r : batch.records) {
-      nlohmann::json j{{"install", batch.install}, {"seq", r.seq},
-                       {"session", r.session},     {"time", r.time},
-                       {"kind", r.kind},           {"name", r.name},
-                       {"level", r.level},         {"version", r.version},
-                       {"audience", r.audience},   {"platform", batch.platform},
-                       {"received", received},     {"day", UtcDay(r.time)}};
-      rows += j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-      rows += '\n';
-    }
-    if (!Run("INSERT INTO records FORMAT JSONEachRow", rows, error)) return std::nullopt;
-    if (batch.dropped > 0) {
-      const nlohmann::json d{{"install", batch.install}, {"dropped", batch.dropped}};
-      if (!Run("INSERT INTO drops FORMAT JSONEachRow", d.dump() + "\n", error)) return std::nullopt;
-    }
-    return out;
+    return group_.Submit(batch, received, error);
   }
 
   std::optional<std::int64_t> CountEvents(std::string* error) override {
@@ -141,6 +118,62 @@ class ClickHouseStore final : public EventStore {
   const char* kind() const override { return "clickhouse"; }
 
  private:
+  void WriteGroup(const std::vector<GroupCommit::Item*>& group) {
+    std::string error;
+    const auto fail = [&] {
+      for (GroupCommit::Item* item : group) item->error = error;
+    };
+    // Which records the store has already: only for the answers' counts, since FINAL keeps
+    // every query right whatever lands twice. Install ids are checked hexadecimal and the
+    // numbers integers, so the condition is safe to write out.
+    std::string where;
+    for (const GroupCommit::Item* w : group) {
+      std::int64_t lo = w->batch->records.front().seq, hi = lo;
+      for (const auto& r : w->batch->records) {
+        lo = std::min(lo, r.seq);
+        hi = std::max(hi, r.seq);
+      }
+      where += (where.empty() ? "" : " OR ") + std::string("(install = '") + w->batch->install +
+               "' AND seq BETWEEN " + std::to_string(lo) + " AND " + std::to_string(hi) + ")";
+    }
+    auto known = Query("SELECT install, seq FROM records FINAL WHERE " + where, &error);
+    if (!known) return fail();
+    std::set<std::pair<std::string, std::int64_t>> have;
+    for (const auto& row : *known) have.emplace(row.at(0), std::stoll(row.at(1)));
+    std::string rows, drops;
+    std::vector<Stored> stored(group.size());
+    for (std::size_t g = 0; g < group.size(); ++g) {
+      const Batch& batch = *group[g]->batch;
+      for (const auto& r : batch.records) {
+        // A record met twice in one group (a retry racing its first post) counts once too.
+        (have.emplace(batch.install, r.seq).second ? stored[g].accepted : stored[g].duplicates) +=
+            1;
+        nlohmann::json j{{"install", batch.install},
+                         {"seq", r.seq},
+                         {"session", r.session},
+                         {"time", r.time},
+                         {"kind", r.kind},
+                         {"name", r.name},
+                         {"level", r.level},
+                         {"version", r.version},
+                         {"audience", r.audience},
+                         {"platform", batch.platform},
+                         {"received", group[g]->received},
+                         {"day", UtcDay(r.time)}};
+        rows += j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        rows += '\n';
+      }
+      if (batch.dropped > 0) {
+        drops +=
+            nlohmann::json{{"install", batch.install}, {"dropped", batch.dropped}}.dump() + "\n";
+      }
+    }
+    if (!Run("INSERT INTO records FORMAT JSONEachRow", rows, &error)) return fail();
+    if (!drops.empty() && !Run("INSERT INTO drops FORMAT JSONEachRow", drops, &error))
+      return fail();
+    for (std::size_t g = 0; g < group.size(); ++g) group[g]->result = stored[g];
+  }
+
   bool Run(const std::string& query, const std::string& data, std::string* error) {
     std::string ignored;
     return Post(query, data, &ignored, error);
@@ -195,6 +228,7 @@ class ClickHouseStore final : public EventStore {
   std::string database_;
   std::mutex mutex_;
   std::vector<std::unique_ptr<httplib::Client>> idle_;
+  GroupCommit group_{[this](const std::vector<GroupCommit::Item*>& g) { WriteGroup(g); }};
 };
 
 }  // namespace

@@ -24,6 +24,7 @@ constexpr const char* kUsage = R"(toybox-collector [options]
                       one per publisher; without one, batches need no key
   --allow-origin O    let pages of origin O (https://games.example) post from a browser;
                       may be repeated; "*" allows any
+  --threads N         connections served at once (default 256)
   --help              show this text
 One of --db and --clickhouse is needed.
 Exit codes: 0 stopped by a signal, 1 cannot listen or open the store, 2 bad arguments.
@@ -61,6 +62,16 @@ int main(int argc, char** argv) {
         if (used != v.size() || port < 0 || port > 65535) throw std::out_of_range(v);
       } catch (const std::exception&) {
         return Usage("--port: expected 0 to 65535");
+      }
+    } else if (a == "--threads") {
+      try {
+        std::size_t used = 0;
+        config.threads = std::stoi(v, &used);
+        if (used != v.size() || config.threads < 1 || config.threads > 4096) {
+          throw std::out_of_range(v);
+        }
+      } catch (const std::exception&) {
+        return Usage("--threads: expected 1 to 4096");
       }
     } else if (a == "--bind") {
       bind = v;

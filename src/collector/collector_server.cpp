@@ -1,5 +1,8 @@
 #include "collector/collector_server.h"
 
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <chrono>
 #include <nlohmann/json.hpp>
 
@@ -33,7 +36,21 @@ CollectorServer::CollectorServer(std::unique_ptr<EventStore> store, ServerConfig
     : store_(std::move(store)), config_(std::move(config)) {
   // The compressed body's bound; the decompressed one is counted as it arrives (Events).
   server_.set_payload_max_length(config_.max_compressed_bytes);
-  server_.set_keep_alive_timeout(5);
+  // A connection holds one of the pool's threads while it idles between requests: players
+  // post every few seconds, so one kept longer than a second serves nobody and keeps
+  // another player waiting.
+  server_.set_keep_alive_timeout(1);
+  // The listening socket, to widen its queue once bound (Bind). Only SO_REUSEADDR: a
+  // collector restarted at once gets its port back, and two never share one unawares.
+  server_.set_socket_options([this](socket_t socket) {
+    int yes = 1;
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    listen_socket_ = socket;
+  });
+  const int threads = std::max(2, config_.threads);
+  server_.new_task_queue = [threads] {
+    return new httplib::ThreadPool(static_cast<std::size_t>(threads));
+  };
   server_.set_read_timeout(10);
   const std::string path(tb::analytics::kEventsPath);
   server_.Post(path,
@@ -132,8 +149,13 @@ void CollectorServer::Events(const httplib::Request& request, httplib::Response&
 }
 
 int CollectorServer::Bind(const std::string& host, int port) {
-  if (port == 0) return server_.bind_to_any_port(host);
-  return server_.bind_to_port(host, port) ? port : -1;
+  const int bound =
+      port == 0 ? server_.bind_to_any_port(host) : (server_.bind_to_port(host, port) ? port : -1);
+  // cpp-httplib listens with a queue of 5 connections: players connecting at the same
+  // moment beyond that have their first packet dropped and try again a second later (the
+  // load benchmark's p99 showed it). Listening again on the bound socket widens the queue.
+  if (bound >= 0 && listen_socket_ >= 0) ::listen(listen_socket_, SOMAXCONN);
+  return bound;
 }
 
 void CollectorServer::Listen() {

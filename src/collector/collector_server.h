@@ -26,6 +26,9 @@ struct ServerConfig {
   std::vector<std::string> app_keys;  // empty: batches need no key (loopback development)
   std::vector<std::string> origins;   // browser origins allowed to post ("*": any)
   std::size_t max_compressed_bytes = 1024 * 1024;
+  // Requests served at once: cpp-httplib gives each connection a thread of the pool while it
+  // is open, so the pool bounds the players posting at the same moment.
+  int threads = 256;
   BatchLimits limits;
 };
 
@@ -49,6 +52,7 @@ class CollectorServer {
   std::unique_ptr<EventStore> store_;
   ServerConfig config_;
   httplib::Server server_;
+  int listen_socket_ = -1;
   std::atomic<std::int64_t> batches_{0};
   std::atomic<std::int64_t> records_{0};
   std::atomic<std::int64_t> duplicates_{0};

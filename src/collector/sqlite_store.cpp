@@ -1,14 +1,16 @@
-// The collector's SQLite store. Every batch is one transaction, committed with a sync
-// (WAL, synchronous=FULL) before the collector answers, so a batch acknowledged survives a
-// kill of the collector or of the machine. (install, seq) is the primary key: a batch posted
-// again adds nothing. Requests arrive on the server's threads; one connection behind a lock
-// serves them, since SQLite writes one transaction at a time anyway.
+// The collector's SQLite store. Batches are committed with a sync (WAL, synchronous=FULL)
+// before the collector answers, those arriving together in one transaction
+// (group_commit.h), so a batch acknowledged survives a kill of the collector or of the
+// machine. (install, seq) is the primary key: a batch posted again adds nothing. Requests
+// arrive on the server's threads; one connection behind a lock serves them, since SQLite
+// writes one transaction at a time anyway.
 #include <sqlite3.h>
 
-#include <filesystem>
 #include <mutex>
 
 #include "collector/event_store.h"
+#include "collector/group_commit.h"
+#include "services/analytics/sqlite_file.h"
 
 namespace toybox::collector {
 namespace {
@@ -50,44 +52,9 @@ class SqliteStore final : public EventStore {
     return true;
   }
 
+  // Batches arriving together go in as one transaction, one sync (group_commit.h).
   std::optional<Stored> Insert(const Batch& batch, double received, std::string* error) override {
-    std::lock_guard lock(mutex_);
-    Stored out;
-    bool ok = Exec("BEGIN IMMEDIATE");
-    for (const auto& r : batch.records) {
-      if (!ok) break;
-      const auto text = [this](int i, const std::string& s) {
-        sqlite3_bind_text(insert_, i, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
-      };
-      text(1, batch.install);
-      sqlite3_bind_int64(insert_, 2, r.seq);
-      text(3, r.session);
-      sqlite3_bind_double(insert_, 4, r.time);
-      text(5, r.kind);
-      text(6, r.name);
-      sqlite3_bind_int(insert_, 7, r.level);
-      text(8, r.version);
-      text(9, r.audience);
-      text(10, batch.platform);
-      sqlite3_bind_double(insert_, 11, received);
-      const std::string day = UtcDay(r.time);
-      text(12, day);
-      ok = Step(insert_);
-      if (ok) (sqlite3_changes(db_) ? out.accepted : out.duplicates) += 1;
-    }
-    if (ok && batch.dropped > 0) {
-      sqlite3_bind_text(drop_, 1, batch.install.data(), static_cast<int>(batch.install.size()),
-                        SQLITE_STATIC);
-      sqlite3_bind_int64(drop_, 2, batch.dropped);
-      ok = Step(drop_);
-    }
-    ok = ok && Exec("COMMIT");
-    if (!ok) {
-      *error = sqlite3_errmsg(db_);
-      if (!sqlite3_get_autocommit(db_)) Exec("ROLLBACK");
-      return std::nullopt;
-    }
-    return out;
+    return group_.Submit(batch, received, error);
   }
 
   std::optional<std::int64_t> CountEvents(std::string* error) override {
@@ -125,6 +92,50 @@ class SqliteStore final : public EventStore {
   const char* kind() const override { return "sqlite"; }
 
  private:
+  void WriteGroup(const std::vector<GroupCommit::Item*>& group) {
+    std::lock_guard lock(mutex_);
+    std::vector<Stored> stored(group.size());
+    bool ok = Exec("BEGIN IMMEDIATE");
+    for (std::size_t g = 0; ok && g < group.size(); ++g) {
+      const Batch& batch = *group[g]->batch;
+      for (const auto& r : batch.records) {
+        if (!ok) break;
+        const auto text = [this](int i, const std::string& s) {
+          sqlite3_bind_text(insert_, i, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
+        };
+        text(1, batch.install);
+        sqlite3_bind_int64(insert_, 2, r.seq);
+        text(3, r.session);
+        sqlite3_bind_double(insert_, 4, r.time);
+        text(5, r.kind);
+        text(6, r.name);
+        sqlite3_bind_int(insert_, 7, r.level);
+        text(8, r.version);
+        text(9, r.audience);
+        text(10, batch.platform);
+        sqlite3_bind_double(insert_, 11, group[g]->received);
+        const std::string day = UtcDay(r.time);
+        text(12, day);
+        ok = Step(insert_);
+        if (ok) (sqlite3_changes(db_) ? stored[g].accepted : stored[g].duplicates) += 1;
+      }
+      if (ok && batch.dropped > 0) {
+        sqlite3_bind_text(drop_, 1, batch.install.data(), static_cast<int>(batch.install.size()),
+                          SQLITE_STATIC);
+        sqlite3_bind_int64(drop_, 2, batch.dropped);
+        ok = Step(drop_);
+      }
+    }
+    ok = ok && Exec("COMMIT");
+    if (!ok) {
+      const std::string error = sqlite3_errmsg(db_);
+      if (!sqlite3_get_autocommit(db_)) Exec("ROLLBACK");
+      for (GroupCommit::Item* item : group) item->error = error;
+      return;
+    }
+    for (std::size_t g = 0; g < group.size(); ++g) group[g]->result = stored[g];
+  }
+
   bool Exec(const char* sql) {
     return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
   }
@@ -135,25 +146,18 @@ class SqliteStore final : public EventStore {
     return rc == SQLITE_DONE;
   }
 
-  std::mutex mutex_;
+  std::mutex mutex_;  // the connection: one writer or reader at a time
   sqlite3* db_;
   sqlite3_stmt* insert_ = nullptr;
   sqlite3_stmt* drop_ = nullptr;
+  GroupCommit group_{[this](const std::vector<GroupCommit::Item*>& g) { WriteGroup(g); }};
 };
 
 }  // namespace
 
 std::unique_ptr<EventStore> OpenSqliteStore(const std::string& path, std::string* error) {
-  std::error_code ec;
-  const auto folder = std::filesystem::path(path).parent_path();
-  if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-      SQLITE_OK) {
-    *error = "cannot open \"" + path + "\": " + (db ? sqlite3_errmsg(db) : "out of memory");
-    sqlite3_close(db);
-    return nullptr;
-  }
+  sqlite3* db = tb::analytics::OpenSqliteFile(path, error);
+  if (!db) return nullptr;
   auto store = std::make_unique<SqliteStore>(db);
   if (!store->Open(error)) {
     *error = "\"" + path + "\" is not a usable store: " + *error;

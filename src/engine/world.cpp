@@ -289,6 +289,12 @@ void World::TraceActive(GameObject& object, bool active) {
   trace_.Emit("object", std::move(f));
 }
 
+void World::SetInputBlocked(std::string_view by, bool blocked) {
+  auto it = std::find(input_blockers_.begin(), input_blockers_.end(), by);
+  if (blocked && it == input_blockers_.end()) input_blockers_.emplace_back(by);
+  if (!blocked && it != input_blockers_.end()) input_blockers_.erase(it);
+}
+
 void World::KeepAcrossScenes(GameObject& object) {
   if (object.parent()) {
     log_.Warning("ENGINE: only root objects are kept across scenes: " + object.name());
@@ -494,7 +500,7 @@ void World::RunUpdates() {
 
 void World::Step(float real_dt) {
   clock_.Advance(real_dt, paused_);
-  if (paused_ || input_blocked_) {
+  if (paused_ || input_blocked()) {
     input_.Suspend(*this);
   } else {
     input_.Process(*this);

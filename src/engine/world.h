@@ -186,10 +186,11 @@ class World {
   void SetPaused(bool paused);
   bool paused() const { return paused_; }
   // Keeps the game's input from it while a screen it does not pause for covers it (the
-  // consent form): its frames run on, but take pointer events and keys as a paused frame
-  // does (dropped; a held press cancelled, never a click).
-  void SetInputBlocked(bool blocked) { input_blocked_ = blocked; }
-  bool input_blocked() const { return input_blocked_; }
+  // consent form, the age screen, the parental gate): its frames run on, but take pointer
+  // events and keys as a paused frame does (dropped; a held press cancelled, never a click).
+  // Each screen says so for itself, by name; input is blocked while any does.
+  void SetInputBlocked(std::string_view by, bool blocked);
+  bool input_blocked() const { return !input_blockers_.empty(); }
   std::uint64_t frame() const { return clock_.frame; }
 
   // --- Objects ---
@@ -414,7 +415,7 @@ class World {
   int passes_ = 0;  // > 0 while a pass walks the lists; compaction waits
   bool dirty_ = false;
   bool paused_ = false;
-  bool input_blocked_ = false;
+  std::vector<std::string> input_blockers_;  // the screens blocking input now
 
   std::string scene_name_;
   int scene_position_ = -1;

@@ -11,6 +11,7 @@
 #include "runtime/startup_marks.h"
 #include "services/ads/ad_services.h"
 #include "services/audience/age_screen.h"
+#include "services/audience/audience.h"
 #include "services/audience/parental_gate.h"
 #include "services/http/http_port.h"
 
@@ -414,6 +415,11 @@ void Session::EndFrame(bool sync_point) {
   // pause (a full-screen ad, the consent form) are natural points to make the saved
   // preferences survive a power loss as well (off the frame loop).
   if (feed_) {
+    // Players under the families treatment upload only where the content allows it; where
+    // it does not, nothing of theirs is even kept for upload. (A mixed audience's players
+    // whose answer is awaited keep theirs, unsent, until it is in.)
+    feed_->SetKeeping(!tb::audience::State(world_).families.value_or(false) ||
+                      content_->collector().children);
     uploader_->SetAllowed(UploadAllowed());
     feed_->Flush();
     std::vector<std::string> lines;

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "collector/collector_server.h"
 #include "collector/event_store.h"
@@ -58,24 +59,29 @@ class InProcessCollector {
   int port_ = -1;
 };
 
-// The real toybox-collector on an SQLite file, in a process of its own that a test can kill -9
-// and start again. It is spawned, not forked from this process: a fork of a process whose
-// other threads (an uploader's) may hold a lock at that moment, SQLite's allocator mutex among
-// them, leaves the child waiting on it for ever.
+// The real toybox-collector on an SQLite file (or on the store its arguments name:
+// {"--clickhouse", URL}), in a process of its own that a test can kill -9 and start again.
+// It is spawned, not forked from this process: a fork of a process whose other threads (an
+// uploader's) may hold a lock at that moment, SQLite's allocator mutex among them, leaves the
+// child waiting on it for ever.
 class ForkedCollector {
  public:
   // `port` 0: any free port (port() says which).
-  ForkedCollector(const std::string& db, int port) {
+  ForkedCollector(const std::string& db, int port)
+      : ForkedCollector(std::vector<std::string>{"--db", db}, port) {}
+  ForkedCollector(const std::vector<std::string>& store, int port) {
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("collector: pipe");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    const std::string port_text = std::to_string(port);
-    const char* argv[] = {TOYBOX_COLLECTOR_PROGRAM, "--db",   db.c_str(),  "--port",
-                          port_text.c_str(),        "--bind", "127.0.0.1", nullptr};
-    const int spawned =
-        posix_spawn(&pid_, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ);
+    std::vector<std::string> args{TOYBOX_COLLECTOR_PROGRAM};
+    args.insert(args.end(), store.begin(), store.end());
+    args.insert(args.end(), {"--port", std::to_string(port), "--bind", "127.0.0.1"});
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     if (spawned != 0) {

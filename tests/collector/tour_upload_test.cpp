@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -126,6 +127,40 @@ TEST(TourUpload, NothingLeavesWhileConsentWaitsForAnAnswerNorWithoutACollector) 
             cli::kExitOk)
       << error;
   EXPECT_FALSE(std::filesystem::exists(dir.File("b/outbox.sqlite")));
+}
+
+TEST(TourUpload, ChildrensEventsGoOnlyWhereTheContentLetsThem) {
+  tb::testutil::ScratchDir dir;
+  std::string error;
+  const std::string collected = dir.File("collected.sqlite");
+  InProcessCollector collector(OpenSqliteStore(collected, &error));
+  // The families treatment with the build's setting as shipped: nothing leaves, nothing kept.
+  ASSERT_EQ(Play({"--headless", "--seconds", "12", "--prefs", dir.File("a/prefs.sqlite"),
+                  "--audience", "children", "--collector", collector.url()},
+                 &error),
+            cli::kExitOk)
+      << error;
+  EXPECT_EQ(Read(collected, "SELECT count(*), 0 FROM records"), (Pairs{{"0", "0"}}));
+  EXPECT_EQ(Read(dir.File("a/outbox.sqlite"), "SELECT count(*), 0 FROM outbox"),
+            (Pairs{{"0", "0"}}));
+  EXPECT_GT(Read(dir.File("a/analytics.sqlite"), "SELECT count(*), 0 FROM events").at(0).first, "0")
+      << "the device's own log keeps them";
+
+  // A build whose content names the collector and lets children's events go.
+  const std::filesystem::path content = dir.path() / "content";
+  std::filesystem::copy(std::string(TOYBOX_SOURCE_DIR) + "/content", content,
+                        std::filesystem::copy_options::recursive);
+  auto build = nlohmann::json::parse(std::ifstream(content / "build.json"));
+  build["collector"] = {{"url", collector.url()}, {"children", true}};
+  std::ofstream(content / "build.json") << build.dump(2);
+  ASSERT_EQ(Play({"--headless", "--seconds", "12", "--prefs", dir.File("b/prefs.sqlite"),
+                  "--audience", "children", "--content", content.string()},
+                 &error),
+            cli::kExitOk)
+      << error;
+  const Pairs sent = Read(collected, "SELECT audience, count(*) FROM records GROUP BY audience");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent.front().first, "children");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 import {spawn} from "node:child_process";
 import crypto from "node:crypto";
 import fs from "node:fs";
+import os from "node:os";
 import path from "node:path";
 import {fileURLToPath, pathToFileURL} from "node:url";
 
@@ -26,6 +27,9 @@ const [webDir, driverDir] = process.argv.slice(2);
 const shotsAt = process.argv.indexOf("--shots");
 const shots = shotsAt > 0 ? process.argv[shotsAt + 1] : path.join(webDir, "..", "web-shots");
 const chromium = process.env.TOYBOX_CHROMIUM || "/usr/bin/chromium";
+// A built toybox-collector: the page uploads its analytics to it across origins.
+const collectorAt = process.argv.indexOf("--collector");
+const collectorProgram = collectorAt > 0 ? process.argv[collectorAt + 1] : "";
 const driverEntry = path.join(driverDir || "", "node_modules/puppeteer-core/lib/esm/puppeteer/puppeteer-core.js");
 if (!fs.existsSync(chromium) || !fs.existsSync(driverEntry)) {
   console.log(`page: skipped (${fs.existsSync(chromium) ? "no driver in " + driverDir : "no " + chromium})`);
@@ -55,6 +59,26 @@ function serve() {
     });
     server.on("exit", (code) => reject(new Failure(`the page server exited (${code})`)));
   });
+}
+
+// The collector on a free loopback port, taking posts from the page's origin only.
+function collect(origin) {
+  return new Promise((resolve, reject) => {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), "toybox-page-collector-"));
+    const child = spawn(collectorProgram, ["--db", path.join(dir, "collected.sqlite"), "--port", "0",
+                                           "--allow-origin", origin],
+                        {stdio: ["ignore", "pipe", "inherit"]});
+    child.stdout.on("data", (d) => {
+      const m = /listening on (http:\/\/\S+)/.exec(String(d));
+      if (m) resolve({child, url: m[1], dir});
+    });
+    child.on("exit", (code) => reject(new Failure(`the collector exited (${code})`)));
+  });
+}
+
+async function collectedEvents(collector) {
+  const r = await fetch(`${collector.url}/v1/health`);
+  return (await r.json()).events;
 }
 
 // Logical pixels to the page's CSS pixels: the picture is letterboxed in the viewport.
@@ -266,6 +290,7 @@ async function run() {
   fs.rmSync(shots, {recursive: true, force: true});
   fs.mkdirSync(shots, {recursive: true});
   const {server, url} = await serve();
+  const collector = collectorProgram ? await collect(new URL(url).origin) : null;
   const browser = await puppeteer.launch({
     executablePath: chromium,
     headless: true,
@@ -280,7 +305,8 @@ async function run() {
     page.on("pageerror", (e) => { errors.push(e.message); console.log(`page: error: ${e.message} ${e.stack}`); });
     page.on("console", (m) => { if (process.env.TOYBOX_PAGE_CONSOLE) console.log(`console: ${m.text()}`); if (m.type() === "error" && !/favicon/.test(m.location().url || "")) errors.push(m.text()); });
     await page.setViewport({...VIEW, deviceScaleFactor: 2, isMobile: true, hasTouch: true});
-    const address = `${url}index.html?trace=1&objects=1&seed=7`;
+    const address = `${url}index.html?trace=1&objects=1&seed=7` +
+                    (collector ? `&collector=${encodeURIComponent(collector.url)}` : "");
     await page.goto(address);
     await page.waitForFunction(() => window.toybox && toybox.firstFrameAt() !== undefined, {timeout: STEP_TIMEOUT});
     const firstFrame = await page.evaluate(() => toybox.firstFrameAt());
@@ -349,6 +375,18 @@ async function run() {
 
     const events = await page.evaluate(() => toybox.analytics());
     if (!Array.isArray(events) || !events.length) throw new Failure("no analytics events in the page's storage");
+    let uploaded = null;
+    if (collector) {
+      // Every event the page kept, from both loads, reaches the collector once (the page
+      // posts every few seconds; what the first load left in its outbox goes with the second).
+      const until = Date.now() + STEP_TIMEOUT;
+      while ((uploaded = await collectedEvents(collector)) < events.length && Date.now() < until) await sleep(200);
+      if (uploaded !== events.length) {
+        throw new Failure(`the collector holds ${uploaded} events, the page kept ${events.length}`);
+      }
+      const outbox = await page.evaluate(() => toybox.upload());
+      if (!outbox || !/^[0-9a-f]{32}$/.test(outbox.install)) throw new Failure("no install id in the page's outbox");
+    }
 
     await asAnApp(page, again, server);
     await page.goto(address);  // the server is gone: only the offline worker answers
@@ -374,9 +412,14 @@ async function run() {
     console.log(`page: popping, frame interval p50 ${percentile(intervals, 0.5).toFixed(1)} ms, ` +
                 `p99 ${percentile(intervals, 0.99).toFixed(1)} ms (${intervals.length} frames)`);
     console.log(`page: ${events.length} analytics events kept; level ${newLevel} survived the reload`);
+    if (collector) console.log(`page: ${uploaded} events uploaded to the collector across origins`);
   } finally {
     await browser.close();
     server.kill();
+    if (collector) {
+      collector.child.kill();
+      fs.rmSync(collector.dir, {recursive: true, force: true});
+    }
   }
 }
 

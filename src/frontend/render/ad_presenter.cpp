@@ -152,13 +152,17 @@ void AdPresenter::Draw(World& world, DrawTarget& frame, TextRenderer& text) {
   }
 }
 
-AdPresenter::Control AdPresenter::ControlAt(const AdScreen& screen, glm::vec2 p, int w, int h) {
+AdPresenter::Control AdPresenter::ControlAt(World& world, glm::vec2 p) {
+  const AdScreen& screen = ads::Screen(world);
+  const int w = world.screen().width, h = world.screen().height;
   if (screen.consent) {
     if (Inside(AgreeRect(w, h), p)) return Control::Agree;
     if (Inside(DeclineRect(w, h), p)) return Control::Decline;
     return Control::Body;  // the dialog is modal: a press beside its choices is its own
   }
   if (screen.full_screen) return Inside(CloseRect(w, h), p) ? Control::Close : Control::Body;
+  // Over the banners, under the network's own full-screen presentations.
+  if (AudiencePresenter::Up(world)) return Control::Audience;
   for (const auto& b : screen.banners)
     if (Inside(BannerRect(b, w, h), p)) return Control::Banner;
   return Control::None;
@@ -169,27 +173,25 @@ std::optional<toybox::runtime::Cover> AdPresenter::CoverNow(World& world) {
   // The consent service's form belongs to the primary network.
   if (screen.consent)
     return toybox::runtime::Cover{"primary", "consent_form", "", screen.consent->shown_at,
-                                  screen.covers_shown};
+                                  CoversShown(world)};
   if (screen.full_screen) {
     const auto& f = *screen.full_screen;
-    return toybox::runtime::Cover{f.network, f.format, f.unit, f.shown_at, screen.covers_shown};
+    return toybox::runtime::Cover{f.network, f.format, f.unit, f.shown_at, CoversShown(world)};
+  }
+  if (auto cover = AudiencePresenter::CoverNow(world)) {
+    cover->shown = CoversShown(world);
+    return cover;
   }
   return std::nullopt;
 }
 
 std::uint64_t AdPresenter::CoversShown(World& world) {
-  return ads::Screen(world).covers_shown;
+  return ads::Screen(world).covers_shown + AudiencePresenter::CoversShown(world);
 }
 
 bool AdPresenter::Press(World& world, glm::vec2 p) {
-  const AdScreen& screen = ads::Screen(world);
-  // The age screen and the parental gate, between the banners and the full-screen ads,
-  // answer as they are pressed.
-  if (!screen.consent && !screen.full_screen && audience_.Press(world, p)) {
-    pressed_ = Control::None;
-    return true;
-  }
-  pressed_ = ControlAt(screen, p, world.screen().width, world.screen().height);
+  pressed_ = ControlAt(world, p);
+  if (pressed_ == Control::Audience) audience_.Press(world, p);
   return pressed_ != Control::None;
 }
 
@@ -198,7 +200,7 @@ void AdPresenter::Release(World& world, glm::vec2 p) {
   const Control pressed = pressed_;
   pressed_ = Control::None;
   // Let go elsewhere (slid off the control, or what it was pressed on has gone): nothing.
-  if (ControlAt(screen, p, world.screen().width, world.screen().height) != pressed) return;
+  if (ControlAt(world, p) != pressed) return;
   switch (pressed) {
     case Control::Close:
       if (screen.close) screen.close();
@@ -209,6 +211,9 @@ void AdPresenter::Release(World& world, glm::vec2 p) {
     case Control::Agree:
     case Control::Decline:
       if (screen.answer) screen.answer(pressed == Control::Agree);
+      break;
+    case Control::Audience:
+      audience_.Release(world, p);
       break;
     case Control::None:
     case Control::Banner:

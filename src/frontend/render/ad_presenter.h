@@ -61,12 +61,13 @@ class AdPresenter final : public toybox::runtime::Overlay {
   static void Label(DrawTarget& frame, TextRenderer& text, const PixelRect& r,
                     const std::string& words, int size, const glm::vec4& colour, bool bold = false);
 
-  enum class Control { None, Banner, Close, Body, Agree, Decline };
-  static Control ControlAt(const ads::AdScreen& screen, glm::vec2 point, int width, int height);
+  // Audience: the age screen or the parental gate (it places its own controls).
+  enum class Control { None, Banner, Close, Body, Agree, Decline, Audience };
+  static Control ControlAt(World& world, glm::vec2 point);
 
   TextRenderer text_;
-  AudiencePresenter audience_;
   Control pressed_ = Control::None;
+  AudiencePresenter audience_;
 };
 
 }  // namespace tb::frontend

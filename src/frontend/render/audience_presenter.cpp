@@ -189,17 +189,32 @@ void AudiencePresenter::Draw(World& world, DrawTarget& frame, TextRenderer& text
   }
 }
 
-bool AudiencePresenter::Press(World& world, glm::vec2 point) {
-  AudienceScreen& screen = audience::Screen(world);
-  if (!screen.shown) return false;
-  if (world.clock().real_time - screen.shown->since < kSettleSeconds) return true;
+std::optional<toybox::runtime::Cover> AudiencePresenter::CoverNow(World& world) {
+  const AudienceScreen& screen = audience::Screen(world);
+  if (!screen.shown) return std::nullopt;
+  const bool gate = screen.shown->kind == AudienceScreen::Kind::Gate;
+  return toybox::runtime::Cover{"audience", gate ? "parental_gate" : "age_screen", "",
+                                screen.shown->since, screen.shows};
+}
+
+std::uint64_t AudiencePresenter::CoversShown(World& world) {
+  return audience::Screen(world).shows;
+}
+
+void AudiencePresenter::Press(World& world, glm::vec2 point) {
   const std::optional<Control> c = audience::ControlAt(world, point.x, point.y);
+  pressed_ = c ? c->name : std::string();
+}
+
+void AudiencePresenter::Release(World& world, glm::vec2 point) {
+  const std::string pressed = std::move(pressed_);
+  pressed_.clear();
+  AudienceScreen& screen = audience::Screen(world);
+  const std::optional<Control> c = audience::ControlAt(world, point.x, point.y);
+  if (!c || c->name != pressed || !screen.press) return;
   // The screen may go (a right answer) inside the call: take the handler first.
-  if (c && screen.press) {
-    auto press = screen.press;
-    press(c->name);
-  }
-  return true;
+  auto press = screen.press;
+  press(c->name);
 }
 
 }  // namespace tb::frontend

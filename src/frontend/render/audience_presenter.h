@@ -9,12 +9,15 @@
 // when an answer is refused, and a pad of chunky rounded keys with large digits.
 #pragma once
 
+#include <cstdint>
 #include <glm/vec2.hpp>
+#include <optional>
 #include <string>
 
 #include "frontend/render/draw_target.h"
 #include "frontend/render/procedural_art.h"
 #include "frontend/render/text_renderer.h"
+#include "runtime/pointer_route.h"
 
 namespace tb {
 class World;
@@ -24,16 +27,19 @@ namespace tb::frontend {
 
 class AudiencePresenter {
  public:
-  // A press that lands in a screen's first moments is not counted: the finger was most
-  // likely meant for what was there before.
-  static constexpr double kSettleSeconds = 0.5;
-
   // Whether a screen is up now.
   static bool Up(World& world);
+  // The screen as the pointer route's touch guard sees it (runtime/pointer_route.h): network
+  // "audience", format "age_screen" or "parental_gate"; none while nothing is up.
+  static std::optional<toybox::runtime::Cover> CoverNow(World& world);
+  // Screens put up so far.
+  static std::uint64_t CoversShown(World& world);
   void Draw(World& world, DrawTarget& frame, TextRenderer& text);
-  // True while a screen is up (it takes every press); the press goes to the control under
-  // it, if any.
-  bool Press(World& world, glm::vec2 point);
+  // A press the touch guard let through, while a screen is up (it takes every press): the
+  // control under it is noted.
+  void Press(World& world, glm::vec2 point);
+  // Its release: a key acts as a button does, when let go over the control it was pressed on.
+  void Release(World& world, glm::vec2 point);
   void EndFrame() { art_.EndFrame(); }
 
  private:
@@ -46,6 +52,7 @@ class AudiencePresenter {
   void Padlock(DrawTarget& frame, float x, float y, float s);
 
   ArtCache art_;
+  std::string pressed_;  // the control pressed, until its release
 };
 
 }  // namespace tb::frontend

@@ -7,7 +7,9 @@
 // prefix, default "toybox"; prefs= keeps them in memory), offline=1, remote=BASE (where
 // relative web addresses point; default: this page's own folder, where the promo files are
 // shipped), audience=children|mixed|general (who plays; a page's address may only raise
-// the families treatment the build plays with, never lower it).
+// the families treatment the build plays with, never lower it), collector=URL (upload
+// analytics there; default: the content's setting; the collector must allow this page's
+// origin).
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
@@ -84,6 +86,10 @@ rt::Options OptionsFromAddress(const nlohmann::json& p) {
   if (p.contains("audience")) {
     o.audience = text("audience");
     o.audience_may_only_raise = true;
+  }
+  if (p.contains("collector")) {
+    const std::string c = text("collector");
+    if (c.empty() || c.starts_with("http://") || c.starts_with("https://")) o.collector = c;
   }
   if (text("trace") == "1" || text("trace") == "echo") o.trace = "-";
   o.trace_objects = text("objects") == "1";

@@ -550,7 +550,7 @@ void AdSandbox::Impl::Run() {
   // The consent form only keeps the game's input: start-up (the splash's timers, the ad
   // layer) goes on under it, as it would beside a consent service's own dialog.
   world->SetPaused(showing.has_value());
-  world->SetInputBlocked(dialog.has_value());
+  world->SetInputBlocked("consent form", dialog.has_value());
 }
 
 void AdSandbox::Impl::Publish() {

@@ -7,10 +7,8 @@
 // kill between the two cannot hand one number out twice.
 #include <sqlite3.h>
 
-#include <filesystem>
-#include <system_error>
-
 #include "services/analytics/outbox.h"
+#include "services/analytics/sqlite_file.h"
 
 namespace tb::analytics {
 namespace {
@@ -189,16 +187,8 @@ class Sqlite final : public Outbox {
 
 std::unique_ptr<Outbox> SqliteOutbox(const std::string& path, std::size_t capacity,
                                      std::string* error) {
-  std::error_code ec;
-  const auto folder = std::filesystem::path(path).parent_path();
-  if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-      SQLITE_OK) {
-    *error = "cannot open \"" + path + "\": " + (db ? sqlite3_errmsg(db) : "out of memory");
-    sqlite3_close(db);
-    return nullptr;
-  }
+  sqlite3* db = tb::analytics::OpenSqliteFile(path, error);
+  if (!db) return nullptr;
   auto outbox = std::make_unique<Sqlite>(db, capacity);
   if (!outbox->Open(error)) {
     *error = "\"" + path + "\" is not a usable outbox: " + *error;

@@ -40,17 +40,18 @@ UploadRecord UploadFeed::Make(std::string_view kind, std::string_view name, std:
 void UploadFeed::LogEvent(std::string_view name) {
   if (local_) local_->LogEvent(name);
   std::lock_guard lock(mutex_);
-  pending_.push_back(Make("event", name, 0));
+  if (keeping_) pending_.push_back(Make("event", name, 0));
 }
 
 void UploadFeed::Record(std::string_view kind, std::string_view name, std::int32_t level) {
   std::lock_guard lock(mutex_);
-  pending_.push_back(Make(kind, name, level));
+  if (keeping_) pending_.push_back(Make(kind, name, level));
 }
 
-void UploadFeed::SetAudience(std::string audience) {
+void UploadFeed::SetKeeping(bool keeping) {
   std::lock_guard lock(mutex_);
-  audience_ = std::move(audience);
+  keeping_ = keeping;
+  if (!keeping_) pending_.clear();
 }
 
 void UploadFeed::Defer(const std::string& line) {

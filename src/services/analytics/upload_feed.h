@@ -36,7 +36,9 @@ class UploadFeed final : public AnalyticsService {
 
   // Main thread.
   void Record(std::string_view kind, std::string_view name, std::int32_t level);
-  void SetAudience(std::string audience);
+  // Whether records are kept for the collector at all (the local sink gets every event
+  // either way); off, those sent meanwhile are dropped at once.
+  void SetKeeping(bool keeping);
   void SetLog(Log log) { log_ = std::move(log); }
   // A line to log on the main thread at the next Flush (any thread).
   void Defer(const std::string& line);
@@ -51,7 +53,8 @@ class UploadFeed final : public AnalyticsService {
   std::string audience_;
   Clock clock_;
   Log log_;
-  std::mutex mutex_;  // guards pending_, lines_, audience_ and the clock
+  std::mutex mutex_;  // guards pending_, lines_, keeping_ and the clock
+  bool keeping_ = true;
   std::vector<UploadRecord> pending_;
   std::vector<std::string> lines_;
 };

@@ -49,7 +49,7 @@ void Press(World& world, std::string_view name) {
     return;
   }
   world.prefs().SetInt(kAgeAnswerKey, *under13 ? 1 : 0);
-  screen.shown.reset();  // the press handler (running now) stays, idle
+  Show(world, std::nullopt);  // the press handler (running now) stays, idle
   Settle(world, *under13);
 }
 
@@ -72,12 +72,11 @@ std::optional<bool> Under13(std::string_view entry, int this_year) {
 }
 
 void AskAge(World& world) {
-  AudienceScreen& screen = Screen(world);
   AudienceScreen::Shown shown;
   shown.kind = AudienceScreen::Kind::Age;
   shown.since = world.clock().real_time;
-  screen.shown = std::move(shown);
-  screen.press = [&world](std::string_view name) { Press(world, name); };
+  Show(world, std::move(shown));
+  Screen(world).press = [&world](std::string_view name) { Press(world, name); };
 }
 
 }  // namespace tb::audience

@@ -39,6 +39,14 @@ AudienceScreen& Screen(World& world) {
   return world.Statics<AudienceScreen>();
 }
 
+void Show(World& world, std::optional<AudienceScreen::Shown> shown) {
+  AudienceScreen& screen = Screen(world);
+  if (shown) ++screen.shows;
+  // The screen holds the game's input, not the game: it plays on behind.
+  world.SetInputBlocked("audience screen", shown.has_value());
+  screen.shown = std::move(shown);
+}
+
 std::array<float, 4> PanelRect(int width, int height) {
   return FitTo(width, height).Map(60, 130, 600, 1020);
 }

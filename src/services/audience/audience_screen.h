@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -39,12 +40,16 @@ struct AudienceScreen {
     double refused_at = -1;  // real time of the last refusal
   };
   std::optional<Shown> shown;
+  std::uint64_t shows = 0;  // screens put up so far (a fresh question is the same screen)
   // A press on the named control (Control::name), set by whoever shows a screen; it does
   // nothing while nothing is shown.
   std::function<void(std::string_view control)> press;
 };
 
 AudienceScreen& Screen(World& world);
+// Puts `shown` up as a new screen (counted; the game's input held while it is up), or
+// takes the screen down (none).
+void Show(World& world, std::optional<AudienceScreen::Shown> shown);
 
 // One thing a finger can press: where (screen pixels, origin top-left) and what it says.
 struct Control {

@@ -44,14 +44,16 @@ void Ask(World& world, const std::shared_ptr<Gate>& gate) {
     shown.since = screen.shown->since;
     shown.refusals = screen.shown->refusals + 1;
     shown.refused_at = world.clock().real_time;
+    screen.shown = std::move(shown);
+  } else {
+    Show(world, std::move(shown));
   }
-  screen.shown = std::move(shown);
   Trace(world, "shown", &gate->question.words);
 }
 
 // The press handler stays (it runs now, and does nothing once nothing is shown).
 void Hide(World& world) {
-  Screen(world).shown.reset();
+  Show(world, std::nullopt);
 }
 
 void Press(World& world, const std::shared_ptr<Gate>& gate, std::string_view name) {

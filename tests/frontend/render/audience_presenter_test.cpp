@@ -63,11 +63,15 @@ struct Screens : ::testing::Test {
   std::optional<Control> Find(const std::string& name) {
     return audience::FindControl(t.world, name);
   }
+  // A tap on the named control, as the pointer route hands it on: press, then release.
   bool PressOn(const std::string& name) {
     const auto c = Find(name);
     EXPECT_TRUE(c) << name;
-    return c &&
-           presenter.Press(t.world, {c->rect[0] + c->rect[2] / 2, c->rect[1] + c->rect[3] / 2});
+    if (!c) return false;
+    const glm::vec2 p{c->rect[0] + c->rect[2] / 2, c->rect[1] + c->rect[3] / 2};
+    const bool taken = presenter.Press(t.world, p);
+    if (taken) presenter.Release(t.world, p);
+    return taken;
   }
 };
 
@@ -96,7 +100,7 @@ TEST_F(Screens, TheAgeScreenShowsItsPadOverTheVeiledGame) {
   EXPECT_GT(WhitePixels(frame, entry), static_cast<int>(entry[2] * entry[3] / 4 * 0.95f));
 }
 
-TEST_F(Screens, TheGateTakesEveryPressOnceSettledAndFullScreenAdsCoverIt) {
+TEST_F(Screens, TheGateTakesEveryPressAndFullScreenAdsCoverIt) {
   audience::Begin(t.world, audience::Audience::Children, true);
   audience::InstallGate(t.world);
   ads::AdScreen& ads = ads::Screen(t.world);
@@ -105,13 +109,21 @@ TEST_F(Screens, TheGateTakesEveryPressOnceSettledAndFullScreenAdsCoverIt) {
   ASSERT_TRUE(audience::Screen(t.world).shown);
   Draw();
   Shot(frame, "ParentalGate");
-  // The banner is under the veil with the game: the gate is what a finger meets.
+  // The banner is under the veil with the game: the gate is what a finger meets, and it is
+  // the cover the touch guard sees.
   EXPECT_TRUE(presenter.Press(t.world, {360, 50}));
-  // In its first half second the close control does not count.
-  EXPECT_TRUE(PressOn("GateClose"));
-  EXPECT_TRUE(audience::Screen(t.world).shown);
-  t.Seconds(0.6);
+  presenter.Release(t.world, {360, 50});
+  const auto cover = presenter.CoverNow(t.world);
+  ASSERT_TRUE(cover);
+  EXPECT_EQ(cover->format, "parental_gate");
+  EXPECT_EQ(cover->network, "audience");
+  EXPECT_TRUE(t.world.input_blocked()) << "the game's input is held, not the game";
   EXPECT_TRUE(PressOn("GateKey4"));
+  EXPECT_EQ(audience::Screen(t.world).shown->entry, "4");
+  // A key acts on release over the key it was pressed on; slid off it, nothing.
+  const auto key = Find("GateKey6"), other = Find("GateKey9");
+  presenter.Press(t.world, {key->rect[0] + 10, key->rect[1] + 10});
+  presenter.Release(t.world, {other->rect[0] + 10, other->rect[1] + 10});
   EXPECT_EQ(audience::Screen(t.world).shown->entry, "4");
   // A full-screen ad opening meanwhile is drawn over the gate and takes the presses.
   int closes = 0;
@@ -127,6 +139,8 @@ TEST_F(Screens, TheGateTakesEveryPressOnceSettledAndFullScreenAdsCoverIt) {
   EXPECT_FALSE(audience::Screen(t.world).shown);
   // Gone: presses reach the game again.
   EXPECT_FALSE(presenter.Press(t.world, {360, 640}));
+  EXPECT_FALSE(t.world.input_blocked());
+  EXPECT_FALSE(presenter.CoverNow(t.world));
   EXPECT_TRUE(t.system.opened.empty());
 }
 

@@ -22,6 +22,7 @@
 #include "engine/object.h"
 #include "engine/pointer.h"
 #include "frontend/render/ad_presenter.h"
+#include "services/audience/audience_screen.h"
 #include "support/test_world.h"
 
 namespace tb::frontend::target_size {
@@ -125,6 +126,18 @@ std::vector<Control> EveryScenesControls() {
   out.push_back({"(full-screen ad)", "close control", close, {}});
   out.push_back({"(consent form)", "Consent", agree, {}});
   out.push_back({"(consent form)", "Do not consent", decline, {}});
+  // The age screen and the parental gate, drawn over any scene and its small banners.
+  std::vector<Rect> edges;
+  for (const auto& b : small) edges.push_back(Of(AdPresenter::BannerRect(b, kWidth, kHeight)));
+  for (auto kind : {audience::AudienceScreen::Kind::Age, audience::AudienceScreen::Kind::Gate}) {
+    for (const audience::Control& c : audience::Controls(kind, kWidth, kHeight)) {
+      if (c.role == audience::Control::Role::Backdrop) continue;
+      const auto& r = c.rect;
+      out.push_back(
+          {kind == audience::AudienceScreen::Kind::Gate ? "(parental gate)" : "(age screen)",
+           c.name, Rect{r[0], r[1], r[0] + r[2], r[1] + r[3]}, edges});
+    }
+  }
   return out;
 }
 

@@ -199,7 +199,15 @@ TEST_F(AudiencePlay, EachAudienceGetsItsTreatment) {
       EXPECT_EQ(urls(), 0);
       ASSERT_TRUE(overlay().shown);
       ASSERT_EQ(lines().size() > before, true);
-      PlayFor(0.5);  // the gate's first moments take no press
+      // The gate's first moments take no press (the touch guard's half second).
+      Tap("GateKey1");
+      EXPECT_TRUE(overlay().shown->entry.empty());
+      EXPECT_EQ(Count([](const ordered_json& l) {
+                  return l["kind"] == "ad" && l["step"] == "touch_ignored" &&
+                         l["format"] == "parental_gate";
+                }),
+                1);
+      PlayFor(0.5);
       const std::string question = overlay().shown->question;
       Type("Gate", testing::SolveGate(question) == 10 ? 11 : 10);
       Tap("GateOk");

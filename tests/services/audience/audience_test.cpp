@@ -101,18 +101,14 @@ TEST(Audience, AgeScreenKeepsOnlyTheOutcomeAndSettles) {
   EXPECT_EQ(State(world).families, false);
 }
 
-TEST(Audience, EveryControlIsLargeAndClearOfTheBanners) {
-  // Small banners are 50 dp tall on a 360 dp-wide phone: 100 px of the 720-wide layout at
-  // the top and the bottom edge. A finger needs 89 px, and 15 px clear of a banner.
+// Their size and distance from the banners are walked with every scene's controls
+// (tests/frontend/render/target_size_test.cpp); here, that no two share a spot.
+TEST(Audience, NoTwoControlsOverlap) {
   for (auto kind : {AudienceScreen::Kind::Age, AudienceScreen::Kind::Gate}) {
     const auto controls = Controls(kind, 720, 1280);
     ASSERT_EQ(controls.size(), kind == AudienceScreen::Kind::Gate ? 14u : 13u);
     for (std::size_t i = 1; i < controls.size(); ++i) {
       const auto& r = controls[i].rect;
-      EXPECT_GE(r[2], 89) << controls[i].name;
-      EXPECT_GE(r[3], 89) << controls[i].name;
-      EXPECT_GE(r[1], 100 + 15) << controls[i].name;
-      EXPECT_LE(r[1] + r[3], 1280 - 100 - 15) << controls[i].name;
       for (std::size_t j = 1; j < i; ++j) {
         const auto& o = controls[j].rect;
         const bool apart = r[0] + r[2] <= o[0] || o[0] + o[2] <= r[0] || r[1] + r[3] <= o[1] ||
