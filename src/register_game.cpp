@@ -11,12 +11,12 @@
 #include "ads/placement/loading_ads.h"
 #include "ads/placement/remove_ad.h"
 #include "ads/placement/scene_banners.h"
+#include "ads/placement/reward_relay.h"
 #include "ads/placement/show_ad.h"
 #include "ads/scene_arrival_command.h"
 #include "app/fake_loading.h"
 #include "app/hint_hand.h"
 #include "app/main_menu.h"
-#include "app/menu_link.h"
 #include "app/mode_manager.h"
 #include "app/mode_scene_placeholder.h"
 #include "app/mute_switch.h"
@@ -67,7 +67,6 @@ void RegisterGame(tb::ComponentRegistry& registry) {
   SplashPanel::Register(registry);
   fakeLoading::Register(registry);
   mainMenu::Register(registry);
-  MenuLink::Register(registry);
   MuteSwitch::Register(registry);
   HintHand::Register(registry);
   ModeManager::Register(registry);
@@ -85,6 +84,7 @@ void RegisterGame(tb::ComponentRegistry& registry) {
   enableAd::Register(registry);
   removeAd::Register(registry);
   showAD::Register(registry);
+  RewardRelay::Register(registry);
   SceneBanners::Register(registry);
   GeneralAudienceOnly::Register(registry);
   // Sound.

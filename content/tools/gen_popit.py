@@ -706,7 +706,8 @@ def level_complete_canvas():
                  button("CompleteBackButton", "Modes", (0.5, 0.5), (115, -210), (210, 110),
                         (0.35, 0.7, 1, 1), "back", font=36, picture="pic_toys"),
                  # A rewarded ad the player may choose: the golden friend joins the cheer
-                 # once the reward is due, and stays until the screen goes.
+                 # once the reward is due and the ad has gone (the relay hands it over when
+                 # the game runs again), and stays until the screen goes.
                  obj("RewardOffer", [rect((0.5, 0.5), (0, -325), (560, 90)),
                                      comp("Image", sprite=SPRITE_BUTTON,
                                           color=[1.0, 0.78, 0.2, 1]),
@@ -714,7 +715,7 @@ def level_complete_canvas():
                                                               "component": "showAD",
                                                               "command": "showReward",
                                                               "args": []}]),
-                                     comp("showAD", reward="goldenBuddy")],
+                                     comp("showAD", reward="rewardPaid")],
                      [button_picture("pic_reward", (560, 90)),
                       picture_label("Watch an ad for a golden friend", 28, (560, 90))],
                      oid="rewardOffer"),
@@ -724,7 +725,9 @@ def level_complete_canvas():
                                           raycastTarget=False),
                                      # The reward is heard as it arrives.
                                      comp("AudioSource", clip="sfx_reward", playOnAwake=True)],
-                     oid="goldenBuddy", active=False)])
+                     oid="goldenBuddy", active=False),
+                 obj("RewardRelay", [comp("RewardRelay", paid="rewardPaid", reward="goldenBuddy")],
+                     [obj("RewardPaid", oid="rewardPaid", active=False)])])
     dim = obj("Dim", [stretch(), comp("Image", color=[0.1, 0.05, 0.2, 0.45])])
     # A short rising arpeggio as the screen comes up.
     return obj("LevelComplete", [comp("Canvas", sortingOrder=5),

@@ -69,7 +69,16 @@ void AdmobAdsManager::LoadRewardedVideoImpl() {
   }
 }
 
+// A retry that falls due while the device is offline is kept, not spent: it comes round
+// again after the next wait of the backoff (which goes on doubling up to its cap), so after
+// any offline spell the rewarded offers are back within the cap.
 void AdmobAdsManager::RetryRewardedVideo() {
+  if (!IsReachable()) {
+    const float wait = shared_->video_retry.load();
+    shared_->video_retry.store(std::min(wait * 2.0f, kMaxRewardedRetry));
+    Invoke(&AdmobAdsManager::RetryRewardedVideo, wait, "RetryRewardedVideo");
+    return;
+  }
   LoadRewardedVideoImpl();
 }
 
@@ -192,7 +201,14 @@ void AdmobAdsManager::LoadRewardedInterstitialImpl() {
       });
 }
 
+// Kept while offline, as the video's retry is.
 void AdmobAdsManager::RetryRewardedInterstitial() {
+  if (!IsReachable()) {
+    const float wait = shared_->ri_retry.load();
+    shared_->ri_retry.store(std::min(wait * 2.0f, kMaxRewardedRetry));
+    Invoke(&AdmobAdsManager::RetryRewardedInterstitial, wait, "RetryRewardedInterstitial");
+    return;
+  }
   LoadRewardedInterstitialImpl();
 }
 

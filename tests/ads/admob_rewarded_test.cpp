@@ -184,6 +184,36 @@ TEST_F(RewardedTest, FailedLoadsRetryWithACappedBackoff) {
   }
 }
 
+// A retry due while offline is kept: offline for 4 s after a failed load, then online, and
+// both formats load again within the backoff's cap (64 s); the wait goes on from where it was.
+TEST_F(RewardedTest, ARetryDueWhileOfflineIsKeptForWhenTheNetworkIsBack) {
+  for (const AdFormat format : {AdFormat::Rewarded, AdFormat::RewardedInterstitial}) {
+    SCOPED_TRACE(tb::ads::ToString(format));
+    AdWorld w;
+    w.StartUp();
+    w.primary.FailLoad(w.LastLoad(format));
+    w.t.Frames(1);
+    const auto before = w.primary.LoadsOf(format).size();
+    w.primary.reachability = tb::ads::Reachability::NotReachable;
+    w.t.Seconds(4);  // the 2 s retry falls due in here
+    EXPECT_EQ(w.primary.LoadsOf(format).size(), before);
+    w.primary.reachability = tb::ads::Reachability::ViaLocalAreaNetwork;
+    const double online_at = w.t.world.clock().real_time;
+    while (w.primary.LoadsOf(format).size() == before &&
+           w.t.world.clock().real_time - online_at < 100)
+      w.t.Frames(1);
+    ASSERT_GT(w.primary.LoadsOf(format).size(), before);
+    const double waited = w.t.world.clock().real_time - online_at;
+    EXPECT_LE(waited, 64.0);
+    EXPECT_GE(waited, 1.0);  // the next wait of the backoff (4 s at 2 s, ...), not at once
+    // And it keeps trying after that: a failed reload is retried again.
+    const auto now = w.primary.LoadsOf(format).size();
+    w.primary.FailLoad(w.LastLoad(format));
+    w.t.Seconds(70);
+    EXPECT_GT(w.primary.LoadsOf(format).size(), now);
+  }
+}
+
 TEST_F(RewardedTest, OfflineStartupNeverLoadsEitherFormat) {
   AdWorld w;
   w.primary.reachability = tb::ads::Reachability::NotReachable;

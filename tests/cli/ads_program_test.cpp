@@ -117,12 +117,17 @@ TEST_F(AdsProgram, TheOwedInterstitialFollowsTheAppOpenAdAndTheConsentFormIsAske
 
 TEST_F(AdsProgram, EveryFormatIsReachedFromItsPlacement) {
   // Menu, loading screen (medium banner), mode selection (small banners), the slime scene's
-  // rewarded offer twice: the rewarded video, then the rewarded interstitial.
-  const auto lines = Play("tour", 47, R"([
+  // rewarded offer (the rewarded video; the slime won is kept, so the offer goes), home to
+  // mode selection (its owed interstitial), and pop-it's level-complete offer (the rewarded
+  // interstitial).
+  const auto lines = Play("tour", 75, R"([
     {"at": 18, "tap": "PlayButton"},
     {"at": 26, "tap": "SlimeButton"},
     {"at": 35, "tap": "WatchAdButton"},
-    {"at": 41.5, "tap": "WatchAdButton"}
+    {"at": 41.5, "tap": "HomeButton"},
+    {"at": 58, "tap": "PopItButton"},
+    {"at": 66, "call": {"component": "GameManager", "command": "onComplete"}},
+    {"at": 67.5, "tap": "RewardOffer"}
   ])",
                           true);
   for (const char* unit : {"sandbox-test/banner-1/medium", "sandbox-test/banner-2/medium"}) {
@@ -143,7 +148,7 @@ TEST_F(AdsProgram, EveryFormatIsReachedFromItsPlacement) {
     }
   }
   // The reward object comes on once the reward is due (the rewarded video pays as it
-  // opens), never before.
+  // opens) and the ad has closed, never before.
   int unlocked = -1;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const json& l = lines[i];
@@ -153,7 +158,7 @@ TEST_F(AdsProgram, EveryFormatIsReachedFromItsPlacement) {
     }
   }
   ASSERT_GE(unlocked, 0);
-  EXPECT_GT(unlocked, AdLine(lines, "rewarded", "opened"));
+  EXPECT_GT(unlocked, AdLine(lines, "rewarded", "closed"));
   EXPECT_EQ(Count(lines, "ad", "step", "failed_to_open"), 0);
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "engine/ui.h"
 #include "remote/remote_world.h"
 #include "services/http/fake_http_client.h"
 
@@ -46,6 +47,44 @@ TEST(PromoContent, MenuTilesShowEntriesOfTheirHolderServedFromThePromoFolder) {
       EXPECT_TRUE(request.url.starts_with("http://promo.test/promo/")) << request.url;
     }
     EXPECT_EQ(http.requests().size(), 4 + 2 * tiles.size());
+  }
+}
+
+// Cross-promotion is told apart from the game's own toys: every tile shows an "Ad" badge with
+// its picture, and sits in a row of its own, level with none of the scene's other buttons.
+TEST(PromoContent, TilesAreBadgedAndInARowOfTheirOwn) {
+  for (const char* scene : {"MainMenu", "ModeSelection"}) {
+    SCOPED_TRACE(scene);
+    tb::FakeHttpClient http;
+    testing::RemoteWorld w(http, "http://promo.test/");
+    w.t.LoadContent(scene);
+    w.Frame();
+    const auto tiles = w.t.world.FindObjectsOfType<LoadCp>();
+    ASSERT_GE(tiles.size(), 2u);
+    auto rows_of = [](const tb::GameObject& o) {
+      const auto r = o.GetComponent<tb::RectTransform>()->ScreenRect();
+      return std::pair<float, float>{(*r)[1], (*r)[1] + (*r)[3]};
+    };
+    for (LoadCp* tile : tiles) {
+      SCOPED_TRACE(tile->object().name());
+      // What shows with the picture (the first child) says "Ad".
+      tb::GameObject* shown = tile->object().child(0);
+      bool badged = false;
+      std::vector<tb::GameObject*> todo = {shown};
+      while (!todo.empty()) {
+        tb::GameObject* o = todo.back();
+        todo.pop_back();
+        if (auto* text = o->GetComponent<tb::Text>()) badged |= text->text == "Ad";
+        for (std::size_t i = 0; i < o->child_count(); ++i) todo.push_back(o->child(i));
+      }
+      EXPECT_TRUE(badged);
+      const auto [top, bottom] = rows_of(tile->object());
+      for (tb::Button* button : w.t.world.FindObjectsOfType<tb::Button>()) {
+        if (button->object().GetComponent<LoadCp>()) continue;
+        const auto [b_top, b_bottom] = rows_of(button->object());
+        EXPECT_TRUE(bottom <= b_top || top >= b_bottom) << "level with " << button->object().name();
+      }
+    }
   }
 }
 

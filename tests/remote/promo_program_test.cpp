@@ -170,6 +170,15 @@ TEST(PromoProgram, WithTheServerUpTilesShowAndTapsOpenTheirEntries) {
   const std::vector<int> shown = at(*frame, frame->width / 2, frame->height / 2 + 525);
   const std::vector<int> wanted = at(*expected, expected->width / 2, expected->height / 2);
   for (int c = 0; c < 3; ++c) EXPECT_NEAR(shown[c], wanted[c], 24) << "channel " << c;
+  // On mode selection the first tile (100 square, its centre at 450, 1000) wears its yellow
+  // "Ad" badge at its top-left corner.
+  ASSERT_EQ(run.shots.count("promo-mode-selection.png"), 1u);
+  auto modes = tb::DecodeImage(run.shots.at("promo-mode-selection.png"), 4096, 4096);
+  ASSERT_TRUE(modes);
+  const std::vector<int> badge = at(*modes, 406, 966);
+  EXPECT_GT(badge[0], 220);
+  EXPECT_GT(badge[1], 170);
+  EXPECT_LT(badge[2], 110);
   // With TOYBOX_SHOT_DIR set, the menus' pictures are kept there.
   if (const char* dir = std::getenv("TOYBOX_SHOT_DIR")) {
     for (const auto& [name, bytes] : run.shots) {

@@ -1,6 +1,7 @@
 #include "ads/placement/scene_banners.h"
 
 #include "ads/handler.h"
+#include "app/scene_flow.h"
 #include "engine/registry.h"
 #include "engine/world.h"
 #include "services/audience/audience.h"
@@ -12,6 +13,8 @@ void SceneBanners::Register(tb::ComponentRegistry& r) {
 }
 
 void SceneBanners::Start() {
+  // "Remove ads" keeps its promise in every later scene, as the cross-promotion tiles do.
+  if (world().prefs().GetInt(kRemoveAdsFlagKey, 0) == 1) return;
   if (tb::audience::Families(world())) {
     if (Handler* ads = Handler::Find(world())) ads->Show_SmallBanner1();
     return;

@@ -62,6 +62,22 @@ TEST(BannerScenes, ShowBothSmallBannersOnArrivalHideThemOnLeavingAndKeepButtonsC
   }
 }
 
+// "Remove ads" (any of the game's three buttons) keeps every later banner scene free of the
+// small banners.
+TEST(BannerScenes, AfterRemoveAdsNoSceneShowsTheSmallBanners) {
+  for (const char* scene :
+       {"ModeSelection", "FruitCollecting", "BulbScene", "LightSceneOn", "BaloonScene"}) {
+    SCOPED_TRACE(scene);
+    TestWorld t;
+    t.prefs.SetInt("removeads", 1);
+    AddAdService(t.world);
+    t.LoadContent(scene);
+    t.Frames(2);
+    for (const std::string& call : AdCalls(t.world))
+      EXPECT_EQ(call.find("Show_Small"), std::string::npos) << call;
+  }
+}
+
 // An inactive object by name (the finds see only active ones).
 tb::GameObject* AnyNamed(tb::World& world, const std::string& name) {
   for (tb::GameObject* o : world.objects())
@@ -100,10 +116,46 @@ TEST(RewardedOffers, TheRewardAppearsOnlyWhenTheRewardIsDue) {
       return n;
     };
     EXPECT_EQ(reward_sounds(), 0);
+    // Due while the ad still covers the game (a rewarded video pays as it opens): nothing
+    // shows or sounds until the game runs again.
+    t.world.SetPaused(true);
     ads.pending();
+    t.Frames(3);
+    EXPECT_FALSE(reward->active_self()) << "not under the ad";
+    EXPECT_EQ(reward_sounds(), 0);
+    t.world.SetPaused(false);
+    t.Frames(1);
     EXPECT_TRUE(reward->active_in_hierarchy());
     EXPECT_EQ(reward_sounds(), 1) << "the reward is heard as it arrives";
   }
+}
+
+// The Sunset slime, once won, is the player's for good: offered without another ad in every
+// later visit, while the scene still starts with the content's own slime.
+TEST(RewardedOffers, TheSunsetSlimeOnceWonStaysUnlocked) {
+  TestWorld t;
+  auto& ads = AddAdService<RecordingAds>(t.world);
+  t.LoadContent("SlimeAsmr");
+  t.Frames(1);
+  Click(t.world, "WatchAdButton");
+  ASSERT_TRUE(ads.pending);
+  ads.pending();
+  t.Frames(2);
+  EXPECT_TRUE(AnyNamed(t.world, "VariantSunset")->active_self());
+  EXPECT_EQ(t.prefs.GetInt("SlimeSunsetWon", 0), 1);
+  auto shown_slime = [&t] {
+    std::string shown;
+    for (const char* s : {"SlimeLime", "SlimeBubblegum", "SlimeGalaxy", "SlimeSunset"})
+      if (AnyNamed(t.world, s)->active_self()) shown += s;
+    return shown;
+  };
+  const std::string first = shown_slime();
+  Click(t.world, "ReplayButton");  // through the scene named "loading" and back
+  t.Seconds(5);
+  ASSERT_EQ(t.world.active_scene_name(), "SlimeAsmr");
+  EXPECT_TRUE(AnyNamed(t.world, "VariantSunset")->active_self());
+  EXPECT_FALSE(AnyNamed(t.world, "WatchAdButton")->active_self()) << "no ad asked for again";
+  EXPECT_EQ(shown_slime(), first);
 }
 
 }  // namespace

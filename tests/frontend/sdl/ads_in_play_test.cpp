@@ -282,6 +282,105 @@ TEST_F(AdsInPlay, PumpingOnAsBalloonFivesInterstitialOpensNeverClicksIt) {
   EXPECT_EQ(AdSteps("interstitial", "clicked"), 1);
 }
 
+// Start-up does not wait for the consent form: with the sandbox's settings the form is up
+// from about 0.6 s to 5.6 s, and still the ad layer starts at about 4.4 s and the main menu
+// comes at about 7.35 s, as without the form.
+TEST_F(AdsInPlay, StartUpGoesOnUnderTheConsentForm) {
+  Open(kContent + "/ads/sandbox.json", "[]");
+  PlayTo(8);
+  double form = -1, answered = -1, initializing = -1, menu = -1;
+  for (const auto& l : world().trace().lines()) {
+    const double t = l["t"].get<double>();
+    if (l["kind"] == "ad" && l["step"] == "form_show" && form < 0) form = t;
+    if (l["kind"] == "ad" && l["step"] == "answered" && answered < 0) answered = t;
+    if (l["kind"] == "event" && l["name"] == "AdmobInitializing" && initializing < 0)
+      initializing = t;
+    if (l["kind"] == "scene" && l["name"] == "MainMenu" && menu < 0) menu = t;
+  }
+  ASSERT_GE(form, 0);
+  EXPECT_LT(form, 1.0);
+  EXPECT_GT(answered, 5.0);
+  EXPECT_NEAR(initializing, 4.4, 0.1);
+  EXPECT_LT(form, initializing);
+  EXPECT_NEAR(menu, 7.35, 0.05);
+}
+
+// An ad object of the scene by name, shown or not.
+GameObject* AnyNamed(World& world, const std::string& name) {
+  for (GameObject* o : world.objects())
+    if (o && o->name() == name) return o;
+  return nullptr;
+}
+
+// The golden friend of pop-it's level-complete screen is given when the rewarded ad is over,
+// not as it opens (when the video's reward falls due).
+TEST_F(AdsInPlay, TheGoldenFriendComesOnlyAfterTheRewardedAdCloses) {
+  GoToToy("popitMode", "Gameplay");
+  Queue(R"([
+    {"at": 0.2, "call": {"component": "GameManager", "command": "onComplete"}},
+    {"at": 1.5, "tap": "RewardOffer"}
+  ])");
+  const double opened = PlayUntilStep("rewarded", "opened");
+  GameObject* buddy = AnyNamed(world(), "GoldenBuddy");
+  ASSERT_NE(buddy, nullptr);
+  EXPECT_FALSE(buddy->active_self());
+  PlayTo(opened + 2);
+  EXPECT_FALSE(buddy->active_self()) << "not under the ad";
+  const double closed = PlayUntilStep("rewarded", "closed");
+  EXPECT_FALSE(buddy->active_self());
+  PlayTo(closed + 0.1);
+  EXPECT_TRUE(buddy->active_in_hierarchy());
+  // Its sound comes with it, after the close.
+  double sound = -1;
+  for (const auto& l : world().trace().lines())
+    if (l["kind"] == "sound" && l["clip"] == "sfx_reward") sound = l["t"].get<double>();
+  EXPECT_GT(sound, closed);
+}
+
+// The trading lose panel's way out is the home hand-off: through the loading screen to mode
+// selection, where the interstitial owed shows.
+TEST_F(AdsInPlay, TheTradingLosePanelLeadsHomeThroughTheLoadingScreen) {
+  GoToToy("tradingMode", "game");
+  std::ifstream demo(kContent + "/demo/trading-lose.json");
+  Queue(nlohmann::json::parse(demo).dump());
+  PlayTo(time_ + 12);
+  GameObject* button = AnyNamed(world(), "LoseMenuButton");
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(button->active_in_hierarchy()) << "the duel was not lost";
+  const std::size_t from = world().trace().lines().size();
+  Queue(R"([{"at": 0, "tap": "LoseMenuButton"}])");
+  const double opened = PlayUntilStep("interstitial", "opened", 20);
+  EXPECT_EQ(world().active_scene_name(), "ModeSelection");
+  std::vector<std::string> scenes;
+  const auto& lines = world().trace().lines();
+  for (std::size_t i = from; i < lines.size(); ++i)
+    if (lines[i]["kind"] == "scene") scenes.push_back(lines[i]["name"]);
+  EXPECT_EQ(scenes, (std::vector<std::string>{"FakeLoading", "ModeSelection"}));
+  EXPECT_GT(opened, time_ - 5);
+}
+
+// "Remove ads" on the main menu keeps the small banners away from every later scene.
+TEST_F(AdsInPlay, AfterRemoveAdsNoLaterSceneShowsTheSmallBanners) {
+  Open("", R"([
+    {"at": 12.5, "call": {"component": "mainMenu", "command": "removeAds"}},
+    {"at": 13, "call": {"component": "mainMenu", "command": "playBtn"}},
+    {"at": 20, "call": {"component": "ModeManager", "command": "FruitModeOpn"}},
+    {"at": 30, "call": {"component": "FruitCollecting", "command": "HomeButton"}}
+  ])");
+  PlayTo(45);
+  std::vector<std::string> scenes;
+  int shows = 0;
+  for (const auto& l : world().trace().lines()) {
+    if (l["kind"] == "scene") scenes.push_back(l["name"]);
+    if (l["kind"] == "adcall" && l["op"].get<std::string>().rfind("Show_SmallBanner", 0) == 0)
+      ++shows;
+  }
+  EXPECT_EQ(scenes, (std::vector<std::string>{"Splash", "MainMenu", "FakeLoading", "ModeSelection",
+                                              "FakeLoading", "FruitCollecting", "FakeLoading",
+                                              "ModeSelection"}));
+  EXPECT_EQ(shows, 0);
+}
+
 SDL_Event Mouse(Uint32 type, int x, int y) {
   SDL_Event e{};
   e.type = type;

@@ -72,6 +72,7 @@ TEST(SlimeScene, FourSmoothVariantsOfDistinctColourWithAButtonEach) {
   // The fourth variant's button is the rewarded offer's reward: hidden until it is due.
   EXPECT_EQ(s.t.world.Find("VariantSunset"), nullptr);
   s.t.world.Find("WatchAdButton")->GetComponent<showAD>()->rewardDone();
+  s.t.Frames(1);  // handed over as the game runs on
   // The variant buttons, in order, each show their own slime only.
   const char* buttons[] = {"VariantLime", "VariantBubblegum", "VariantGalaxy", "VariantSunset"};
   for (std::size_t id = 0; id < 4; ++id) {

@@ -137,8 +137,8 @@ TEST(TradingStore, EndOfDuelCommandsReloadOrGoHome) {
   EXPECT_EQ(testing::ScenesLoaded(t.world).back(), "FakeLoading");
 }
 
-// The end panels' buttons say where they lead: "Toys" hands off to mode selection, "Menu"
-// opens the main menu (owing no interstitial).
+// The end panels' buttons say where they lead: both are "Toys", the home hand-off to mode
+// selection through the loading screen, owing the interstitial shown there.
 TEST(TradingStore, EndPanelButtonsGoWhereTheirLabelsSay) {
   struct Case {
     const char* panel;
@@ -148,7 +148,7 @@ TEST(TradingStore, EndPanelButtonsGoWhereTheirLabelsSay) {
     std::int32_t show_ads;  // the ad marker afterwards
   };
   const Case cases[] = {{"WinPanel", "WinMenuButton", "Toys", "FakeLoading", 5},
-                        {"LosePanel", "LoseMenuButton", "Menu", "MainMenu", 1}};
+                        {"LosePanel", "LoseMenuButton", "Toys", "FakeLoading", 5}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.button);
     TradingWorld t;
