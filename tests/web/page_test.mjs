@@ -39,8 +39,8 @@ const {default: puppeteer} = await import(pathToFileURL(path.resolve(driverEntry
 const STEP_TIMEOUT = 30000;
 const VIEW = {width: 390, height: 844};
 const LOGICAL = {width: 720, height: 1280};
-const AGREE = [360, 767];  // the sandbox's consent and close controls (ad_presenter.cpp)
-const CLOSE = [660, 60];
+const AGREE = [360, 768];  // the sandbox's consent and close controls (ad_presenter.cpp)
+const CLOSE = [648, 72];
 // The age screen's and the parental gate's keys (services/audience/audience_screen.cpp).
 const AGE_KEY_7 = [170, 913], AGE_OK = [550, 1067], GATE_CLOSE = [585, 205];
 
@@ -153,23 +153,22 @@ class Game {
 
 const adStep = (step, format) => (l) => l.kind === "ad" && l.step === step && (!format || l.format === format);
 
-// Taps `point` until the trace shows `test` (from line `from`): a cover drops the presses of
-// its first moments (a child's finger still down from before), and a full-screen ad's close
-// control waits for its countdown.
-async function tapUntil(game, point, what, test, from) {
+// Taps `at` until the trace shows `what`: an ad's control does nothing in its first half
+// second on screen (the touch guard), nor before its countdown has run out.
+async function tapUntil(game, at, what, predicate, from) {
   const deadline = Date.now() + STEP_TIMEOUT;
   while (Date.now() < deadline) {
-    await game.tap(point);
+    await game.tap(at);
     try {
-      return await game.waitFor(what, test, from, 500);
+      return await game.waitFor(what, predicate, from, 500);
     } catch (e) {
       if (!(e instanceof Failure)) throw e;
     }
   }
-  throw new Failure(`no ${what} after tapping for ${STEP_TIMEOUT / 1000} s`);
+  throw new Failure(`taps at ${at} did not bring ${what}`);
 }
 
-function closeFullScreenAd(game, format, from) {
+async function closeFullScreenAd(game, format, from) {
   return tapUntil(game, CLOSE, `the ${format} ad closed`, adStep("closed", format), from);
 }
 
