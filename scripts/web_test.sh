@@ -32,4 +32,6 @@ for build in build/ci build/release build/debug; do
     break
   fi
 done
-exec node tests/web/page_test.mjs out/web "$driver" --shots out/web-shots "${collector[@]}"
+node tests/web/page_test.mjs out/web "$driver" --shots out/web-shots "${collector[@]}"
+# Two tabs on one store, and a full storage.
+exec node tests/web/storage_test.mjs out/web "$driver" --shots out/web-shots

@@ -41,13 +41,6 @@ std::optional<Int> ParseUnsigned(std::string_view text) {
   return value;
 }
 
-bool Readable(const std::string& path) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return false;
-  std::ifstream in(path, std::ios::binary);
-  return in.good();
-}
-
 // A limit as written in messages: "0.0001", "86400".
 std::string Number(double value) {
   std::ostringstream out;
@@ -63,6 +56,18 @@ std::string Quote(std::string_view text) {
   quoted += text;
   quoted += '"';
   return quoted;
+}
+
+// Why `path` cannot be read as a file (empty when it can). Asked before opening it: opening
+// a named pipe would wait for a writer for ever.
+std::string WhyNotReadable(const std::string& path) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (ec || !std::filesystem::exists(status)) return "cannot read " + Quote(path);
+  if (std::filesystem::is_directory(status)) return Quote(path) + " is a folder, not a file";
+  if (!std::filesystem::is_regular_file(status)) return Quote(path) + " is not a regular file";
+  std::ifstream in(path, std::ios::binary);
+  return in.good() ? std::string() : "cannot read " + Quote(path);
 }
 
 // One option: its name, whether it takes a value, and what to do with it. The setter
@@ -137,7 +142,7 @@ const std::vector<OptionRule>& KnownOptions() {
       {"--ads", true,
        [](Options& o, const std::string& v) {
          if (v.empty()) return std::string("expected a file name");
-         if (!Readable(v)) return "cannot read " + Quote(v);
+         if (std::string why = WhyNotReadable(v); !why.empty()) return why;
          o.ads = v;
          return std::string();
        }},

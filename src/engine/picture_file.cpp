@@ -1,5 +1,7 @@
 #include "engine/picture_file.h"
 
+#include "engine/picture_checks.h"
+
 #include <stb/stb_image.h>
 
 #include <climits>
@@ -35,6 +37,10 @@ std::optional<glm::ivec2> PictureSize(std::string_view bytes, int max_side) {
 std::optional<DecodedPicture> DecodePicture(std::string_view bytes, int max_side) {
   const std::optional<glm::ivec2> size = CheckedSize(bytes, max_side);
   if (!size) return std::nullopt;
+  // The same check as a downloaded picture's, when it is first decoded (not when the content
+  // is read, which would inflate every picture twice): a small file whose data inflates to
+  // far more than its size needs would cost the decoder that much memory.
+  if (!PngChunksSound(bytes, size->x, size->y)) return std::nullopt;
   struct Free {
     void operator()(stbi_uc* p) const { stbi_image_free(p); }
   };

@@ -22,7 +22,8 @@ struct DecodedPicture {
 };
 
 // Decodes a PNG no larger than `max_side` pixels a side (checked from its header before any
-// pixel is decoded); nothing for anything else.
+// pixel is decoded, and its data checked to inflate to no more than that size needs);
+// nothing for anything else.
 std::optional<DecodedPicture> DecodePicture(std::string_view bytes, int max_side);
 // The size a PNG's header gives, when it is a PNG no larger than `max_side` a side.
 std::optional<glm::ivec2> PictureSize(std::string_view bytes, int max_side);

@@ -6,12 +6,31 @@
 #include "services/analytics/sqlite_analytics_sink.h"
 #include "services/analytics/uploader.h"
 #include "services/http/curl_http_client.h"
+#include "services/prefs/owner_lock.h"
 #include "services/prefs/sqlite_prefs_store.h"
 
 namespace toybox::runtime {
 
+// The files SQLite keeps beside a store while it is used.
+constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
+
 Services DefaultServices() {
   Services s;
+  s.store_files = [](const Options& options) {
+    std::vector<Services::StoreFile> files;
+    if (options.prefs.empty()) return files;
+    auto add = [&files](const std::string& path, const std::string& what) {
+      files.push_back({path, what});
+      for (const char* suffix : kCompanions)
+        files.push_back({path + suffix, "a companion file of " + what});
+    };
+    add(options.prefs, "the --prefs store");
+    files.push_back({tb::OwnerLock::PathFor(options.prefs), "the lock file of the --prefs store"});
+    const auto folder = std::filesystem::path(options.prefs).parent_path();
+    add((folder / "analytics.sqlite").string(), "the analytics store");
+    add((folder / "outbox.sqlite").string(), "the analytics outbox");
+    return files;
+  };
   s.open_prefs = [](const Options& options,
                     Services::Warn warn) -> std::unique_ptr<tb::PrefsStore> {
     if (options.prefs.empty()) return std::make_unique<tb::MemoryPrefsStore>();

@@ -104,8 +104,7 @@ bool ScriptRunner::Run(const Step& step, double frame_time, std::string* error) 
     return true;
   }
   if (auto* shot = std::get_if<ScreenshotAction>(&step.action)) {
-    Screenshot(shot->path);
-    return true;
+    return Screenshot(shot->path, error);
   }
   if (auto* offline = std::get_if<OfflineAction>(&step.action)) {
     system_.online = !offline->offline;
@@ -180,13 +179,17 @@ bool ScriptRunner::Call(const CallAction& call, std::string* error) {
   return false;
 }
 
-void ScriptRunner::Screenshot(const std::string& path) {
+bool ScriptRunner::Screenshot(const std::string& path, std::string* error) {
   if (!screenshot_) {
     world_.log().Warning("screenshot: no renderer in this build");
-    return;
+    return true;
   }
+  // A screenshot the script asked for and did not get is a failed step: whoever reads the
+  // pictures afterwards must not take an old or empty file for this one.
   std::string why;
-  if (!screenshot_(world_, path, &why)) world_.log().Error("screenshot: " + path + ": " + why);
+  if (screenshot_(world_, path, &why)) return true;
+  *error = "screenshot " + path + ": " + why;
+  return false;
 }
 
 }  // namespace toybox::runtime

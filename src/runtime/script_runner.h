@@ -60,7 +60,7 @@ class ScriptRunner {
   bool Run(const Step& step, double frame_time, std::string* error);
   bool Resolve(const Target& target, glm::vec2* point, std::string* error) const;
   bool Call(const CallAction& call, std::string* error);
-  void Screenshot(const std::string& path);
+  bool Screenshot(const std::string& path, std::string* error);
 
   Script script_;
   tb::World& world_;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/prefs.h"
 #include "runtime/options.h"
@@ -19,6 +20,15 @@ struct Services {
   // One log line about a store that misbehaves (the run goes on).
   using Warn = std::function<void(const std::string& line)>;
 
+  // A file the services write for a run, and what it is for messages.
+  struct StoreFile {
+    std::string path;
+    std::string what;  // "the --prefs store", "the analytics store", ...
+  };
+  // Every file the stores below write for `options` (the stores and their companions), so
+  // that the run can check them against its inputs before anything is written; none for
+  // stores that are not files.
+  std::function<std::vector<StoreFile>(const Options&)> store_files;
   // The store behind `options.prefs`; an empty `prefs` means memory only.
   std::function<std::unique_ptr<tb::PrefsStore>(const Options&, Warn)> open_prefs;
   // Where the run's analytics events are kept; null: nowhere (the trace still shows them).

@@ -34,6 +34,22 @@ std::filesystem::path ShotPath(const std::string& folder, const std::string& pat
   return p.is_relative() ? std::filesystem::path(folder) / p : p;
 }
 
+// A relative path that climbs out of the shots folder ("../x.png", "a/../../x.png"). An
+// absolute path is the script's own choice, as README says.
+bool LeavesShotsFolder(const std::string& path) {
+  const std::filesystem::path p(path);
+  if (!p.is_relative()) return false;
+  int depth = 0;
+  for (const auto& part : p) {
+    if (part == "..") {
+      if (--depth < 0) return true;
+    } else if (part != "." && !part.empty()) {
+      ++depth;
+    }
+  }
+  return false;
+}
+
 // The folder (and any under it the path names) is made on first use.
 ScreenshotHook UnderShotsFolder(const std::string& folder, ScreenshotHook hook) {
   if (!hook) return hook;
@@ -68,7 +84,37 @@ std::unique_ptr<Session> Session::Open(const Options& options, Script script, co
     ads = setup.default_ads;
   }
   s->inputs_ = InputsOf(options, ads);
+  // The stores are written too: never over an input, never into a pipe or a device (which
+  // would hold start-up for ever). Once checked they are inputs of their own for the trace
+  // and the screenshots (the store's companions hold its latest writes).
+  if (setup.services.store_files) {
+    const auto files = setup.services.store_files(options);
+    for (const Services::StoreFile& file : files) {
+      if (std::string why = s->inputs_.Refusal(file.path); !why.empty()) {
+        *error = "--prefs: " + file.what + " " + why;
+        return nullptr;
+      }
+      std::error_code ec;
+      const auto status = std::filesystem::symlink_status(file.path, ec);
+      // A folder at the store's own name is a broken store, moved aside when it is opened.
+      const bool folder_store = &file == &files.front() && std::filesystem::is_directory(status);
+      if (!ec && std::filesystem::exists(status) && !folder_store &&
+          !std::filesystem::is_regular_file(std::filesystem::status(file.path, ec))) {
+        *error = "--prefs: " + file.what + " \"" + file.path + "\" is not a regular file";
+        return nullptr;
+      }
+    }
+    for (const Services::StoreFile& file : files) s->inputs_.Add(file.path, file.what);
+  }
   if (options.trace != "-" && !options.trace.empty()) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(options.trace, ec);
+    if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+      *error = "--trace: \"" + options.trace + "\" " +
+               (std::filesystem::is_directory(status) ? "is a folder, not a file"
+                                                      : "is not a regular file");
+      return nullptr;
+    }
     if (std::string why = s->inputs_.Refusal(options.trace); !why.empty()) {
       *error = "--trace: " + why;
       return nullptr;
@@ -77,6 +123,11 @@ std::unique_ptr<Session> Session::Open(const Options& options, Script script, co
   for (const Step& step : script.steps) {
     const auto* shot = std::get_if<ScreenshotAction>(&step.action);
     if (!shot) continue;
+    if (LeavesShotsFolder(shot->path)) {
+      *error = "script " + options.script + ": " + Describe(step) +
+               ": a relative screenshot path stays in the --shots folder (no \"..\")";
+      return nullptr;
+    }
     if (std::string why = s->inputs_.Refusal(ShotPath(options.shots, shot->path)); !why.empty()) {
       *error = "script " + options.script + ": " + Describe(step) + ": " + why;
       return nullptr;
@@ -155,13 +206,6 @@ std::unique_ptr<Session> Session::Open(const Options& options, Script script, co
 
 RunInputs Session::InputsOf(const Options& options, const std::string& ads) {
   RunInputs inputs;
-  if (!options.prefs.empty()) {
-    inputs.Add(options.prefs, "the --prefs store");
-    // The store's companions hold its latest writes until they are folded in.
-    for (const char* companion : {"-wal", "-shm", "-journal", "-lock"}) {
-      inputs.Add(options.prefs + companion, "a companion file of the --prefs store");
-    }
-  }
   inputs.Add(options.script, "the --script");
   inputs.Add(ads, options.ads.empty() ? "the window ad settings" : "the --ads settings");
   inputs.AddTree(options.content, "a content file");

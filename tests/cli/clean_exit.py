@@ -135,7 +135,8 @@ class Runs:
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("toybox")
-    parser.add_argument("--runs", type=int, default=300, help="headless runs (default 300)")
+    parser.add_argument("--runs", type=int, default=600,
+                        help="headless runs, half of each kind (default 600)")
     parser.add_argument("--window-runs", type=int, default=0,
                         help="window runs under Xvfb (default 0; skipped without Xvfb)")
     parser.add_argument("--parallel", type=int, default=4, help="runs at a time (default 4)")

@@ -2,9 +2,13 @@
 // either runs or stops with exit code 2 and one line on stderr, and it never changes a file
 // it was given to read.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -13,6 +17,8 @@
 #include <vector>
 
 #include "cli/run.h"
+#include "engine/world.h"
+#include "frontend/render/scene_renderer.h"
 #include "register_game.h"
 
 namespace toybox::cli {
@@ -77,6 +83,12 @@ class HostileInput : public ::testing::Test {
     out_.str("");
     Program program;
     program.register_types = RegisterGame;
+    // The software raster writes the script's screenshots, as the program's front end does.
+    program.front_end.screenshot = [](tb::World& world, const std::string& path,
+                                      std::string* error) {
+      tb::frontend::SceneRenderer renderer;
+      return tb::frontend::WriteScreenshot(world, renderer, path, error);
+    };
     return Main(args, program, out_, err_);
   }
   // Every file the runs may read, with its bytes.
@@ -160,6 +172,109 @@ TEST_F(HostileInput, ScreenshotsNeverOverwriteAnInput) {
   ExpectRefused(
       Headless({"--prefs", "", "--shots", dir_.string(), "--script", Path("shoot-here.json")}),
       "--script");
+}
+
+// The stores a run writes (the prefs store, the analytics store and outbox beside it) are
+// outputs too: never over one of the run's inputs, never over each other by the trace.
+TEST_F(HostileInput, TheStoresNeverOverwriteAnInputNorTheTraceAStore) {
+  const std::string build = (content_ / "build.json").string();
+  fs::create_directories(dir_ / "beside");
+  Write("beside/analytics.sqlite", "");
+  fs::copy_file(dir_ / "script.json", dir_ / "analytics.sqlite",
+                fs::copy_options::overwrite_existing);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {"the prefs store on a content file", {"--prefs", build}, "content file"},
+      {"the prefs store on the script",
+       {"--prefs", Path("script.json"), "--script", Path("script.json")},
+       "the --script"},
+      {"the prefs store on the ad settings",
+       {"--prefs", Path("ads.json"), "--ads", Path("ads.json")},
+       "the --ads settings"},
+      {"the analytics store beside it on the script",
+       {"--prefs", Path("p.sqlite"), "--script", Path("analytics.sqlite")},
+       "the --script"},
+      {"the trace on the analytics store",
+       {"--prefs", Path("beside/p.sqlite"), "--trace", Path("beside/analytics.sqlite")},
+       "the analytics store"},
+      {"the trace on the lock file",
+       {"--prefs", Path("p.sqlite"), "--trace", Path("p.sqlite-lock")},
+       "lock file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectRefused(Headless(c.args), c.says);
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "beside" / "p.sqlite"));
+}
+
+// A named pipe (or any other file that is not a plain file) given for a file is refused at
+// once rather than waited on for ever.
+TEST_F(HostileInput, PipesAndDevicesAreRefusedForEveryFileOption) {
+  ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {"the ad settings", {"--ads", Path("pipe"), "--prefs", ""}, "--ads"},
+      {"the script", {"--script", Path("pipe"), "--prefs", ""}, "not a regular file"},
+      {"the trace", {"--trace", Path("pipe"), "--prefs", ""}, "--trace"},
+      {"the trace as a device", {"--trace", "/dev/null", "--prefs", ""}, "--trace"},
+      {"the prefs store", {"--prefs", Path("pipe")}, "--prefs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectRefused(Headless(c.args), c.says);
+  }
+  // The store's write-ahead log as a pipe.
+  fs::remove(dir_ / "p.sqlite-wal");
+  ASSERT_EQ(::mkfifo(Path("p.sqlite-wal").c_str(), 0600), 0);
+  ExpectRefused(Headless({"--prefs", Path("p.sqlite")}), "companion file of the --prefs store");
+}
+
+// A script's relative screenshot path stays in the --shots folder, and a screenshot that
+// cannot be written stops the run: exit 2, one line, no half picture left.
+TEST_F(HostileInput, ScreenshotsStayInTheirFolderAndAFailedOneStopsTheRun) {
+  fs::create_directories(dir_ / "shots");
+  for (const char* path : {"../escaped.png", "a/../../escaped.png", "./../escaped.png"}) {
+    SCOPED_TRACE(path);
+    Write("escape.json", std::string(R"([{"at": 0, "screenshot": ")") + path + R"("}])");
+    ExpectRefused(
+        Headless({"--prefs", "", "--shots", Path("shots"), "--script", Path("escape.json")}),
+        "--shots folder");
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "escaped.png"));
+  Write("inside.json", R"([{"at": 0, "screenshot": "a/../inside.png"}])");
+  EXPECT_EQ(
+      Run(Headless({"--prefs", "", "--shots", Path("shots"), "--script", Path("inside.json")})),
+      kExitOk)
+      << err_.str();
+  EXPECT_TRUE(fs::exists(dir_ / "shots" / "inside.png"));
+
+  // A disk that fills up: a child limited to files of 2,000 bytes, which a screenshot is not.
+  Write("shot.json", R"([{"at": 0, "screenshot": "full.png"}])");
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {
+      2000, 2000
+    };
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const int code =
+        Run(Headless({"--prefs", "", "--shots", Path("shots"), "--script", Path("shot.json")}));
+    const std::string err = err_.str();
+    const bool one_line =
+        std::count(err.begin(), err.end(), '\n') == 1 && err.find("full.png") != std::string::npos;
+    ::_exit(code == kExitBadInput && one_line && !fs::exists(dir_ / "shots" / "full.png") ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST_F(HostileInput, BadNumbersNestingAndFoldersExitTwoWithOneLine) {

@@ -32,6 +32,8 @@ TEST(Options, ReadsEveryOptionInBothForms) {
                          "--trace-objects",
                          "--trace-frames",
                          "--offline",
+                         "--audience",
+                         "mixed",
                          "--shots",
                          "pics"});
   ASSERT_TRUE(r.options) << r.error;
@@ -49,6 +51,8 @@ TEST(Options, ReadsEveryOptionInBothForms) {
   EXPECT_TRUE(o.trace_objects);
   EXPECT_TRUE(o.trace_frames);
   EXPECT_TRUE(o.offline);
+  EXPECT_EQ(o.audience, "mixed");
+  EXPECT_FALSE(o.audience_may_only_raise);  // the developer's option: any audience
   EXPECT_EQ(o.shots, "pics");
 }
 
@@ -79,6 +83,7 @@ TEST(Options, BadArgumentsAreOneLineNamingTheOption) {
       {{"--headless=yes"}, "--headless takes no value"},
       {{"--ads", "/no/such/file"}, "--ads: cannot read"},
       {{"--scene="}, "--scene: expected a scene name"},
+      {{"--audience", "kids"}, "--audience: expected general, children or mixed"},
   };
   for (const auto& c : cases) {
     ParseResult r = Parse(c.args);

@@ -39,8 +39,8 @@ const {default: puppeteer} = await import(pathToFileURL(path.resolve(driverEntry
 const STEP_TIMEOUT = 30000;
 const VIEW = {width: 390, height: 844};
 const LOGICAL = {width: 720, height: 1280};
-const AGREE = [360, 767];  // the sandbox's consent and close controls (ad_presenter.cpp)
-const CLOSE = [660, 60];
+const AGREE = [360, 768];  // the sandbox's consent and close controls (ad_presenter.cpp)
+const CLOSE = [648, 72];
 // The age screen's and the parental gate's keys (services/audience/audience_screen.cpp).
 const AGE_KEY_7 = [170, 913], AGE_OK = [550, 1067], GATE_CLOSE = [585, 205];
 
@@ -153,17 +153,23 @@ class Game {
 
 const adStep = (step, format) => (l) => l.kind === "ad" && l.step === step && (!format || l.format === format);
 
-async function closeFullScreenAd(game, format, from) {
+// Taps `at` until the trace shows `what`: an ad's control does nothing in its first half
+// second on screen (the touch guard), nor before its countdown has run out.
+async function tapUntil(game, at, what, predicate, from) {
   const deadline = Date.now() + STEP_TIMEOUT;
   while (Date.now() < deadline) {
-    await game.tap(CLOSE);
+    await game.tap(at);
     try {
-      return await game.waitFor(`the ${format} ad closed`, adStep("closed", format), from, 500);
+      return await game.waitFor(what, predicate, from, 500);
     } catch (e) {
       if (!(e instanceof Failure)) throw e;
     }
   }
-  throw new Failure(`the ${format} ad did not close`);
+  throw new Failure(`taps at ${at} did not bring ${what}`);
+}
+
+async function closeFullScreenAd(game, format, from) {
+  return tapUntil(game, CLOSE, `the ${format} ad closed`, adStep("closed", format), from);
 }
 
 // From a fresh page to pop-it's board, as a player gets there.
@@ -171,8 +177,7 @@ async function toPopIt(game) {
   await game.waitScene("Splash");
   const form = await game.waitFor("the consent form", adStep("form_show"));
   await game.screenshot("consent-form");
-  await game.tap(AGREE);
-  await game.waitFor("the consent answer", adStep("answered"), form);
+  await tapUntil(game, AGREE, "the consent answer", adStep("answered"), form);
   const menu = await game.waitScene("MainMenu");
   const opened = await game.waitFor("the app-open ad", adStep("opened", "app_open"), menu);
   await game.screenshot("app-open-ad");

@@ -2,6 +2,9 @@
 
 #include <stb/stb_image_write.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "engine/world.h"
@@ -56,16 +59,43 @@ void SceneRenderer::Draw(World& world, Framebuffer& frame) {
 
 bool WritePng(const Framebuffer& frame, const std::string& path, std::string* error, int shrink) {
   shrink = std::max(1, shrink);
-  const std::vector<std::uint8_t> rgba = frame.ToRgba(shrink);
-  const int w = frame.width() / shrink, h = frame.height() / shrink;
+  return WriteRgbaPng(path, frame.ToRgba(shrink), frame.width() / shrink, frame.height() / shrink,
+                      error);
+}
+
+bool WriteRgbaPng(const std::string& path, const std::vector<std::uint8_t>& rgba, int w, int h,
+                  std::string* error) {
   std::error_code ec;
   const std::filesystem::path p(path);
   if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
-  if (!stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4)) {
-    if (error) *error = "SCREENSHOT: [" + path + "] could not be written";
+  // Encoded in memory and written with every step checked: a full disk or a vanished folder
+  // is an error, never a short or empty file taken for a picture.
+  std::string png;
+  auto fail = [&](const std::string& why) {
+    if (error) *error = "SCREENSHOT: [" + path + "] could not be written (" + why + ")";
     return false;
-  }
-  return true;
+  };
+  const auto append = [](void* to, void* data, int size) {
+    static_cast<std::string*>(to)->append(static_cast<const char*>(data),
+                                          static_cast<std::size_t>(size));
+  };
+  if (!stbi_write_png_to_func(append, &png, w, h, 4, rgba.data(), w * 4) || png.empty())
+    return fail("cannot encode it");
+  // Only ever a regular file: a device or a pipe at the name is not a picture (and a failed
+  // write must not remove one).
+  if (const auto status = std::filesystem::status(p, ec);
+      !ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+    return fail("not a regular file");
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) return fail(std::strerror(errno));
+  const bool written =
+      std::fwrite(png.data(), 1, png.size(), out) == png.size() && std::fflush(out) == 0;
+  std::string why = written ? "" : std::strerror(errno);
+  const bool closed = std::fclose(out) == 0;
+  if (written && closed) return true;
+  if (why.empty()) why = std::strerror(errno);
+  std::filesystem::remove(p, ec);  // no half picture left behind
+  return fail(why);
 }
 
 bool WriteScreenshot(World& world, SceneRenderer& renderer, const std::string& path,

@@ -6,6 +6,7 @@
 // show the same picture.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -61,5 +62,9 @@ bool WriteScreenshot(World& world, SceneRenderer& renderer, const std::string& p
 // Writes a frame as a PNG.
 bool WritePng(const Framebuffer& frame, const std::string& path, std::string* error,
               int shrink = 1);
+// Writes `w` x `h` RGBA pixels as a PNG at `path` (its folder made when needed); false with a
+// one-line reason when any step fails (a full disk, a device at the name), leaving no file.
+bool WriteRgbaPng(const std::string& path, const std::vector<std::uint8_t>& rgba, int w, int h,
+                  std::string* error);
 
 }  // namespace tb::frontend

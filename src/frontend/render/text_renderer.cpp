@@ -11,6 +11,8 @@
 #include <iterator>
 #include <mutex>
 
+#include "frontend/render/font_check.h"
+
 #if defined(__unix__) && !defined(__EMSCRIPTEN__)
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -106,6 +108,9 @@ class FontBytes {
   const unsigned char* data() const {
     return data_;
   }
+  std::size_t size() const {
+    return size_;
+  }
 
  private:
   FontBytes() = default;
@@ -132,36 +137,68 @@ std::shared_ptr<const FontBytes> ReadFontFile(const std::string& path) {
 
 struct TextRenderer::Face {
   std::shared_ptr<const FontBytes> data;  // stb_truetype reads it in place
+  std::optional<FontCheck> check;         // what of it may be handed to stb_truetype
   stbtt_fontinfo info{};
   int index = 0;                              // 0 regular, 1 bold (atlas keys)
   int ascent = 0, descent = 0, line_gap = 0;  // font units
 
-  static std::unique_ptr<Face> Open(const std::string& path, int index) {
+  // Null, with the reason in `why`, when the file cannot be read or is not a whole font.
+  static std::unique_ptr<Face> Open(const std::string& path, int index, std::string* why) {
     if (path.empty()) return nullptr;
     auto f = std::make_unique<Face>();
     f->data = ReadFontFile(path);
-    if (!f->data) return nullptr;
+    if (!f->data) {
+      *why = "cannot be read";
+      return nullptr;
+    }
     const unsigned char* bytes = f->data->data();
-    const int offset = stbtt_GetFontOffsetForIndex(bytes, 0);
-    if (offset < 0 || !stbtt_InitFont(&f->info, bytes, offset)) return nullptr;
+    f->check = FontCheck::Open(bytes, f->data->size(), why);
+    if (!f->check) return nullptr;
+    if (!stbtt_InitFont(&f->info, bytes, 0)) {
+      *why = "not a font the rasteriser reads";
+      return nullptr;
+    }
     f->index = index;
     stbtt_GetFontVMetrics(&f->info, &f->ascent, &f->descent, &f->line_gap);
     return f;
   }
+
+  // The first of the face's files that is a whole font; each one that is not is said in one
+  // line, and the next is tried.
+  static std::unique_ptr<Face> OpenFirstWhole(bool bold, std::string* first);
 };
 
-std::string FindFontFile(bool bold) {
+std::unique_ptr<TextRenderer::Face> TextRenderer::Face::OpenFirstWhole(bool bold,
+                                                                       std::string* first) {
+  const auto files = FontFiles(bold);
+  if (first) *first = files.empty() ? std::string() : files.front();
+  for (const std::string& file : files) {
+    std::string why;
+    if (auto face = Open(file, bold ? 1 : 0, &why)) return face;
+    std::fprintf(stderr, "TEXT: [%s] is not a whole font (%s); trying the next\n", file.c_str(),
+                 why.c_str());
+  }
+  return nullptr;
+}
+
+std::vector<std::string> FontFiles(bool bold) {
   const char* name = bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
   std::vector<std::filesystem::path> dirs;
   if (const char* env = std::getenv("TOYBOX_FONT_DIR")) dirs.emplace_back(env);
   dirs.emplace_back("/usr/share/fonts/truetype/dejavu");
   dirs.emplace_back("/usr/share/fonts/dejavu");
   dirs.emplace_back("/usr/local/share/fonts");
+  std::vector<std::string> files;
   for (const auto& d : dirs) {
     std::error_code ec;
-    if (std::filesystem::exists(d / name, ec)) return (d / name).string();
+    if (std::filesystem::exists(d / name, ec)) files.push_back((d / name).string());
   }
-  return {};
+  return files;
+}
+
+std::string FindFontFile(bool bold) {
+  const auto files = FontFiles(bold);
+  return files.empty() ? std::string() : files.front();
 }
 
 TextRenderer::TextRenderer() = default;
@@ -172,9 +209,9 @@ bool TextRenderer::ok() const {
   if (!opened_) {
     // The faces are opened when text is first needed: a run that draws none reads no font.
     opened_ = true;
-    const std::string regular = FindFontFile(false);
-    regular_ = Face::Open(regular, 0);
-    bold_ = Face::Open(FindFontFile(true), 1);
+    std::string regular;
+    regular_ = Face::OpenFirstWhole(false, &regular);
+    bold_ = Face::OpenFirstWhole(true, nullptr);
     if (!regular_) {
       std::fprintf(stderr,
                    "TEXT: [%s] no usable DejaVu font found (install fonts-dejavu-core); text is "
@@ -247,10 +284,12 @@ TextRun TextRenderer::ShapeAt(const TextRequest& r, int size, Face& face) {
   std::vector<Glyph> word;
   float word_width = 0;
   bool pending_space = false;  // a space between the line so far and the next word
+  // A glyph whose outline is not whole is drawn as the font's missing-glyph box, or not at
+  // all when that is not whole either.
   auto glyph_of = [&](char32_t cp) {
     int g = stbtt_FindGlyphIndex(info, static_cast<int>(cp));
     if (g == 0) g = stbtt_FindGlyphIndex(info, 0xfffd);
-    return g;
+    return face.check->GlyphWhole(g) ? g : 0;
   };
   auto flush_word = [&]() {
     Line* line = &lines.back();
@@ -307,7 +346,7 @@ TextRun TextRenderer::ShapeAt(const TextRequest& r, int size, Face& face) {
     if (r.align == 2) pen = extra;
     const int baseline = static_cast<int>(li) * skip + ascent;
     for (const Glyph& g : l.glyphs) {
-      if (g.index >= 0) {
+      if (g.index >= 0 && face.check->GlyphWhole(g.index)) {
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         stbtt_GetGlyphBitmapBox(info, g.index, scale, scale, &x0, &y0, &x1, &y1);
         if (x1 > x0 && y1 > y0) {

@@ -90,5 +90,7 @@ class TextRenderer {
 
 // Where the DejaVu faces are looked for (the first that exists wins).
 std::string FindFontFile(bool bold);
+// Every file the face may be read from, in the order tried (TOYBOX_FONT_DIR first).
+std::vector<std::string> FontFiles(bool bold);
 
 }  // namespace tb::frontend

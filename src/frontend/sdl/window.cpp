@@ -2,7 +2,6 @@
 
 #include <GLES3/gl3.h>
 #include <SDL.h>
-#include <stb/stb_image_write.h>
 
 #include <algorithm>
 #include <cmath>
@@ -39,18 +38,6 @@ bool StageRow(const std::uint32_t* __restrict in, std::uint32_t* __restrict stag
 
 // The same, as one 0xRRGGBB word (the GPU path).
 constexpr std::uint32_t kBarColour = (28u << 16) | (20u << 8) | 44u;
-
-bool WriteRgbaPng(const std::string& path, const std::vector<std::uint8_t>& rgba, int w, int h,
-                  std::string* error) {
-  std::error_code ec;
-  const std::filesystem::path p(path);
-  if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
-  if (!stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4)) {
-    if (error) *error = "SCREENSHOT: [" + path + "] could not be written";
-    return false;
-  }
-  return true;
-}
 
 void SizeFromEnvironment(int& w, int& h) {
   const char* env = std::getenv("TOYBOX_WINDOW_SIZE");

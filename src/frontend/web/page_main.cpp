@@ -6,16 +6,17 @@
 // lines in the trace), frames=1 (a "frame" line per frame), prefs=PREFIX (localStorage
 // prefix, default "toybox"; prefs= keeps them in memory), offline=1, remote=BASE (where
 // relative web addresses point; default: this page's own folder, where the promo files are
-// shipped), audience=children|mixed|general (who plays; a page's address may only raise
-// the families treatment the build plays with, never lower it), collector=URL (upload
-// analytics there; default: the content's setting; the collector must allow this page's
-// origin).
+// shipped; only the page's own origin or one the build lists, see page_remote.h),
+// audience=children|mixed|general (who plays; a page's address may only raise the families
+// treatment the build plays with, never lower it), collector=URL (upload analytics there;
+// default: the content's setting; the collector must allow this page's origin).
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "engine/world.h"
 #include "frontend/render/ad_presenter.h"
@@ -23,6 +24,7 @@
 #include "frontend/web/console_stream.h"
 #include "register_game.h"
 #include "runtime/front_end.h"
+#include "runtime/page_remote.h"
 #include "runtime/script.h"
 #include "runtime/session.h"
 
@@ -58,9 +60,31 @@ EM_JS(void, tb_page_failed, (const char* why), {
 });
 // clang-format on
 
+// clang-format off
+EM_JS(void, tb_page_warn, (const char* why), {
+  console.warn(UTF8ToString(why));
+});
+// clang-format on
+
+// Promo servers of other origins this build may be pointed at (TOYBOX_WEB_REMOTES, comma
+// separated, set when the build is configured); none by default.
+std::vector<std::string> BuildRemotes() {
+  std::vector<std::string> out;
+#ifdef TOYBOX_WEB_REMOTES
+  const std::string list = TOYBOX_WEB_REMOTES;
+  for (std::size_t start = 0; start <= list.size();) {
+    const std::size_t comma = std::min(list.find(',', start), list.size());
+    if (comma > start) out.push_back(list.substr(start, comma - start));
+    start = comma + 1;
+  }
+#endif
+  return out;
+}
+
 struct Page {
   fe::ConsoleStream trace{fe::ConsoleBuffer::Sink::kTrace};
   fe::ConsoleStream log{fe::ConsoleBuffer::Sink::kLog};
+  std::shared_ptr<fe::AdPresenter> ads = std::make_shared<fe::AdPresenter>();
   std::unique_ptr<rt::Session> session;
   std::unique_ptr<fe::BrowserPage> page;
 };
@@ -80,7 +104,11 @@ rt::Options OptionsFromAddress(const nlohmann::json& p) {
   }
   o.scene = text("scene");
   if (p.contains("prefs")) o.prefs = text("prefs");
-  if (p.contains("remote")) o.remote_base = text("remote");
+  if (p.contains("remote")) {
+    std::string refused;
+    o.remote_base = rt::PageRemote(text("remote"), o.remote_base, BuildRemotes(), &refused);
+    if (!refused.empty()) tb_page_warn(refused.c_str());
+  }
   o.offline = text("offline") == "1";
   if (p.contains("audience")) {
     o.audience = text("audience");
@@ -104,6 +132,25 @@ EM_BOOL OnFrame(double now_ms, void*) {
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
   if (g_page && g_page->page) g_page->page->SetHidden(e->hidden != 0);
   return EM_FALSE;
+}
+
+// Start-up runs as three tasks of the browser's rather than one: the session opened (the
+// content read), its start, then the canvas and the frame loop. In between the page paints
+// and takes input, and no single task holds the main thread as long as the three together.
+void OpenCanvas(void*) {
+  std::string error;
+  g_page->page = fe::BrowserPage::Open(*g_page->session, g_page->ads, kCanvas, &error);
+  if (!g_page->page) {
+    tb_page_failed(error.c_str());
+    return;
+  }
+  emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, &OnVisibility);
+  emscripten_request_animation_frame_loop(&OnFrame, nullptr);
+}
+
+void StartSession(void*) {
+  g_page->session->Start();
+  emscripten_async_call(&OpenCanvas, nullptr, 0);
 }
 
 }  // namespace
@@ -157,7 +204,7 @@ int main() {
   const rt::Options options =
       OptionsFromAddress(params.is_object() ? params : nlohmann::json::object());
 
-  auto ads = std::make_shared<fe::AdPresenter>();
+  auto ads = g_page->ads;
   rt::Session::Setup setup;
   setup.register_types = toybox::RegisterGame;
   setup.overlay = ads;
@@ -171,13 +218,6 @@ int main() {
     tb_page_failed(error.c_str());
     return 1;
   }
-  g_page->session->Start();
-  g_page->page = fe::BrowserPage::Open(*g_page->session, ads, kCanvas, &error);
-  if (!g_page->page) {
-    tb_page_failed(error.c_str());
-    return 1;
-  }
-  emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, &OnVisibility);
-  emscripten_request_animation_frame_loop(&OnFrame, nullptr);
+  emscripten_async_call(&StartSession, nullptr, 0);
   return 0;
 }

@@ -25,13 +25,21 @@ std::optional<HttpImage> ImageDecodeQueue::Pending::Take(std::string* error) {
 ImageDecodeQueue::ImageDecodeQueue(Mode mode) : mode_(mode) {}
 
 ImageDecodeQueue::~ImageDecodeQueue() {
+  bool decoding = false;
   {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-    jobs_.clear();
+    std::lock_guard lock(shared_->mutex);
+    shared_->stopping = true;
+    shared_->jobs.clear();
+    decoding = shared_->decoding;
   }
-  wake_.notify_all();
-  if (worker_.joinable()) worker_.join();
+  shared_->wake.notify_all();
+  if (!worker_.joinable()) return;
+  // An idle worker ends at once; one in a decode is not waited for.
+  if (decoding) {
+    worker_.detach();
+  } else {
+    worker_.join();
+  }
 }
 
 std::shared_ptr<ImageDecodeQueue::Pending> ImageDecodeQueue::Decode(std::string bytes,
@@ -44,26 +52,29 @@ std::shared_ptr<ImageDecodeQueue::Pending> ImageDecodeQueue::Decode(std::string 
     return job;
   }
   {
-    std::lock_guard lock(mutex_);
-    jobs_.push_back(job);
+    std::lock_guard lock(shared_->mutex);
+    shared_->jobs.push_back(job);
     // Started with the first picture, so that runs which fetch none start no thread.
-    if (!worker_.joinable()) worker_ = std::thread([this] { Work(); });
+    if (!worker_.joinable()) worker_ = std::thread(Work, shared_);
   }
-  wake_.notify_one();
+  shared_->wake.notify_one();
   return job;
 }
 
-void ImageDecodeQueue::Work() {
+void ImageDecodeQueue::Work(std::shared_ptr<Shared> shared) {
+  std::unique_lock lock(shared->mutex);
   for (;;) {
-    std::shared_ptr<Pending> job;
-    {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-      if (stopping_) return;
-      job = jobs_.front().lock();
-      jobs_.pop_front();
-    }
-    if (job) Run(*job);  // dropped by its client (cancelled): nothing to do
+    shared->wake.wait(lock, [&] { return shared->stopping || !shared->jobs.empty(); });
+    if (shared->stopping) return;
+    std::shared_ptr<Pending> job = shared->jobs.front().lock();
+    shared->jobs.pop_front();
+    if (!job) continue;  // dropped by its client (cancelled): nothing to do
+    shared->decoding = true;
+    lock.unlock();
+    Run(*job);
+    job.reset();
+    lock.lock();
+    shared->decoding = false;
   }
 }
 

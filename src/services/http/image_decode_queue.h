@@ -8,8 +8,10 @@
 //   if (pending->Ready()) HttpImage-or-error = pending->Take();
 //
 // One worker thread decodes jobs in the order given. A job whose handle is dropped before it
-// ran is skipped; one already running finishes and is thrown away. Built without threads
-// (kInline), Decode() decodes at once, for platforms that have none.
+// ran is skipped; one already running finishes and is thrown away. Going away never waits
+// for a picture being decoded (quitting the game must not): the worker is let go to finish
+// on its own, holding what it shares with the queue, and ends without taking another job. Built
+// without threads (kInline), Decode() decodes at once, for platforms that have none.
 #pragma once
 
 #include <chrono>
@@ -60,14 +62,19 @@ class ImageDecodeQueue {
   std::shared_ptr<Pending> Decode(std::string bytes, const HttpLimits& limits);
 
  private:
-  void Work();
+  // What the worker shares with the queue; the worker keeps it alive after the queue goes.
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::weak_ptr<Pending>> jobs;
+    bool stopping = false;
+    bool decoding = false;  // the worker is in a decode
+  };
+  static void Work(std::shared_ptr<Shared> shared);
   static void Run(Pending& job);
 
   Mode mode_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::weak_ptr<Pending>> jobs_;
-  bool stopping_ = false;
+  std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
   std::thread worker_;
 };
 

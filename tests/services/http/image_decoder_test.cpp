@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/picture_checks.h"
 #include "services/http/http_test_helpers.h"
 #include "services/http/image_decode_queue.h"
 
@@ -104,6 +105,30 @@ TEST(ImageDecoderTest, KeepsToTileFormatsAndRefusesFilesThatOverrunTheDecoder) {
   const auto decoded = DecodeImage(jpeg, HttpLimits{}, &error);
   ASSERT_TRUE(decoded) << error;
   EXPECT_EQ(decoded->width, 16);
+}
+
+// A progressive JPEG with one of its scans repeated: each scan costs the decoder a pass over
+// the whole picture, so a few megabytes of repeats would keep it busy for minutes. Refused
+// from its markers, unread; the file as it was still decodes.
+TEST(ImageDecoderTest, RefusesAJpegOfTooManyScans) {
+  std::ifstream in(TOYBOX_SOURCE_DIR "/fuzz/corpus/picture/stripe.jpg", std::ios::binary);
+  const std::string jpeg{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::size_t last_scan = jpeg.rfind("\xff\xda");
+  const std::size_t end = jpeg.rfind("\xff\xd9");
+  ASSERT_NE(last_scan, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  const std::string scan = jpeg.substr(last_scan, end - last_scan);
+  for (const int repeats : {kMaxJpegScans, 200'000}) {
+    SCOPED_TRACE(repeats);
+    std::string bomb = jpeg.substr(0, end);
+    for (int i = 0; i < repeats; ++i) bomb += scan;
+    bomb += "\xff\xd9";
+    std::string error;
+    EXPECT_FALSE(DecodeImage(bomb, HttpLimits{}, &error));
+    EXPECT_NE(error.find("scans"), std::string::npos) << error;
+  }
+  std::string error;
+  EXPECT_TRUE(DecodeImage(jpeg, HttpLimits{}, &error)) << error;
 }
 
 TEST(ImageDecodeQueueTest, DecodesOnItsWorkerAndHandsTheResultBack) {
