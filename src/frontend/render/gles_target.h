@@ -228,6 +228,9 @@ class GlesTarget : public DrawTarget {
   static bool Batchable(const MeshCall& a, const MeshCall& b);
   // Consecutive draws of one mesh become one instanced draw.
   void BatchMeshes();
+  // A backdrop mesh first after a clear, with everything depth-tested after it nearer, drawn
+  // without testing or writing depth.
+  void BackdropWithoutDepth();
   // Solid meshes drawn nearest first where that cannot change the picture.
   void NearestFirst();
   // What a draw's fragments need, as bits of a kind: each kind has its own shaders.

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/assets.h"
 #include "engine/camera.h"
@@ -381,6 +382,57 @@ TEST_F(GpuCompare, SolidMeshesAtOneDepthKeepTheirOrder) {
   }
   t.Frames(1);
   Expect(t.world, "one-depth");
+}
+
+// A backdrop drawn first, filling the view, is drawn without depth where nothing drawn after
+// it lies behind it; what lies behind it (drawn after it) stays hidden, and what lies in front
+// shows, as the software raster draws them.
+TEST_F(GpuCompare, ABackdropHidesWhatIsBehindItAndNothingInFront) {
+  struct Case {
+    const char* name;
+    float behind;  // a square's depth behind the backdrop; 0: none
+  };
+  for (const Case& c : {Case{"in front only", 0.0f}, Case{"one behind", 8.0f}}) {
+    SCOPED_TRACE(c.name);
+    testing::TestWorld t;
+    GameObject& cam = t.world.CreateObject("Main Camera");
+    cam.SetTag(Camera::kMainTag);
+    cam.transform().SetLocalPosition({0.0f, 0.0f, -10.0f});
+    auto* lens = cam.AddComponent<Camera>();
+    lens->orthographic = true;
+    lens->orthographicSize = 8.0f;
+    lens->backgroundColor = {0.1f, 0.1f, 0.1f, 1.0f};
+    struct Flat {
+      const char* material;
+      glm::vec4 color;
+      glm::vec3 at;
+      float size;
+    };
+    std::vector<Flat> flats = {{"Back", {0.3f, 0.5f, 0.9f, 1.0f}, {0.0f, 0.0f, 5.0f}, 40.0f},
+                               {"Front", {0.9f, 0.2f, 0.2f, 1.0f}, {0.0f, 0.0f, 0.0f}, 4.0f}};
+    if (c.behind > 0.0f) flats.push_back({"Behind", {0.2f, 0.9f, 0.2f, 1.0f}, {3, 3, c.behind}, 4});
+    for (const Flat& f : flats) {
+      Material& m = Assets::Of(t.world).AddMaterial(f.material);
+      m.SetShader("unlit");
+      m.SetColor("_Color", f.color);
+      GameObject& o = t.world.CreateObject(f.material);
+      o.transform().SetLocalPosition(f.at);
+      o.transform().SetLocalScale(glm::vec3(f.size));
+      o.AddComponent<MeshFilter>()->OwnMesh() = MakePlane({1.0f, 1.0f}, 1);
+      o.AddComponent<MeshRenderer>()->SetMaterial(AssetRef<Material>::Named(t.world, f.material));
+    }
+    t.Frames(1);
+    Expect(t.world, c.name);
+    Framebuffer hard(t.world.screen().width, t.world.screen().height);
+    ASSERT_TRUE(gpu_->ReadFrame(hard));
+    const int w = hard.width(), h = hard.height();
+    // The backdrop's colour in a corner, the front square's in the middle; nothing green.
+    EXPECT_EQ(hard.row(2)[2] & 0xff0000u, 0x4c0000u) << std::hex << hard.row(2)[2];
+    EXPECT_GT((hard.row(h / 2)[w / 2] >> 16) & 0xffu, 0xc0u) << std::hex << hard.row(h / 2)[w / 2];
+    for (int y = 0; y < h; y += 4)
+      for (int x = 0; x < w; x += 4)
+        ASSERT_LT((hard.row(y)[x] >> 8) & 0xffu, 0xc0u) << x << "," << y;
+  }
 }
 
 // Smooth pictures are sampled at the nearest texel of the picture or of a copy enlarged for
