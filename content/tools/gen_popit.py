@@ -535,21 +535,41 @@ def label(name, text, size, colour=(1, 1, 1, 1), bold=True, anchor=(0.5, 0.5), p
                            raycastTarget=False)], oid=oid)
 
 
+def stacked(size):
+    """A narrow button (a corner's way out) shows its picture above its word; a wide one
+    beside it."""
+    return size[0] < 1.8 * size[1]
+
+
 def picture_layout(size):
-    """A button's picture sits at its left end, its word to the right of it: the picture's
-    side and the room the word gives up."""
+    """A wide button's picture sits at its left end, its word to the right of it: the
+    picture's side and the room the word gives up."""
     h = size[1]
     side, pad = (min(h - 16, 84), 10) if h >= 110 else (h - 24, 8)
     return side, pad
 
 
+STACKED_WORD = 30  # the height of a narrow button's word under its picture
+
+
 def button_picture(picture, size):
+    if stacked(size):
+        side = size[1] - STACKED_WORD - 12
+        return obj("Icon", [rect((0.5, 1), (0, -6 - side / 2), (side, side)),
+                            comp("Image", sprite=picture, preserveAspect=True,
+                                 raycastTarget=False)])
     side, pad = picture_layout(size)
     return obj("Icon", [rect((0, 0.5), (pad + side / 2, 0), (side, side)),
                         comp("Image", sprite=picture, preserveAspect=True, raycastTarget=False)])
 
 
 def picture_label(text, font, size, colour=(1, 1, 1, 1)):
+    if stacked(size):
+        return obj("Label", [comp("RectTransform", anchorMin=[0, 0], anchorMax=[1, 0],
+                                  sizeDelta=[-8, STACKED_WORD],
+                                  anchoredPosition=[0, 4 + STACKED_WORD / 2]),
+                             comp("Text", text=text, fontSize=min(font, 24), color=list(colour),
+                                  bold=True, raycastTarget=False)])
     side, pad = picture_layout(size)
     return obj("Label", [comp("RectTransform", anchorMin=[0, 0], anchorMax=[1, 1],
                               sizeDelta=[-(side + pad), 0],

@@ -81,4 +81,9 @@ void PointerRoute::Up(tb::World& world, glm::vec2 point) {
   }
 }
 
+void PointerRoute::Cancel(tb::World& world) {
+  if (owner_ == Owner::Game) world.input().PushCancel();
+  owner_ = Owner::None;
+}
+
 }  // namespace toybox::runtime

@@ -65,6 +65,9 @@ class PointerRoute {
   void Down(tb::World& world, glm::vec2 point);
   void Move(tb::World& world, glm::vec2 point);
   void Up(tb::World& world, glm::vec2 point);
+  // The held press ends without acting anywhere (the window lost the pointer, the page went
+  // to the background): the game's side is cancelled, never a click; an overlay's is dropped.
+  void Cancel(tb::World& world);
   // The press being held is not the game's (the overlay took it, or the guard dropped it).
   bool taken() const { return owner_ == Owner::Overlay || owner_ == Owner::Dropped; }
 

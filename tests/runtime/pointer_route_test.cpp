@@ -154,5 +154,18 @@ TEST_F(PointerRouteTest, AfterTheCoverGoesTheGameHasItsPressesBack) {
   EXPECT_TRUE(t.world.input().released_this_frame());
 }
 
+TEST_F(PointerRouteTest, ACancelledPressActsNowhere) {
+  route.Down(t.world, {360, 600});  // the game's
+  t.Frames(1);
+  route.Cancel(t.world);
+  t.Frames(1);
+  EXPECT_FALSE(t.world.input().held());
+  EXPECT_FALSE(t.world.input().released_this_frame());  // no release, so no click
+  route.Down(t.world, {360, 50});                       // the banner's
+  route.Cancel(t.world);
+  route.Up(t.world, {360, 50});  // a stray release after it: nobody's
+  EXPECT_TRUE(overlay->releases.empty());
+}
+
 }  // namespace
 }  // namespace toybox::runtime

@@ -80,7 +80,7 @@ bool InputMapper::Handle(const SDL_Event& e, World& world, const Letterbox& box)
 
 void InputMapper::Cancel(World& world) {
   if (source_ == Source::None) return;
-  route_.Up(world, last_);
+  route_.Cancel(world);
   source_ = Source::None;
 }
 

@@ -92,7 +92,7 @@ BrowserInput::~BrowserInput() {
 
 void BrowserInput::Cancel() {
   if (source_ == Source::None) return;
-  route_.Up(world_, last_);
+  route_.Cancel(world_);
   source_ = Source::None;
 }
 

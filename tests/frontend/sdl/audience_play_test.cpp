@@ -43,12 +43,14 @@ class AudiencePlay : public ::testing::Test {
 
   // A headless session from the splash with the sandbox settings (the consent form asked,
   // ads that close themselves), on a preferences file of the test's own.
-  void Open(const std::string& audience, const std::string& prefs = "prefs.db") {
+  void Open(const std::string& audience, const std::string& prefs = "prefs.db",
+            const std::string& scene = "") {
     session_.reset();
     time_ = 0;
     runtime::Options o;
     o.headless = true;
     o.content = kContent;
+    o.scene = scene;
     o.ads = kContent + "/ads/sandbox.json";
     o.prefs = (dir_ / prefs).string();
     o.audience = audience;
@@ -248,6 +250,25 @@ TEST_F(AudiencePlay, EachAudienceGetsItsTreatment) {
     }
     EXPECT_GE(loads, 5);
   }
+}
+
+TEST_F(AudiencePlay, TheSlimeScreensLinksEachAskAGrownUpFirst) {
+  Open("children", "slime.db", "SlimeAsmr");
+  PlayFor(1);
+  for (const char* link : {"RateUsButton", "moreGames", "privacyPolicy"}) {
+    SCOPED_TRACE(link);
+    const std::size_t before = lines().size();
+    Call("slimeEnd", link);
+    ASSERT_TRUE(overlay().shown);
+    EXPECT_EQ(overlay().shown->kind, audience::AudienceScreen::Kind::Gate);
+    EXPECT_EQ(lines()[before]["kind"], "gate");
+    PlayFor(0.5);
+    Tap("GateClose");
+    EXPECT_FALSE(overlay().shown);
+  }
+  EXPECT_EQ(Count([](const ordered_json& l) { return l["kind"] == "url"; }), 0);
+  EXPECT_EQ(
+      Count([](const ordered_json& l) { return l["kind"] == "gate" && l["step"] == "closed"; }), 3);
 }
 
 TEST_F(AudiencePlay, AMixedAudienceIsAskedOncePerPreferencesFile) {

@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
-"""End to end: the parental gate in the real Toybox window under Xvfb, with real X input.
+"""End to end: the parental gate and the age screen in the real Toybox window under Xvfb,
+with real X input.
 
-Runs `toybox --audience children` from the main menu in a 360 x 640 window (a private Xvfb,
-a fake browser opener first on PATH), clicks Rate Us, and checks that the gate comes up
+First `toybox --audience children` from the main menu in a 360 x 640 window (a private Xvfb,
+a fake browser opener first on PATH): it clicks Rate Us and checks that the gate comes up
 instead of the store: a click in its first half second is not counted, a wrong answer asks a
 fresh question and opens nothing, the right answer (worked out from the question's words)
 opens the address, and More Games' gate closes by its close control with nothing opened.
+Then `toybox --audience mixed` from the start: the age screen is up before anything else
+asks the player, an adult's answer ("42") gives the general treatment, and only then does
+the consent form come (the window's sandbox settings ask for it).
 Every step waits for the trace line that proves the one before it, as window_e2e.py does
 (whose driver this reuses). F12 writes the gate as the window shows it.
 
@@ -28,7 +32,7 @@ import window_e2e as e2e  # noqa: E402
 # a 3 x 4 pad of 160 x 130 keys from (90, 540), 190 and 154 px apart; the close control.
 KEYS = {d: (90 + ((d - 1) % 3) * 190 + 80, 540 + ((d - 1) // 3) * 154 + 65) for d in range(1, 10)}
 KEYS[0] = (90 + 190 + 80, 540 + 3 * 154 + 65)
-OK = (90 + 2 * 190 + 80, 540 + 3 * 154 + 65)
+OK = (90 + 2 * 190 + 80, 540 + 3 * 154 + 65)  # the same place on the age screen
 CLOSE = (585, 205)
 
 WORDS = ["zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten",
@@ -107,7 +111,26 @@ def play(driver, trace):
     del closed
 
 
-def run_once(toybox, out):
+def play_mixed(driver, trace):
+    asked = trace.wait_for("the age awaited", lambda l: l["kind"] == "audience" and
+                           l["families"] is None)
+    if any(l["kind"] == "ad" for l in trace.lines):
+        raise e2e.Failure("an ad request before the age answer")
+    driver.wait_frame("a frame under the age screen", False)
+    wait_settled(trace, asked)
+    driver.screenshot("age-screen")
+    type_number(driver, 42)
+    click_at(driver, OK)
+    answered = trace.wait_for("the general treatment", lambda l: l["kind"] == "audience" and
+                              l["families"] is False, asked)
+    trace.wait_for("the consent form, after the answer", lambda l: e2e.ad_step(l, "form_show"),
+                   answered)
+    for line in trace.lines[:answered]:
+        if line["kind"] == "ad":
+            raise e2e.Failure(f"an ad line before the age answer: {line}")
+
+
+def run_once(toybox, out, audience, scene, play):
     if os.path.isdir(out):
         shutil.rmtree(out)
     os.makedirs(out)
@@ -128,7 +151,7 @@ def run_once(toybox, out):
     log_path = os.path.join(out, "toybox.log")
     log = open(log_path, "w")
     game = subprocess.Popen(
-        [toybox, "--audience", "children", "--scene", "MainMenu", "--prefs",
+        [toybox, "--audience", audience, *(["--scene", scene] if scene else []), "--prefs",
          os.path.join(out, "prefs.db"), "--trace", trace_path, "--trace-objects",
          "--trace-frames", "--seconds", "300"], env=env, stdout=log, stderr=subprocess.STDOUT)
     try:
@@ -165,7 +188,8 @@ def main():
         return e2e.SKIPPED
     out = args.out or tempfile.mkdtemp(prefix="toybox-audience-e2e-")
     try:
-        run_once(args.toybox, out)
+        run_once(args.toybox, os.path.join(out, "children"), "children", "MainMenu", play)
+        run_once(args.toybox, os.path.join(out, "mixed"), "mixed", None, play_mixed)
     except (e2e.Failure, subprocess.CalledProcessError, subprocess.TimeoutExpired) as e:
         print(f"e2e: FAILED: {e}\n(trace and log in {out})", file=sys.stderr)
         return 1
