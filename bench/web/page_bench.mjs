@@ -6,7 +6,8 @@
 // Prints, for each: the first frame (ms after the page started), the long tasks (over 50 ms)
 // after it and the longest before it, and the interval between frames: the game while
 // popping (pop-it's demo level, bubbles from its colour step on) and while squishing (a
-// finger circling on a slime), the yardstick over as long. With --trace DIR it also writes
+// finger circling on a slime), the yardstick over as long, and while opening pop-it from mode
+// selection. With --trace DIR it also writes
 // the browser's performance trace of each (renderer, GPU process and compositor included).
 //
 // Usage: node page_bench.mjs OUT_WEB_DIR DRIVER_DIR [--trace DIR] [--throttle N]
@@ -141,6 +142,24 @@ function squishing() {
   return {steps, from: 0.6, seconds: 3.8};
 }
 
+// Opening a toy from mode selection (its loading screen, then the board): the frames from
+// the tap until the board has been up a second.
+async function opening(browser, url) {
+  const open = await openPage(browser, "opening", `${url}index.html?scene=ModeSelection&seed=7&prefs=&trace=1&objects=1`);
+  await open.page.waitForFunction(() => window.toybox && toybox.firstFrameAt() !== undefined, {timeout: 60000});
+  await sleep(2000);
+  const from = await open.page.evaluate(() => toybox.frameAt().length);
+  const ok = await open.page.evaluate(() => toybox.queue([{at: 0.1, tap: "PopItButton"}]));
+  if (!ok) throw new Error("opening: the page refused the tap");
+  await open.page.waitForFunction(() => toybox.trace().some((l) => l.includes('"scene"') && l.includes('"Gameplay"')),
+                                  {timeout: 60000});
+  await sleep(1000);
+  const at = (await open.page.evaluate(() => toybox.frameAt())).slice(from);
+  const work = (await open.page.evaluate(() => toybox.frameMs())).slice(from);
+  await finish(open);
+  return {intervals: at.slice(1).map((t, i) => t - at[i]), work};
+}
+
 async function run() {
   if (traceDir) fs.mkdirSync(traceDir, {recursive: true});
   const site = await serve(webDir);
@@ -159,6 +178,7 @@ async function run() {
     const empty = await yardstick(browser, stick.url, Math.max(pop.seconds, squish.seconds));
     const popit = await game(browser, site.url, "Gameplay", pop, pop.seconds, "popit");
     const slime = await game(browser, site.url, "SlimeAsmr", squish, squish.seconds, "slime");
+    const toy = await opening(browser, site.url);
     describe("empty WebGL 2 page", empty.s);
     describe("game, straight into pop-it", popit.s);
     describe("game, straight into the slimes", slime.s);
@@ -166,6 +186,8 @@ async function run() {
     describeFrames("empty WebGL 2 page", empty.intervals);
     describeFrames("popping", popit.intervals);
     describeFrames("squishing", slime.intervals);
+    describeFrames("opening pop-it from mode selection", toy.intervals);
+    console.log(`bench: opening pop-it: work inside a frame at most ${Math.max(...toy.work).toFixed(1)} ms`);
     const p99 = percentile(empty.intervals, 0.99);
     console.log(`bench: frame interval p99 ${(percentile(popit.intervals, 0.99) / p99).toFixed(2)}x the empty ` +
                 `page's popping, ${(percentile(slime.intervals, 0.99) / p99).toFixed(2)}x squishing`);

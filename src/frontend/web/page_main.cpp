@@ -84,6 +84,7 @@ std::vector<std::string> BuildRemotes() {
 struct Page {
   fe::ConsoleStream trace{fe::ConsoleBuffer::Sink::kTrace};
   fe::ConsoleStream log{fe::ConsoleBuffer::Sink::kLog};
+  std::shared_ptr<fe::AdPresenter> ads = std::make_shared<fe::AdPresenter>();
   std::unique_ptr<rt::Session> session;
   std::unique_ptr<fe::BrowserPage> page;
 };
@@ -131,6 +132,25 @@ EM_BOOL OnFrame(double now_ms, void*) {
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
   if (g_page && g_page->page) g_page->page->SetHidden(e->hidden != 0);
   return EM_FALSE;
+}
+
+// Start-up runs as three tasks of the browser's rather than one: the session opened (the
+// content read), its start, then the canvas and the frame loop. In between the page paints
+// and takes input, and no single task holds the main thread as long as the three together.
+void OpenCanvas(void*) {
+  std::string error;
+  g_page->page = fe::BrowserPage::Open(*g_page->session, g_page->ads, kCanvas, &error);
+  if (!g_page->page) {
+    tb_page_failed(error.c_str());
+    return;
+  }
+  emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, &OnVisibility);
+  emscripten_request_animation_frame_loop(&OnFrame, nullptr);
+}
+
+void StartSession(void*) {
+  g_page->session->Start();
+  emscripten_async_call(&OpenCanvas, nullptr, 0);
 }
 
 }  // namespace
@@ -184,7 +204,7 @@ int main() {
   const rt::Options options =
       OptionsFromAddress(params.is_object() ? params : nlohmann::json::object());
 
-  auto ads = std::make_shared<fe::AdPresenter>();
+  auto ads = g_page->ads;
   rt::Session::Setup setup;
   setup.register_types = toybox::RegisterGame;
   setup.overlay = ads;
@@ -198,13 +218,6 @@ int main() {
     tb_page_failed(error.c_str());
     return 1;
   }
-  g_page->session->Start();
-  g_page->page = fe::BrowserPage::Open(*g_page->session, ads, kCanvas, &error);
-  if (!g_page->page) {
-    tb_page_failed(error.c_str());
-    return 1;
-  }
-  emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, &OnVisibility);
-  emscripten_request_animation_frame_loop(&OnFrame, nullptr);
+  emscripten_async_call(&StartSession, nullptr, 0);
   return 0;
 }

@@ -54,24 +54,14 @@ void UploadFeed::SetKeeping(bool keeping) {
   if (!keeping_) pending_.clear();
 }
 
-void UploadFeed::Defer(const std::string& line) {
-  std::lock_guard lock(mutex_);
-  lines_.push_back(line);
-}
-
 void UploadFeed::Flush() {
   if (local_) local_->Flush();
   std::vector<UploadRecord> records;
-  std::vector<std::string> lines;
   {
     std::lock_guard lock(mutex_);
     records.swap(pending_);
-    lines.swap(lines_);
   }
   uploader_.Hand(std::move(records));
-  if (log_) {
-    for (const std::string& line : lines) log_(line);
-  }
 }
 
 }  // namespace tb::analytics

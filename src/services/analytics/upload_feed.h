@@ -5,8 +5,7 @@
 // allowed now.
 //
 // LogEvent may come from any thread and only appends under a lock; the frame's records are
-// handed to the uploader at Flush (the end of the frame, on the main thread). Lines the
-// uploader logs from its own thread come out at Flush too, on the main thread.
+// handed to the uploader at Flush (the end of the frame, on the main thread).
 #pragma once
 
 #include <functional>
@@ -23,7 +22,6 @@ namespace tb::analytics {
 class UploadFeed final : public AnalyticsService {
  public:
   using Clock = std::function<double()>;  // seconds since 1970
-  using Log = std::function<void(const std::string& line)>;
 
   // `local` may be null (a run that keeps no events on the device).
   UploadFeed(AnalyticsService* local, RecordUploader& uploader, std::string session,
@@ -39,9 +37,6 @@ class UploadFeed final : public AnalyticsService {
   // Whether records are kept for the collector at all (the local sink gets every event
   // either way); off, those sent meanwhile are dropped at once.
   void SetKeeping(bool keeping);
-  void SetLog(Log log) { log_ = std::move(log); }
-  // A line to log on the main thread at the next Flush (any thread).
-  void Defer(const std::string& line);
 
  private:
   UploadRecord Make(std::string_view kind, std::string_view name, std::int32_t level);
@@ -52,11 +47,9 @@ class UploadFeed final : public AnalyticsService {
   std::string version_;
   std::string audience_;
   Clock clock_;
-  Log log_;
-  std::mutex mutex_;  // guards pending_, lines_, keeping_ and the clock
+  std::mutex mutex_;  // guards pending_, keeping_ and the clock
   bool keeping_ = true;
   std::vector<UploadRecord> pending_;
-  std::vector<std::string> lines_;
 };
 
 }  // namespace tb::analytics

@@ -1,10 +1,15 @@
 #include "services/http/fetch_http_client.h"
 
+#include <emscripten/emscripten.h>
 #include <emscripten/fetch.h>
 
 #include <cctype>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string_view>
+#include <unordered_map>
 
 #include "services/http/image_decoder.h"
 
@@ -24,6 +29,46 @@ std::string Refusal(std::string_view url) {
   return "";
 }
 
+// Pictures handed to the browser's own decoder, by token: the client and request each one
+// answers. The decoder runs off the page's thread and answers later through
+// toybox_picture_decoded; a client gone by then (or a request cancelled) takes nothing.
+struct PictureJob {
+  FetchHttpClient* client;
+  RequestId id;
+};
+std::unordered_map<int, PictureJob>& PictureJobs() {
+  static std::unordered_map<int, PictureJob> jobs;
+  return jobs;
+}
+int g_next_picture_token = 1;
+
+// Starts the browser's decoder on a copy of the bytes; 0 when the browser has none to offer
+// (then the picture is decoded here, at once). The pixels come back unpremultiplied, as the
+// game's own decoder gives them.
+// clang-format off
+EM_JS(int, tb_picture_decode, (int token, const char* data, int size, int width, int height), {
+  if (typeof createImageBitmap !== "function" || typeof OffscreenCanvas !== "function") return 0;
+  var bytes = HEAPU8.slice(data, data + size);
+  createImageBitmap(new Blob([bytes]), {premultiplyAlpha: "none", colorSpaceConversion: "none"})
+    .then(function(bitmap) {
+      if (bitmap.width !== width || bitmap.height !== height) {
+        bitmap.close();
+        throw new Error("size");
+      }
+      var canvas = new OffscreenCanvas(width, height);
+      var context = canvas.getContext("2d");
+      context.drawImage(bitmap, 0, 0);
+      bitmap.close();
+      var pixels = context.getImageData(0, 0, width, height).data;
+      var out = _malloc(pixels.length);
+      HEAPU8.set(pixels, out);
+      _toybox_picture_decoded(token, out, width, height);
+    })
+    .catch(function() { _toybox_picture_decoded(token, 0, 0, 0); });
+  return 1;
+});
+// clang-format on
+
 }  // namespace
 
 FetchHttpClient::FetchHttpClient(HttpLimits limits) : limits_(limits) {}
@@ -32,6 +77,27 @@ FetchHttpClient::~FetchHttpClient() {
   for (auto& [id, t] : transfers_) {
     if (t->fetch) emscripten_fetch_close(t->fetch);  // aborts it; no callback follows
   }
+  auto& jobs = PictureJobs();
+  for (auto it = jobs.begin(); it != jobs.end();) {
+    it = it->second.client == this ? jobs.erase(it) : std::next(it);
+  }
+}
+
+void FetchHttpClient::Decoded(RequestId id, std::uint8_t* pixels, int width, int height) {
+  auto it = transfers_.find(id);
+  if (it == transfers_.end()) return;  // cancelled meanwhile
+  Transfer& t = *it->second;
+  if (pixels == nullptr) {
+    Finish(t, NetworkErrorResult("image does not decode"));
+    return;
+  }
+  HttpResult result;
+  result.status = t.status;
+  result.outcome = OutcomeForStatus(t.status);
+  result.image.width = width;
+  result.image.height = height;
+  result.image.rgba.assign(pixels, pixels + static_cast<std::size_t>(width) * height * 4);
+  Finish(t, std::move(result));
 }
 
 RequestId FetchHttpClient::GetText(std::string url, Callback done) {
@@ -128,12 +194,30 @@ void FetchHttpClient::Settle(emscripten_fetch_t* fetch, bool success) {
     if (t.kind == HttpRequestKind::kText) {
       result.body = std::string(body);
     } else if (result.Done()) {
+      // Checked here as a desktop picture is (sides, pixels, tables, scans, inflation), then
+      // decoded by the browser off the page's only thread: a large picture never holds a
+      // frame. Without that decoder, here and now.
       std::string why;
-      auto image = DecodeImage(body, limits_, &why);
-      if (image) {
-        result.image = std::move(*image);
-      } else {
+      const auto size = CheckImage(body, limits_.max_image_width, limits_.max_image_height, &why,
+                                   limits_.max_image_pixels);
+      if (!size) {
         result = NetworkErrorResult(why);
+      } else {
+        const int token = g_next_picture_token++;
+        PictureJobs()[token] = {this, t.id};
+        if (tb_picture_decode(token, body.data(), static_cast<int>(body.size()), size->x,
+                              size->y)) {
+          t.status = status;
+          emscripten_fetch_close(fetch);
+          return;  // Decoded finishes it
+        }
+        PictureJobs().erase(token);
+        auto image = DecodeImage(body, limits_, &why);
+        if (image) {
+          result.image = std::move(*image);
+        } else {
+          result = NetworkErrorResult(why);
+        }
       }
     }
   }
@@ -170,6 +254,23 @@ void FetchHttpClient::Poll() {
     if (t->done) t->done(std::move(t->result));
   }
 }
+
+}  // namespace tb
+
+// The browser's decoder answers: pixels (malloc'd, RGBA rows) or null when it failed.
+extern "C" EMSCRIPTEN_KEEPALIVE void toybox_picture_decoded(int token, std::uint8_t* pixels,
+                                                            int width, int height) {
+  auto& jobs = tb::PictureJobs();
+  auto it = jobs.find(token);
+  if (it != jobs.end()) {
+    const tb::PictureJob job = it->second;
+    jobs.erase(it);
+    job.client->Decoded(job.id, pixels, width, height);
+  }
+  std::free(pixels);
+}
+
+namespace tb {
 
 void FetchHttpClient::Cancel(RequestId id) {
   auto it = transfers_.find(id);

@@ -1,13 +1,15 @@
 // The browser build's HTTP client: Emscripten's fetch (the browser's own), with the rules of
 // the desktop client (http_client.h): only http and https addresses, the whole-request
 // timeout, the body caps (a transfer stops as soon as it goes over), pictures decoded within
-// the size limits, and every callback called from Poll() only, in the order the requests
+// the size limits (by the browser's own decoder, off the page's thread, after the same checks
+// as the desktop's), and every callback called from Poll() only, in the order the requests
 // finished. The browser follows redirects itself, within the same schemes, up to its own
 // limit; it also applies its cross-origin rules, so a reply another origin serves without
 // CORS headers arrives as a network error.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -33,6 +35,9 @@ class FetchHttpClient final : public HttpClient {
   void Cancel(RequestId id) override;
   std::size_t InFlight() const override;
 
+  // The browser's decoder has the picture of request `id` ready (null `pixels`: it failed).
+  void Decoded(RequestId id, std::uint8_t* pixels, int width, int height);
+
   // Null (the default): always reachable.
   void SetReachable(std::function<bool()> reachable) { reachable_ = std::move(reachable); }
 
@@ -44,6 +49,7 @@ class FetchHttpClient final : public HttpClient {
     Callback done;
     emscripten_fetch_t* fetch = nullptr;  // null once the browser is done with it
     bool finished = false;
+    long status = 0;  // the reply's, while its picture is being decoded
     HttpResult result;
   };
 

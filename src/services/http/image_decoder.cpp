@@ -34,16 +34,21 @@ bool AcceptedFormat(std::string_view bytes) {
 
 }  // namespace
 
-std::optional<HttpImage> DecodeImage(std::string_view bytes, int max_width, int max_height,
+std::optional<glm::ivec2> CheckImage(std::string_view bytes, int max_width, int max_height,
                                      std::string* error, std::size_t max_pixels) {
-  if (bytes.empty()) return Fail(error, "empty image body");
-  if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return Fail(error, "image body too big");
-  if (!AcceptedFormat(bytes)) return Fail(error, "not an image: not PNG, JPEG, GIF or BMP");
+  const auto Fail = [error](std::string why) -> std::optional<glm::ivec2> {
+    if (error) *error = std::move(why);
+    return std::nullopt;
+  };
+  if (bytes.empty()) return Fail("empty image body");
+  if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return Fail("image body too big");
+  if (!AcceptedFormat(bytes)) return Fail("not an image: not PNG, JPEG, GIF or BMP");
   // Before anything reads the header: reading it already builds the tables.
-  if (!JpegTablesSound(bytes)) return Fail(error, "not an image: broken JPEG tables");
+  // The scans first: a file of hundreds of thousands of them is refused after the first few
+  // dozen, without walking its megabytes.
   if (!JpegScansWithin(bytes, kMaxJpegScans))
-    return Fail(error,
-                "not an image: a JPEG of more than " + std::to_string(kMaxJpegScans) + " scans");
+    return Fail("not an image: a JPEG of more than " + std::to_string(kMaxJpegScans) + " scans");
+  if (!JpegTablesSound(bytes)) return Fail("not an image: broken JPEG tables");
   const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
   const int length = static_cast<int>(bytes.size());
 
@@ -51,23 +56,35 @@ std::optional<HttpImage> DecodeImage(std::string_view bytes, int max_width, int 
   int height = 0;
   int channels = 0;
   if (!stbi_info_from_memory(data, length, &width, &height, &channels)) {
-    return Fail(error, std::string("not an image: ") + stbi_failure_reason());
+    return Fail(std::string("not an image: ") + stbi_failure_reason());
   }
   if (width <= 0 || height <= 0 || width > max_width || height > max_height) {
-    return Fail(error, "image of " + std::to_string(width) + "x" + std::to_string(height) +
-                           " pixels is over the limit of " + std::to_string(max_width) + "x" +
-                           std::to_string(max_height));
+    return Fail("image of " + std::to_string(width) + "x" + std::to_string(height) +
+                " pixels is over the limit of " + std::to_string(max_width) + "x" +
+                std::to_string(max_height));
   }
   const auto pixel_count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   if (max_pixels > 0 && pixel_count > max_pixels) {
-    return Fail(error, "image of " + std::to_string(width) + "x" + std::to_string(height) +
-                           " pixels is over the budget of " + std::to_string(max_pixels) +
-                           " pixels");
+    return Fail("image of " + std::to_string(width) + "x" + std::to_string(height) +
+                " pixels is over the budget of " + std::to_string(max_pixels) + " pixels");
   }
   if (!PngChunksSound(bytes, width, height)) {
-    return Fail(error, "not an image: PNG data past its chunks or its size");
+    return Fail("not an image: PNG data past its chunks or its size");
   }
 
+  return glm::ivec2(width, height);
+}
+
+std::optional<HttpImage> DecodeImage(std::string_view bytes, int max_width, int max_height,
+                                     std::string* error, std::size_t max_pixels) {
+  const std::optional<glm::ivec2> size =
+      CheckImage(bytes, max_width, max_height, error, max_pixels);
+  if (!size) return std::nullopt;
+  const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+  const int length = static_cast<int>(bytes.size());
+  const int width = size->x, height = size->y;
+  const auto pixel_count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  int channels = 0;
   int decoded_width = 0;
   int decoded_height = 0;
   std::unique_ptr<stbi_uc, StbiFree> pixels(

@@ -305,6 +305,35 @@ TEST_F(AdsInPlay, StartUpGoesOnUnderTheConsentForm) {
   EXPECT_NEAR(menu, 7.35, 0.05);
 }
 
+// A rewarded load that fails, then an offline spell of 4 s over its retry: the retry is kept,
+// and the rewarded video is asked for again within the backoff's cap once the network is back.
+TEST_F(AdsInPlay, TheRewardedRetryOutlastsAnOfflineSpell) {
+  // No app-open ad: it would pause the game (and the retry's game-time wait) over the spell.
+  std::ofstream(Path("ads.json"))
+      << R"({"units": {"sandbox-test/rewarded": {"fill": 0}, "sandbox-test-app_open": {"fill": 0}}})";
+  Open(Path("ads.json"), R"([
+    {"at": 5.5, "offline": true},
+    {"at": 9.5, "offline": false}
+  ])");
+  PlayTo(9.5 + 64);
+  std::vector<double> loads;
+  double failed = -1;
+  for (const auto& l : world().trace().lines()) {
+    if (l["kind"] != "ad" || l["format"] != "rewarded") continue;
+    if (l["step"] == "load") loads.push_back(l["t"].get<double>());
+    if (l["step"] == "failed" && failed < 0) failed = l["t"].get<double>();
+  }
+  ASSERT_GE(failed, 0);
+  EXPECT_LT(failed, 5.5);  // the first load failed before the spell
+  int during = 0, after = 0;
+  for (double t : loads) {
+    during += t > 5.5 && t < 9.5;
+    after += t >= 9.5;
+  }
+  EXPECT_EQ(during, 0) << "nothing is asked for offline";
+  EXPECT_GE(after, 1) << "the retry came back with the network";
+}
+
 // An ad object of the scene by name, shown or not.
 GameObject* AnyNamed(World& world, const std::string& name) {
   for (GameObject* o : world.objects())
