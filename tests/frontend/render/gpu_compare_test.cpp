@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -498,6 +499,86 @@ TEST_F(GpuCompare, WidePicturesInTheAtlasShowWhole) {
     EXPECT_EQ(hard.row(p.y + p.h - 1)[p.x + p.w - 1] & 0xffffffu,
               bitmaps[i].at(p.w - 1, p.h - 1) & 0xffffffu)
         << p.w << "x" << p.h;
+  }
+}
+
+// An atlas picture that lands texel for texel on the pixels (each pixel centre on a texel
+// centre) is sampled at the nearest texel, which is exactly what the mix gives there; one a
+// fraction of a pixel off, or scaled, keeps the mix. Either way it looks as the software
+// raster draws it, and texel for texel shows every texel as it is.
+TEST_F(GpuCompare, PicturesLandingTexelForTexelAreSampledAtTheNearestTexel) {
+  constexpr int kW = 200, kH = 120, kPw = 64, kPh = 48;
+  Bitmap noise(kPw, kPh);
+  std::uint32_t seed = 12345u;
+  for (std::uint32_t& c : noise.pixels) {
+    seed = seed * 1664525u + 1013904223u;
+    c = 0xff000000u | (seed >> 8);
+  }
+  noise.serial = NewSerial();
+  struct Case {
+    const char* name;
+    ScreenQuad quad;
+    glm::vec4 uv;
+    bool nearest;
+    int first_texel;  // the texel the pixel at the quad's left edge shows (texel for texel)
+    int step;         // +1, or -1 mirrored
+  };
+  const glm::vec4 whole{0.0f, 0.0f, 1.0f, 1.0f};
+  const Case cases[] = {
+      {"texel for texel", {{10, 20}, {kPw, 0}, {0, kPh}}, whole, true, 0, 1},
+      {"mirrored", {{10 + kPw, 20}, {-kPw, 0}, {0, kPh}}, whole, true, kPw - 1, -1},
+      {"a part", {{10, 20}, {kPw / 2, 0}, {0, kPh}}, {0.25f, 0.0f, 0.75f, 1.0f}, true, 16, 1},
+      {"half a pixel off", {{10.5f, 20}, {kPw, 0}, {0, kPh}}, whole, false, 0, 0},
+      {"twice the size", {{10, 20}, {2 * kPw, 0}, {0, 2 * kPh}}, whole, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string err;
+    auto gpu = GlesTarget::Create(kW, kH, ShaderDialect::kEs300, &err);
+    ASSERT_TRUE(gpu) << err;
+    Framebuffer soft(kW, kH), hard(kW, kH);
+    SoftwareTarget software(soft);
+    for (std::uint64_t frame = 0; frame <= GlesTarget::kFirstFrames; ++frame) {
+      for (DrawTarget* target :
+           {static_cast<DrawTarget*>(&software), static_cast<DrawTarget*>(gpu.get())}) {
+        target->Clear(0xff203040u);
+        QuadStyle style;
+        style.texture = &noise;
+        style.uv = c.uv;
+        target->Quad(c.quad, style);
+        target->EndFrame();
+      }
+    }
+    ASSERT_TRUE(gpu->ReadFrame(hard));
+    const std::string report = gpu->DescribeLastFrame();
+    EXPECT_EQ(report.find(" nearest") != std::string::npos, c.nearest) << report;
+    if (!c.nearest) {
+      if (c.quad.origin.x != 10.5f) continue;
+      // Half a pixel off, each pixel is the even mix of two texels side by side.
+      for (int y = 0; y < kPh; ++y) {
+        for (int x = 1; x < kPw; ++x) {
+          const std::uint32_t a = noise.at(x - 1, y), b = noise.at(x, y);
+          const std::uint32_t got = hard.row(20 + y)[10 + x];
+          for (int shift : {0, 8, 16}) {
+            const int mix =
+                (static_cast<int>((a >> shift) & 0xffu) + static_cast<int>((b >> shift) & 0xffu)) /
+                2;
+            ASSERT_NEAR(static_cast<int>((got >> shift) & 0xffu), mix, 2) << x << ", " << y;
+          }
+        }
+      }
+      continue;
+    }
+    // Exactly the software raster's picture, texel for texel.
+    ExpectAlike(soft, hard, c.name);
+    const int w = static_cast<int>(std::lround(std::fabs(c.quad.axis_u.x)));
+    for (int y = 0; y < kPh; ++y) {
+      for (int x = 0; x < w; ++x) {
+        ASSERT_EQ(hard.row(20 + y)[10 + x] & 0xffffffu,
+                  noise.at(c.first_texel + c.step * x, y) & 0xffffffu)
+            << x << ", " << y;
+      }
+    }
   }
 }
 
