@@ -66,9 +66,15 @@ bool Vec3(const json& j, glm::vec3& out) {
   return true;
 }
 
-// First pass: the objects' shape, without field values checked.
+// Where a sliced read (Content::SlicedRead) leaves an object's children for later slices:
+// the list, the object, its path and the children's depth.
+using ChildrenLater = std::function<void(const json&, ObjectDesc&, const std::string&, int)>;
+
+// First pass: the objects' shape, without field values checked. The children are read at
+// once, or handed to `later`.
 ObjectDesc ParseObject(const json& j, const std::string& file, const std::string& parent_path,
-                       const ComponentRegistry& registry, int depth = 1) {
+                       const ComponentRegistry& registry, int depth = 1,
+                       const ChildrenLater* later = nullptr) {
   Where w{file, parent_path};
   if (!j.is_object()) Fail(w, "an object must be a JSON object");
   if (depth > kMaxObjectDepth) {
@@ -136,6 +142,10 @@ ObjectDesc ParseObject(const json& j, const std::string& file, const std::string
       }
     } else if (key == "children") {
       if (!v.is_array()) Fail(w, "\"children\" must be a list");
+      if (later) {
+        (*later)(v, d, w.object, depth + 1);
+        continue;
+      }
       for (const json& c : v) {
         d.children.push_back(ParseObject(c, file, w.object, registry, depth + 1));
       }
@@ -162,7 +172,13 @@ struct Index {
   std::unordered_map<std::string, std::vector<std::size_t>> by_name;
 
   void Add(ObjectDesc& d, const std::string& parent, const std::string& file) {
-    const std::string path = parent.empty() ? d.name : parent + "/" + d.name;
+    const std::string path = AddOne(d, parent, file);
+    for (auto& c : d.children) Add(c, path, file);
+  }
+
+  // The object without its children; answers its path.
+  std::string AddOne(ObjectDesc& d, const std::string& parent, const std::string& file) {
+    std::string path = parent.empty() ? d.name : parent + "/" + d.name;
     const std::size_t i = all.size();
     all.push_back({&d, path});
     if (!d.id.empty()) {
@@ -171,7 +187,7 @@ struct Index {
       }
     }
     by_name[d.name].push_back(i);
-    for (auto& c : d.children) Add(c, path, file);
+    return path;
   }
 
   // The index of the referenced object, or an error text.
@@ -525,9 +541,10 @@ Content::~Content() {
 }
 
 // A scene file read and checked on this thread a slice at a time, for builds without
-// threads: ParseFile's steps with the JSON text and the objects' checks cut into slices. The
-// file's frame and its objects' shapes are read in one slice. Whatever it finds wrong sends it
-// back to ParseFile for the whole file, so a broken file is reported exactly as at its load.
+// threads: ParseFile's steps, each cut into slices (the JSON text a piece at a time, then
+// the objects' shapes, index, checks and read-time work an object at a time, then the
+// templates the file names). Whatever it finds wrong sends it back to ParseFile for the
+// whole file, so that a broken file is reported exactly as at its load.
 class Content::SlicedRead {
  public:
   SlicedRead(Content& content, std::filesystem::path path)
@@ -542,8 +559,40 @@ class Content::SlicedRead {
         case Stage::kRead:
           return Read();
         case Stage::kJson:
-          if (json_->Step(bytes)) Shape();
+          if (json_->Step(bytes)) Frame();
           return stage_ == Stage::kDone;
+        case Stage::kShape:
+          for (std::size_t spent = 0; !shapes_.empty() && spent < bytes;
+               spent += kSliceObjectBytes) {
+            const Shape next = std::move(shapes_.back());
+            shapes_.pop_back();
+            *next.desc = ParseObject(*next.value, file_, next.parent, *content_.registry_,
+                                     next.depth, &later_);
+          }
+          if (shapes_.empty()) {
+            value_.reset();  // the fields were copied out
+            for (auto it = scene_.objects.rbegin(); it != scene_.objects.rend(); ++it) {
+              indexing_.push_back({&*it, std::string()});
+            }
+            stage_ = Stage::kIndex;
+          }
+          return false;
+        case Stage::kIndex:
+          // Depth-first, as Index::Add: the places references name.
+          for (std::size_t spent = 0; !indexing_.empty() && spent < bytes;
+               spent += kSliceObjectBytes) {
+            auto [desc, parent] = std::move(indexing_.back());
+            indexing_.pop_back();
+            const std::string path = index_.AddOne(*desc, parent, file_);
+            for (auto it = desc->children.rbegin(); it != desc->children.rend(); ++it) {
+              indexing_.push_back({&*it, path});
+            }
+          }
+          if (indexing_.empty()) {
+            checking_.emplace(index_, file_, *content_.registry_, has_template_, has_asset_);
+            stage_ = Stage::kCheck;
+          }
+          return false;
         case Stage::kCheck:
           for (std::size_t spent = 0; next_ < index_.all.size() && spent < bytes; ++next_) {
             checking_->Entry(index_.all[next_]);
@@ -591,7 +640,15 @@ class Content::SlicedRead {
   Parsed Take() { return std::move(out_); }
 
  private:
-  enum class Stage { kRead, kJson, kCheck, kPrepare, kTemplates, kDone };
+  enum class Stage { kRead, kJson, kShape, kIndex, kCheck, kPrepare, kTemplates, kDone };
+  // An object whose shape is still to read: its JSON, where it goes, its parent's path and
+  // its depth.
+  struct Shape {
+    const json* value;
+    ObjectDesc* desc;
+    std::string parent;
+    int depth;
+  };
 
   bool Read() {
     bool ok = false;
@@ -602,24 +659,29 @@ class Content::SlicedRead {
     return false;
   }
 
-  // The file's frame and its objects' shapes and index, as ParseSceneFile reads them.
-  void Shape() {
-    std::optional<json> parsed = json_->Take(nullptr);
+  // The file's own frame, as ParseSceneFile reads it; its objects go to the shape slices.
+  void Frame() {
+    value_ = json_->Take(nullptr);
     json_.reset();
-    if (!parsed) {
-      Whole();
-      return;
-    }
-    const json& j = *parsed;
-    if (!j.is_object() || j.size() != 1 || !j.contains("objects") || !j["objects"].is_array()) {
-      Whole();
-      return;
-    }
-    scene_.file = file_;
-    const ComponentRegistry& registry = *content_.registry_;
-    for (const json& o : j["objects"]) scene_.objects.push_back(ParseObject(o, file_, "", registry));
-    for (auto& o : scene_.objects) index_.Add(o, "", file_);
     text_ = std::string();
+    if (!value_ || !value_->is_object() || value_->size() != 1 || !value_->contains("objects") ||
+        !(*value_)["objects"].is_array()) {
+      Whole();
+      return;
+    }
+    const json& objects = (*value_)["objects"];
+    scene_.file = file_;
+    scene_.objects.resize(objects.size());
+    for (std::size_t i = objects.size(); i-- > 0;) {
+      shapes_.push_back({&objects[i], &scene_.objects[i], std::string(), 1});
+    }
+    // The children's places are fixed once made room for: their descriptions are moved in.
+    later_ = [this](const json& list, ObjectDesc& d, const std::string& path, int depth) {
+      d.children.resize(list.size());
+      for (std::size_t i = list.size(); i-- > 0;) {
+        shapes_.push_back({&list[i], &d.children[i], path, depth});
+      }
+    };
     const AssetLibrary* lib = content_.assets_.get();
     has_asset_ = [lib](std::string_view kind, std::string_view name) {
       return lib->Has(kind, name);
@@ -629,8 +691,7 @@ class Content::SlicedRead {
       named_.emplace(n);
       return true;
     };
-    checking_.emplace(index_, file_, registry, has_template_, has_asset_);
-    stage_ = Stage::kCheck;
+    stage_ = Stage::kShape;
   }
 
   bool Whole() {
@@ -645,8 +706,12 @@ class Content::SlicedRead {
   Stage stage_ = Stage::kRead;
   std::string text_;
   std::optional<JsonSlices> json_;  // reads text_
+  std::optional<json> value_;       // the file's JSON, until the shapes are read
   SceneDesc scene_;
-  Index index_;  // points into scene_
+  std::vector<Shape> shapes_;
+  ChildrenLater later_;
+  std::vector<std::pair<ObjectDesc*, std::string>> indexing_;  // objects to index, parent path
+  Index index_;                                                // points into scene_
   std::set<std::string, std::less<>> named_;
   std::function<bool(std::string_view)> has_template_;
   std::function<bool(std::string_view, std::string_view)> has_asset_;

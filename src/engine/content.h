@@ -124,8 +124,9 @@ std::vector<GameObject*> BuildObjects(World& world, const SceneDesc& desc, GameO
 // A content root. Load reads the asset library, the scene list and the names of the
 // templates; each scene and template file is read and checked once, when it is first
 // needed: a scene when it is prepared for loading (or read ahead while a loading screen fills
-// its bar: on a worker thread, or where there are none a slice a frame), a template with the first scene that names it in a field, or
-// else when it is first copied. A broken file is reported then, in the same one line.
+// its bar: on a worker thread, or where there are none a slice a frame), a template with the first
+// scene that names it in a field, or else when it is first copied. A broken file is reported then,
+// in the same one line.
 class Content : public SceneSource {
  public:
   static std::unique_ptr<Content> Load(const std::filesystem::path& root,
@@ -181,9 +182,9 @@ class Content : public SceneSource {
     SceneSlot();
     SceneSlot(SceneSlot&&) noexcept;
     ~SceneSlot();
-    std::optional<Parsed> parsed;         // once read
-    std::future<Parsed> ahead;            // a read under way on a worker
-    std::unique_ptr<SlicedRead> sliced;   // a read under way on this thread, a slice a call
+    std::optional<Parsed> parsed;        // once read
+    std::future<Parsed> ahead;           // a read under way on a worker
+    std::unique_ptr<SlicedRead> sliced;  // a read under way on this thread, a slice a call
   };
   struct TemplateSlot {
     std::filesystem::path path;
@@ -209,7 +210,7 @@ class Content : public SceneSource {
   std::map<std::string, TemplateSlot, std::less<>> templates_;  // names fixed at Load
   std::recursive_mutex templates_mutex_;  // guards the templates' parses (workers read them too)
   bool threads_ = compat::kHasThreads;
-  std::vector<SceneSlot> scenes_;         // last: its reads ahead use everything above
+  std::vector<SceneSlot> scenes_;  // last: its reads ahead use everything above
 };
 
 }  // namespace tb

@@ -63,8 +63,8 @@ TEST(JsonSlices, ParsesAndRefusesExactlyAsTheWholeParse) {
       {"a key given twice keeps its last value", "{" + kPad + R"(, "a": 1, "a": [2], "b": 3})"},
       {"empty containers and blanks", "\n\t{\r\n " + kPad + " ,\n\"e\" : { } , \"f\":[ ] }\n "},
       {"walked arrays", big_array + ", [" + kPad.substr(6) + ", {}], 7, " + big_array + "]]"},
-      {"nested walked containers", "{" + kPad + ", \"in\": {" + kPad + ", \"in\": [" +
-                                       big_array + "], 1]}}"},
+      {"nested walked containers",
+       "{" + kPad + ", \"in\": {" + kPad + ", \"in\": [" + big_array + "], 1]}}"},
       {"trailing comma in an object", "{" + kPad + ", \"a\": 1,}"},
       {"trailing comma in an array", big_array + ", 1,]"},
       {"no comma", "{" + kPad + " \"a\": 1}"},
@@ -76,7 +76,9 @@ TEST(JsonSlices, ParsesAndRefusesExactlyAsTheWholeParse) {
       {"a leading zero", "{" + kPad + ", \"a\": 01}"},
       {"a number run into a string", "{" + kPad + ", \"a\": 1\"x\"}"},
       {"a byte-order mark before the file", "\xEF\xBB\xBF{" + kPad + "}"},
-      {"a byte-order mark before a value", "{" + kPad + ", \"a\": \xEF\xBB\xBF" "1}"},
+      {"a byte-order mark before a value", "{" + kPad +
+                                               ", \"a\": \xEF\xBB\xBF"
+                                               "1}"},
       {"something after the value", "{" + kPad + "} x"},
       {"a second value", "{" + kPad + "} {}"},
       {"cut short", "{" + kPad + ", \"a\": [1, 2"},
@@ -85,8 +87,8 @@ TEST(JsonSlices, ParsesAndRefusesExactlyAsTheWholeParse) {
       {"a raw control character", "{" + kPad + ", \"a\": \"\x01\"}"},
       {"a scalar file", "42"},
       {"an empty file", ""},
-      {"nested too deep", "{" + kPad + ", \"a\": " + std::string(300, '[') + "1" +
-                              std::string(300, ']') + "}"},
+      {"nested too deep",
+       "{" + kPad + ", \"a\": " + std::string(300, '[') + "1" + std::string(300, ']') + "}"},
       {"a million deep", std::string(1'000'000, '[') + std::string(1'000'000, ']')},
   };
   for (const auto& c : cases) {
@@ -107,8 +109,8 @@ TEST(JsonSlices, CountsTheLevelsItWalksAgainstTheLimit) {
 // Every content file of the game reads the same in slices; a large one takes many.
 TEST(JsonSlices, EveryContentFileReadsTheSameInSlices) {
   int files = 0;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(TOYBOX_SOURCE_DIR
-                                                                     "/content")) {
+  for (const auto& e :
+       std::filesystem::recursive_directory_iterator(TOYBOX_SOURCE_DIR "/content")) {
     if (e.path().extension() != ".json") continue;
     SCOPED_TRACE(e.path().string());
     const std::optional<std::string> text = ReadInputFile(e.path(), nullptr);
