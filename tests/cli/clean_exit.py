@@ -137,8 +137,9 @@ def main():
     parser.add_argument("toybox")
     parser.add_argument("--runs", type=int, default=600,
                         help="headless runs, half of each kind (default 600)")
-    parser.add_argument("--window-runs", type=int, default=0,
-                        help="window runs under Xvfb (default 0; skipped without Xvfb)")
+    parser.add_argument("--window-runs", type=int, default=30,
+                        help="window runs under Xvfb, a third of each kind (default 30; "
+                             "skipped without Xvfb)")
     parser.add_argument("--parallel", type=int, default=4, help="runs at a time (default 4)")
     args = parser.parse_args()
 

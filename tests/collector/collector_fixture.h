@@ -40,7 +40,9 @@ class InProcessCollector {
  public:
   InProcessCollector(std::unique_ptr<EventStore> store, ServerConfig config = {})
       : server_(std::move(store), std::move(config)) {
-    ::signal(SIGPIPE, SIG_IGN);
+    // A client that hangs up mid-reply must not end the test run; the old disposition comes
+    // back with the collector.
+    old_sigpipe_ = ::signal(SIGPIPE, SIG_IGN);
     port_ = server_.Bind("127.0.0.1", 0);
     if (port_ < 0) throw std::runtime_error("collector: cannot bind");
     thread_ = std::thread([this] { server_.Listen(); });
@@ -49,6 +51,7 @@ class InProcessCollector {
   ~InProcessCollector() {
     server_.Stop();
     thread_.join();
+    ::signal(SIGPIPE, old_sigpipe_);
   }
   int port() const { return port_; }
   std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
@@ -57,6 +60,7 @@ class InProcessCollector {
   CollectorServer server_;
   std::thread thread_;
   int port_ = -1;
+  sighandler_t old_sigpipe_ = SIG_DFL;
 };
 
 // The real toybox-collector on an SQLite file (or on the store its arguments name:

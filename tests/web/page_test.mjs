@@ -62,15 +62,16 @@ function serve() {
 }
 
 // The collector on a free loopback port, taking posts from the page's origin only.
-function collect(origin) {
+// `more`: further options (an --app-key the page does not send); `port` 0: any.
+function collect(origin, more = [], port = 0, dir = null) {
   return new Promise((resolve, reject) => {
-    const dir = fs.mkdtempSync(path.join(os.tmpdir(), "toybox-page-collector-"));
-    const child = spawn(collectorProgram, ["--db", path.join(dir, "collected.sqlite"), "--port", "0",
-                                           "--allow-origin", origin],
+    dir = dir || fs.mkdtempSync(path.join(os.tmpdir(), "toybox-page-collector-"));
+    const child = spawn(collectorProgram, ["--db", path.join(dir, "collected.sqlite"), "--port", String(port),
+                                           "--allow-origin", origin, ...more],
                         {stdio: ["ignore", "pipe", "inherit"]});
     child.stdout.on("data", (d) => {
       const m = /listening on (http:\/\/\S+)/.exec(String(d));
-      if (m) resolve({child, url: m[1], dir});
+      if (m) resolve({child, url: m[1], dir, port: Number(new URL(m[1]).port)});
     });
     child.on("exit", (code) => reject(new Failure(`the collector exited (${code})`)));
   });
@@ -289,7 +290,9 @@ async function run() {
   fs.rmSync(shots, {recursive: true, force: true});
   fs.mkdirSync(shots, {recursive: true});
   const {server, url} = await serve();
-  const collector = collectorProgram ? await collect(new URL(url).origin) : null;
+  // At first the collector wants a key the page does not have: its batches are refused (401)
+  // and must wait in the outbox, none dropped, until a collector takes them.
+  let collector = collectorProgram ? await collect(new URL(url).origin, ["--app-key", "not-the-pages-key"]) : null;
   const browser = await puppeteer.launch({
     executablePath: chromium,
     headless: true,
@@ -302,7 +305,7 @@ async function run() {
     const page = await browser.newPage();
     const errors = [];
     page.on("pageerror", (e) => { errors.push(e.message); console.log(`page: error: ${e.message} ${e.stack}`); });
-    page.on("console", (m) => { if (process.env.TOYBOX_PAGE_CONSOLE) console.log(`console: ${m.text()}`); if (m.type() === "error" && !/favicon/.test(m.location().url || "")) errors.push(m.text()); });
+    page.on("console", (m) => { if (process.env.TOYBOX_PAGE_CONSOLE) console.log(`console: ${m.text()}`); if (m.type() === "error" && !/favicon|\/v1\/events/.test(m.location().url || "")) errors.push(m.text()); });
     await page.setViewport({...VIEW, deviceScaleFactor: 2, isMobile: true, hasTouch: true});
     const address = `${url}index.html?trace=1&objects=1&seed=7` +
                     (collector ? `&collector=${encodeURIComponent(collector.url)}` : "");
@@ -376,8 +379,20 @@ async function run() {
     if (!Array.isArray(events) || !events.length) throw new Failure("no analytics events in the page's storage");
     let uploaded = null;
     if (collector) {
-      // Every event the page kept, from both loads, reaches the collector once (the page
-      // posts every few seconds; what the first load left in its outbox goes with the second).
+      const held = await page.evaluate(() => toybox.upload());
+      if ((await collectedEvents(collector)) !== 0) throw new Failure("a collector refusing the page's key stored events");
+      if (!held || !held.outbox.length || held.dropped !== 0) {
+        throw new Failure(`refused batches were not kept for later: ${JSON.stringify(held && {waiting: held.outbox.length, dropped: held.dropped})}`);
+      }
+      // The same address now takes them; the page, back online, tries again at once. Every
+      // event the page kept, from both loads, reaches the collector once.
+      const exited = new Promise((r) => collector.child.once("exit", r));
+      collector.child.kill();
+      await exited;
+      collector = await collect(new URL(url).origin, [], collector.port, collector.dir);
+      await page.setOfflineMode(true);
+      await sleep(100);
+      await page.setOfflineMode(false);
       const until = Date.now() + STEP_TIMEOUT;
       while ((uploaded = await collectedEvents(collector)) < events.length && Date.now() < until) await sleep(200);
       if (uploaded !== events.length) {
@@ -411,7 +426,7 @@ async function run() {
     console.log(`page: popping, frame interval p50 ${percentile(intervals, 0.5).toFixed(1)} ms, ` +
                 `p99 ${percentile(intervals, 0.99).toFixed(1)} ms (${intervals.length} frames)`);
     console.log(`page: ${events.length} analytics events kept; level ${newLevel} survived the reload`);
-    if (collector) console.log(`page: ${uploaded} events uploaded to the collector across origins`);
+    if (collector) console.log(`page: ${uploaded} events uploaded to the collector across origins, kept through its 401s`);
   } finally {
     await browser.close();
     server.kill();

@@ -77,13 +77,8 @@ PixelRect AdPresenter::DeclineRect(int width, int height) {
 }
 
 void AdPresenter::Fill(DrawTarget& frame, const PixelRect& r, const glm::vec4& colour) {
-  ScreenQuad q;
-  q.origin = {static_cast<float>(r.x0), static_cast<float>(r.y0)};
-  q.axis_u = {static_cast<float>(r.x1 - r.x0), 0.0f};
-  q.axis_v = {0.0f, static_cast<float>(r.y1 - r.y0)};
-  QuadStyle style;
-  style.tint = colour;
-  DrawQuad(frame, q, style);
+  FillRect(frame, static_cast<float>(r.x0), static_cast<float>(r.y0),
+           static_cast<float>(r.x1 - r.x0), static_cast<float>(r.y1 - r.y0), colour);
 }
 
 void AdPresenter::Label(DrawTarget& frame, TextRenderer& text, const PixelRect& r,

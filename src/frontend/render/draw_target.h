@@ -126,6 +126,17 @@ class DrawTarget {
 inline void DrawQuad(DrawTarget& target, const ScreenQuad& quad, const QuadStyle& style) {
   target.Quad(quad, style);
 }
+// A plain rectangle of `colour` (straight alpha), x, y, w and h in pixels.
+inline void FillRect(DrawTarget& target, float x, float y, float w, float h,
+                     const glm::vec4& colour) {
+  ScreenQuad q;
+  q.origin = {x, y};
+  q.axis_u = {w, 0.0f};
+  q.axis_v = {0.0f, h};
+  QuadStyle style;
+  style.tint = colour;
+  DrawQuad(target, q, style);
+}
 inline void DrawTriangles(DrawTarget& target, std::span<const ClipVertex> vertices,
                           std::span<const std::uint32_t> indices, const TriangleStyle& style,
                           bool flip = false, DrawKey key = {}) {

@@ -31,14 +31,14 @@ std::string GlesTarget::DescribeLastFrame() const {
     }
     const State& st = s.state;
     const char* blend = st.additive ? "added" : (st.opaque ? "opaque" : "blended");
-    std::snprintf(line, sizeof line,
-                  "%s %d,%d-%d,%d %dx%d %s depth %s/%s%s texture %u kind %u%s%s%s%s, %zu triangles",
-                  what, s.box.x0, s.box.y0, s.box.x1, s.box.y1, s.box.x1 - s.box.x0,
-                  s.box.y1 - s.box.y0, blend, st.depth_test ? "test" : "-",
-                  st.depth_write ? "write" : "-", st.cull ? " culled" : "", st.texture,
-                  unsigned{st.kind}, (st.kind & kSampled) ? " sampled" : "",
-                  (st.kind & kClamped) ? " clamped" : "", (st.kind & kRadial) ? " radial" : "",
-                  (st.kind & kKeptBack) ? " kept-back" : "", triangles);
+    std::snprintf(
+        line, sizeof line,
+        "%s %d,%d-%d,%d %dx%d %s depth %s/%s%s texture %u kind %u%s%s%s%s%s, %zu triangles", what,
+        s.box.x0, s.box.y0, s.box.x1, s.box.y1, s.box.x1 - s.box.x0, s.box.y1 - s.box.y0, blend,
+        st.depth_test ? "test" : "-", st.depth_write ? "write" : "-", st.cull ? " culled" : "",
+        st.texture, unsigned{st.kind}, (st.kind & kSampled) ? " sampled" : "",
+        (st.kind & kClamped) ? " clamped" : "", (st.kind & kRadial) ? " radial" : "",
+        (st.kind & kKeptBack) ? " kept-back" : "", st.nearest ? " nearest" : "", triangles);
     out += line;
     if (st.scissor.x1 > st.scissor.x0) {
       std::snprintf(line, sizeof line, " clip %d,%d-%d,%d", st.scissor.x0, st.scissor.y0,

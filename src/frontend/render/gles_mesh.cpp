@@ -289,7 +289,37 @@ void GlesTarget::BatchMeshes() {
     commands_[out++] = c;
   }
   commands_.resize(out);
+  BackdropWithoutDepth();
   NearestFirst();
+}
+
+void GlesTarget::BackdropWithoutDepth() {
+  // An opaque mesh that paints every pixel, first after a clear, passes its depth test
+  // everywhere; and when every depth-tested draw after it (until the next clear) is a mesh
+  // wholly nearer, the depth it writes decides no test either. Drawn without depth then, it
+  // shows the same, and a CPU rasteriser neither reads nor writes a screen of depth for it
+  // (a fifth of pop-it's backdrop's shading, though the board now hides none of it).
+  for (std::size_t i = 0; i < commands_.size(); ++i) {
+    if (commands_[i].kind != Command::kClear && commands_[i].kind != Command::kClearDepth) continue;
+    std::size_t b = i + 1;
+    while (b < commands_.size() && commands_[b].kind == Command::kClearDepth) ++b;
+    if (b >= commands_.size()) break;
+    Command& back = commands_[b];
+    if (back.kind != Command::kMesh || !back.covers || !back.state.opaque ||
+        !back.state.depth_test || back.count != 1) {
+      continue;
+    }
+    bool behind_all = true;
+    for (std::size_t j = b + 1; j < commands_.size() && behind_all; ++j) {
+      const Command& c = commands_[j];
+      if (c.kind == Command::kClear || c.kind == Command::kClearDepth) break;
+      if (c.state.depth_test) behind_all = c.kind == Command::kMesh && c.z1 < back.z0;
+    }
+    // (GL writes no depth where it tests none: a backdrop something lies behind keeps both.)
+    if (!behind_all) continue;
+    back.state.depth_test = false;
+    back.state.depth_write = false;
+  }
 }
 
 void GlesTarget::NearestFirst() {

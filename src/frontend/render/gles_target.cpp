@@ -37,6 +37,10 @@ constexpr std::uint64_t kTextureKeepFrames = 120;
 
 constexpr float kNoUvClamp = 1e9f;
 
+// Draws of an atlas picture of up to this many vertices are looked at for landing texel for
+// texel on the pixels (GlesTarget::TexelForPixel): sprites and glyph runs, not meshes.
+constexpr std::size_t kMostAlignedVertices = 64;
+
 // A picture of its own texture is sampled at the nearest texel (of itself, or of a copy
 // enlarged for it) where that stays within this of the bilinear mix (of 255): well inside what
 // would make a pixel look different, and it halves the cost of sampling on a CPU rasteriser.
@@ -674,6 +678,7 @@ GlesTarget::Placed GlesTarget::Place(const Bitmap* bitmap, bool repeat) {
     p.clamp[2] = (e.x + e.w - 0.5f) * k;
     p.clamp[3] = (e.y + e.h - 0.5f) * k;
     p.atlas = true;
+    p.texels = static_cast<float>(page.size);
     return p;
   }
   Texture& t = textures_[{bitmap, repeat}];
@@ -995,6 +1000,10 @@ void GlesTarget::Quad(const ScreenQuad& q, const QuadStyle& style) {
   }
   const auto first = static_cast<std::uint32_t>(indices_.size());
   for (std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) indices_.push_back(base + i);
+  if (p.atlas && TexelForPixel(p, first)) {
+    s.nearest = true;
+    s.kind = static_cast<std::uint8_t>(s.kind & ~kClamped);
+  }
   Push(s, first, 6);
   if (s.opaque && s.scissor.x1 <= s.scissor.x0) {
     glm::vec2 at[4];
@@ -1035,6 +1044,7 @@ void GlesTarget::Triangles(std::span<const ClipVertex> vertices,
   s.opaque = opaque;
   s.kind = KindOf(p, opaque, false);
   const auto first = static_cast<std::uint32_t>(indices_.size());
+  const bool may_align = textured && p.atlas && vertices.size() <= kMostAlignedVertices;
   const std::size_t n = vertices.size();
   for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
     std::uint32_t a = indices[t], b = indices[t + 1], c = indices[t + 2];
@@ -1063,8 +1073,55 @@ void GlesTarget::Triangles(std::span<const ClipVertex> vertices,
     indices_.push_back(base + b);
     indices_.push_back(base + c);
   }
+  if (may_align && TexelForPixel(p, first)) {
+    s.nearest = true;
+    s.kind = static_cast<std::uint8_t>(s.kind & ~kClamped);
+  }
   Push(s, first, static_cast<std::uint32_t>(indices_.size()) - first);
   Submit(s, base, first);
+}
+
+bool GlesTarget::TexelForPixel(const Placed& p, std::uint32_t i0) const {
+  if (indices_.size() == i0) return false;
+  // Render pixels per frame pixel: the mapping must be one to one in the pixels drawn.
+  if (render_width_ != width_ || render_height_ != height_) return false;
+  const float w = static_cast<float>(width_), h = static_cast<float>(height_);
+  // The picture's own texels, a little inside its edges.
+  constexpr float kSlack = 1.0f / 256.0f;
+  const float lo_u = p.u0 * p.texels - kSlack, hi_u = (p.u0 + p.su) * p.texels + kSlack;
+  const float lo_v = p.v0 * p.texels - kSlack, hi_v = (p.v0 + p.sv) * p.texels + kSlack;
+  // Interpolation is exact to far less than this at a few thousand texels; a bilinear weight
+  // this small moves no 8-bit channel.
+  constexpr float kOff = 1.0f / 512.0f;
+  for (std::size_t t = i0; t + 2 < indices_.size(); t += 3) {
+    glm::vec2 at[3], tex[3];
+    for (int k = 0; k < 3; ++k) {
+      const Vertex& v = vertices_[indices_[t + static_cast<std::size_t>(k)]];
+      if (v.pos[3] != 1.0f) return false;  // (perspective: not affine in the pixels)
+      at[k] = {(v.pos[0] * 0.5f + 0.5f) * w, (0.5f - v.pos[1] * 0.5f) * h};
+      tex[k] = {v.uv[0] * p.texels, v.uv[1] * p.texels};
+      if (tex[k].x < lo_u || tex[k].x > hi_u || tex[k].y < lo_v || tex[k].y > hi_v) return false;
+    }
+    // The triangle's map from pixels to texels: tex = m * at + o.
+    const glm::vec2 e1 = at[1] - at[0], e2 = at[2] - at[0];
+    const float det = e1.x * e2.y - e1.y * e2.x;
+    if (std::fabs(det) < 1e-3f) continue;  // no area: draws nothing
+    const glm::vec2 f1 = tex[1] - tex[0], f2 = tex[2] - tex[0];
+    // d tex / d x and d tex / d y.
+    const glm::vec2 dx = (f1 * e2.y - f2 * e1.y) / det;
+    const glm::vec2 dy = (f2 * e1.x - f1 * e2.x) / det;
+    // A texel a pixel, along the axes (either way round).
+    if (std::fabs(std::fabs(dx.x) - 1.0f) > 1e-4f || std::fabs(dx.y) > 1e-4f ||
+        std::fabs(dy.x) > 1e-4f || std::fabs(std::fabs(dy.y) - 1.0f) > 1e-4f) {
+      return false;
+    }
+    // The texel under the centre of the pixel at the triangle's first corner.
+    const glm::vec2 centre = glm::floor(at[0]) + 0.5f;
+    const glm::vec2 c = tex[0] + dx * (centre.x - at[0].x) + dy * (centre.y - at[0].y);
+    const glm::vec2 off = c - glm::floor(c) - 0.5f;
+    if (std::fabs(off.x) > kOff || std::fabs(off.y) > kOff) return false;
+  }
+  return true;
 }
 
 double GlesTarget::redrawn_share() const {

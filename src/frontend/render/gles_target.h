@@ -134,7 +134,8 @@ class GlesTarget : public DrawTarget {
   // What the last frame drew, one line per draw in the order given (before batching): what
   // it was (a clear, a depth clear, quads and triangles, a mesh), the pixels it may touch
   // (frame pixels, from the top left), how it blends (opaque, blended or added), its depth
-  // test and write, culling, texture and fragment kind, and its triangles. For finding what
+  // test and write, culling, texture, fragment kind and
+  // whether it samples the nearest texel, and its triangles. For finding what
   // a screen spends its pixels on; not for every frame. The last line sums it up: the
   // screens' worth of pixels drawn (layers()) and the clears whose colour was left to a
   // backdrop.
@@ -161,6 +162,7 @@ class GlesTarget : public DrawTarget {
     float clamp[4] = {0, 0, 1, 1};
     bool atlas = false;    // shares a texture: sampling must stay within its own texels
     bool nearest = false;  // sampled at the nearest texel (nearest_copy.h)
+    float texels = 1;      // an atlas page's texels a side
   };
   struct State {
     unsigned texture = 0;
@@ -226,11 +228,19 @@ class GlesTarget : public DrawTarget {
   static bool Batchable(const MeshCall& a, const MeshCall& b);
   // Consecutive draws of one mesh become one instanced draw.
   void BatchMeshes();
+  // A backdrop mesh first after a clear, with everything depth-tested after it nearer, drawn
+  // without testing or writing depth.
+  void BackdropWithoutDepth();
   // Solid meshes drawn nearest first where that cannot change the picture.
   void NearestFirst();
   // What a draw's fragments need, as bits of a kind: each kind has its own shaders.
   enum : std::uint8_t { kSampled = 1, kClamped = 2, kRadial = 4, kKeptBack = 8 };
   static constexpr int kKinds = 16, kAllNeeds = kKinds - 1;
+  // Whether the atlas picture `p` lands on the target's pixels texel for texel through the
+  // vertices `v` (the frame's, from `first` on, indexed by indices_ from `i0` on): every
+  // pixel centre on a texel centre, and inside the picture. Sampled there, the nearest texel
+  // is what the bilinear mix gives, at a quarter of the reads, and there is nothing to clamp.
+  bool TexelForPixel(const Placed& p, std::uint32_t i0) const;
   // The kind of a draw: sampled (and kept within its texels) unless it is a plain colour, and
   // what has no alpha kept back unless every fragment is opaque.
   std::uint8_t KindOf(const Placed& p, bool opaque, bool radial) const;

@@ -15,16 +15,6 @@ constexpr glm::vec4 kNoticeLabel{0.95f, 0.97f, 1.0f, 1.0f};
 constexpr glm::vec4 kNoticeCross{0.92f, 0.18f, 0.20f, 1.0f};
 constexpr glm::vec4 kNoticeInk{1.0f, 1.0f, 1.0f, 1.0f};
 
-void NoticeFill(DrawTarget& frame, float x, float y, float w, float h, const glm::vec4& colour) {
-  ScreenQuad q;
-  q.origin = {x, y};
-  q.axis_u = {w, 0.0f};
-  q.axis_v = {0.0f, h};
-  QuadStyle style;
-  style.tint = colour;
-  DrawQuad(frame, q, style);
-}
-
 // A bar of `thickness` from a to b.
 void NoticeBar(DrawTarget& frame, glm::vec2 a, glm::vec2 b, float thickness,
                const glm::vec4& colour) {
@@ -45,10 +35,10 @@ void NoticeBar(DrawTarget& frame, glm::vec2 a, glm::vec2 b, float thickness,
 // side `s` at (x, y).
 void CrossedSaveBox(DrawTarget& frame, float x, float y, float s) {
   const float m = s * 0.12f;
-  NoticeFill(frame, x + m, y + m, s - 2 * m, s - 2 * m, kNoticeBoxDark);
-  NoticeFill(frame, x + m * 1.5f, y + m * 1.5f, s - 3 * m, s - 3 * m, kNoticeBox);
-  NoticeFill(frame, x + s * 0.30f, y + m * 1.5f, s * 0.40f, s * 0.22f, kNoticeBoxDark);  // shutter
-  NoticeFill(frame, x + s * 0.27f, y + s * 0.52f, s * 0.46f, s * 0.30f, kNoticeLabel);   // label
+  FillRect(frame, x + m, y + m, s - 2 * m, s - 2 * m, kNoticeBoxDark);
+  FillRect(frame, x + m * 1.5f, y + m * 1.5f, s - 3 * m, s - 3 * m, kNoticeBox);
+  FillRect(frame, x + s * 0.30f, y + m * 1.5f, s * 0.40f, s * 0.22f, kNoticeBoxDark);  // shutter
+  FillRect(frame, x + s * 0.27f, y + s * 0.52f, s * 0.46f, s * 0.30f, kNoticeLabel);   // label
   NoticeBar(frame, {x + m, y + m}, {x + s - m, y + s - m}, s * 0.13f, kNoticeCross);
   NoticeBar(frame, {x + s - m, y + m}, {x + m, y + s - m}, s * 0.13f, kNoticeCross);
 }
@@ -90,8 +80,8 @@ void ProgressNotice::Paint(PaintContext& ctx) {
   const float x = static_cast<float>(r.x0), y = static_cast<float>(r.y0);
   const float w = static_cast<float>(r.x1 - r.x0), h = static_cast<float>(r.y1 - r.y0);
   const float edge = std::max(2.0f, h * 0.05f);
-  NoticeFill(frame, x, y, w, h, kNoticeEdge);
-  NoticeFill(frame, x + edge, y + edge, w - 2 * edge, h - 2 * edge, kNoticePanel);
+  FillRect(frame, x, y, w, h, kNoticeEdge);
+  FillRect(frame, x + edge, y + edge, w - 2 * edge, h - 2 * edge, kNoticePanel);
   const float icon = h - 4 * edge;
   CrossedSaveBox(frame, x + 2 * edge, y + 2 * edge, icon);
 

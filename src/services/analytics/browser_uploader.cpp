@@ -112,6 +112,8 @@ EM_JS(void, tb_upload_start, (const char* config), {
     if (document.visibilityState === "hidden") U.tick(true);
   });
   window.addEventListener("pagehide", function() { U.nextTry = 0; U.post(true); });
+  // Back online: a back-off that began while away need not run its course.
+  window.addEventListener("online", function() { U.nextTry = 0; U.tick(true); });
 });
 // clang-format on
 

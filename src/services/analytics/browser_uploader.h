@@ -5,7 +5,8 @@
 // batches go out with fetch (gzip through CompressionStream where the browser has it) at
 // most `batch_max` records at a time, when the oldest has waited `interval` seconds, and at
 // once when the page is hidden (the browser's pause); the last one on the page's way out
-// goes with keepalive, so it outlives the page. Acknowledgements, refusals (split, then the
+// goes with keepalive, so it outlives the page; the browser coming back online ends a
+// back-off at once. Acknowledgements, refusals (split, then the
 // refused record dropped and counted) and back-off with jitter are the desktop's
 // (uploader.h). An empty `key` keeps the outbox in the page's memory only. Read it with
 // toybox.upload() in the console.

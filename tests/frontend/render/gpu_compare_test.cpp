@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/assets.h"
 #include "engine/camera.h"
@@ -382,6 +384,57 @@ TEST_F(GpuCompare, SolidMeshesAtOneDepthKeepTheirOrder) {
   Expect(t.world, "one-depth");
 }
 
+// A backdrop drawn first, filling the view, is drawn without depth where nothing drawn after
+// it lies behind it; what lies behind it (drawn after it) stays hidden, and what lies in front
+// shows, as the software raster draws them.
+TEST_F(GpuCompare, ABackdropHidesWhatIsBehindItAndNothingInFront) {
+  struct Case {
+    const char* name;
+    float behind;  // a square's depth behind the backdrop; 0: none
+  };
+  for (const Case& c : {Case{"in front only", 0.0f}, Case{"one behind", 8.0f}}) {
+    SCOPED_TRACE(c.name);
+    testing::TestWorld t;
+    GameObject& cam = t.world.CreateObject("Main Camera");
+    cam.SetTag(Camera::kMainTag);
+    cam.transform().SetLocalPosition({0.0f, 0.0f, -10.0f});
+    auto* lens = cam.AddComponent<Camera>();
+    lens->orthographic = true;
+    lens->orthographicSize = 8.0f;
+    lens->backgroundColor = {0.1f, 0.1f, 0.1f, 1.0f};
+    struct Flat {
+      const char* material;
+      glm::vec4 color;
+      glm::vec3 at;
+      float size;
+    };
+    std::vector<Flat> flats = {{"Back", {0.3f, 0.5f, 0.9f, 1.0f}, {0.0f, 0.0f, 5.0f}, 40.0f},
+                               {"Front", {0.9f, 0.2f, 0.2f, 1.0f}, {0.0f, 0.0f, 0.0f}, 4.0f}};
+    if (c.behind > 0.0f) flats.push_back({"Behind", {0.2f, 0.9f, 0.2f, 1.0f}, {3, 3, c.behind}, 4});
+    for (const Flat& f : flats) {
+      Material& m = Assets::Of(t.world).AddMaterial(f.material);
+      m.SetShader("unlit");
+      m.SetColor("_Color", f.color);
+      GameObject& o = t.world.CreateObject(f.material);
+      o.transform().SetLocalPosition(f.at);
+      o.transform().SetLocalScale(glm::vec3(f.size));
+      o.AddComponent<MeshFilter>()->OwnMesh() = MakePlane({1.0f, 1.0f}, 1);
+      o.AddComponent<MeshRenderer>()->SetMaterial(AssetRef<Material>::Named(t.world, f.material));
+    }
+    t.Frames(1);
+    Expect(t.world, c.name);
+    Framebuffer hard(t.world.screen().width, t.world.screen().height);
+    ASSERT_TRUE(gpu_->ReadFrame(hard));
+    const int w = hard.width(), h = hard.height();
+    // The backdrop's colour in a corner, the front square's in the middle; nothing green.
+    EXPECT_EQ(hard.row(2)[2] & 0xff0000u, 0x4c0000u) << std::hex << hard.row(2)[2];
+    EXPECT_GT((hard.row(h / 2)[w / 2] >> 16) & 0xffu, 0xc0u) << std::hex << hard.row(h / 2)[w / 2];
+    for (int y = 0; y < h; y += 4)
+      for (int x = 0; x < w; x += 4)
+        ASSERT_LT((hard.row(y)[x] >> 8) & 0xffu, 0xc0u) << x << "," << y;
+  }
+}
+
 // Smooth pictures are sampled at the nearest texel of the picture or of a copy enlarged for
 // it, hard-edged ones as a mix of four: each looks as the software raster's mix draws it, to
 // within a few steps everywhere (a full-screen wall of soft dots, scrolled by a part of a
@@ -498,6 +551,86 @@ TEST_F(GpuCompare, WidePicturesInTheAtlasShowWhole) {
     EXPECT_EQ(hard.row(p.y + p.h - 1)[p.x + p.w - 1] & 0xffffffu,
               bitmaps[i].at(p.w - 1, p.h - 1) & 0xffffffu)
         << p.w << "x" << p.h;
+  }
+}
+
+// An atlas picture that lands texel for texel on the pixels (each pixel centre on a texel
+// centre) is sampled at the nearest texel, which is exactly what the mix gives there; one a
+// fraction of a pixel off, or scaled, keeps the mix. Either way it looks as the software
+// raster draws it, and texel for texel shows every texel as it is.
+TEST_F(GpuCompare, PicturesLandingTexelForTexelAreSampledAtTheNearestTexel) {
+  constexpr int kW = 200, kH = 120, kPw = 64, kPh = 48;
+  Bitmap noise(kPw, kPh);
+  std::uint32_t seed = 12345u;
+  for (std::uint32_t& c : noise.pixels) {
+    seed = seed * 1664525u + 1013904223u;
+    c = 0xff000000u | (seed >> 8);
+  }
+  noise.serial = NewSerial();
+  struct Case {
+    const char* name;
+    ScreenQuad quad;
+    glm::vec4 uv;
+    bool nearest;
+    int first_texel;  // the texel the pixel at the quad's left edge shows (texel for texel)
+    int step;         // +1, or -1 mirrored
+  };
+  const glm::vec4 whole{0.0f, 0.0f, 1.0f, 1.0f};
+  const Case cases[] = {
+      {"texel for texel", {{10, 20}, {kPw, 0}, {0, kPh}}, whole, true, 0, 1},
+      {"mirrored", {{10 + kPw, 20}, {-kPw, 0}, {0, kPh}}, whole, true, kPw - 1, -1},
+      {"a part", {{10, 20}, {kPw / 2, 0}, {0, kPh}}, {0.25f, 0.0f, 0.75f, 1.0f}, true, 16, 1},
+      {"half a pixel off", {{10.5f, 20}, {kPw, 0}, {0, kPh}}, whole, false, 0, 0},
+      {"twice the size", {{10, 20}, {2 * kPw, 0}, {0, 2 * kPh}}, whole, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string err;
+    auto gpu = GlesTarget::Create(kW, kH, ShaderDialect::kEs300, &err);
+    ASSERT_TRUE(gpu) << err;
+    Framebuffer soft(kW, kH), hard(kW, kH);
+    SoftwareTarget software(soft);
+    for (std::uint64_t frame = 0; frame <= GlesTarget::kFirstFrames; ++frame) {
+      for (DrawTarget* target :
+           {static_cast<DrawTarget*>(&software), static_cast<DrawTarget*>(gpu.get())}) {
+        target->Clear(0xff203040u);
+        QuadStyle style;
+        style.texture = &noise;
+        style.uv = c.uv;
+        target->Quad(c.quad, style);
+        target->EndFrame();
+      }
+    }
+    ASSERT_TRUE(gpu->ReadFrame(hard));
+    const std::string report = gpu->DescribeLastFrame();
+    EXPECT_EQ(report.find(" nearest") != std::string::npos, c.nearest) << report;
+    if (!c.nearest) {
+      if (c.quad.origin.x != 10.5f) continue;
+      // Half a pixel off, each pixel is the even mix of two texels side by side.
+      for (int y = 0; y < kPh; ++y) {
+        for (int x = 1; x < kPw; ++x) {
+          const std::uint32_t a = noise.at(x - 1, y), b = noise.at(x, y);
+          const std::uint32_t got = hard.row(20 + y)[10 + x];
+          for (int shift : {0, 8, 16}) {
+            const int mix =
+                (static_cast<int>((a >> shift) & 0xffu) + static_cast<int>((b >> shift) & 0xffu)) /
+                2;
+            ASSERT_NEAR(static_cast<int>((got >> shift) & 0xffu), mix, 2) << x << ", " << y;
+          }
+        }
+      }
+      continue;
+    }
+    // Exactly the software raster's picture, texel for texel.
+    ExpectAlike(soft, hard, c.name);
+    const int w = static_cast<int>(std::lround(std::fabs(c.quad.axis_u.x)));
+    for (int y = 0; y < kPh; ++y) {
+      for (int x = 0; x < w; ++x) {
+        ASSERT_EQ(hard.row(20 + y)[10 + x] & 0xffffffu,
+                  noise.at(c.first_texel + c.step * x, y) & 0xffffffu)
+            << x << ", " << y;
+      }
+    }
   }
 }
 
