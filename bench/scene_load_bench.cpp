@@ -3,7 +3,9 @@
 // The Gameplay load frame arrives from the loading screen, which reads the scene it leads to
 // while its bar fills and then builds its objects ahead, a slice a frame (here the bar's
 // 6.7 s of frames are played at the fixed step, each waiting for the read first). Beside it,
-// the same frame when the scene was only read ahead, not built (the frame builds it), and
+// the same frame when the file is read a slice a frame on the frame's own thread (as the
+// browser build, which has no threads, reads it) and then built ahead, when the scene was
+// only read ahead, not built (the frame builds it), and
 // when nothing was read ahead (the frame reads, checks and builds the file). Each reports the
 // loading frames before it too: their mean and the largest (`loading_mean_ms`,
 // `loading_max_ms`). Start-up is what `toybox --headless --frames 1` does before it exits:
@@ -32,8 +34,9 @@ namespace {
 
 constexpr float kStep = 1.0f / 60.0f;
 
-// What the loading screen does before the load.
-enum class Ahead { kNothing, kRead, kBuilt };
+// What the loading screen does before the load (kSliced: read a slice a frame on the frame's
+// own thread, as without threads, then built ahead).
+enum class Ahead { kNothing, kRead, kBuilt, kSliced };
 
 // The content, with reads and builds ahead passed on or dropped.
 class Source : public tb::SceneSource {
@@ -47,7 +50,8 @@ class Source : public tb::SceneSource {
     if (ahead_ != Ahead::kNothing) content_.ReadAhead(position);
   }
   bool BuildAhead(tb::World& world, int position) override {
-    return ahead_ != Ahead::kBuilt || content_.BuildAhead(world, position);
+    return (ahead_ != Ahead::kBuilt && ahead_ != Ahead::kSliced) ||
+           content_.BuildAhead(world, position);
   }
   void Instantiate(tb::World& world, int position) override {
     content_.Instantiate(world, position);
@@ -96,13 +100,14 @@ LoadFrames GameplayLoadFrames(Ahead ahead) {
   std::string err;
   auto content = tb::Content::Load(std::string(TOYBOX_SOURCE_DIR) + "/content", Registry(), &err);
   if (!content) return out;
+  content->SetReadAheadOnThreads(ahead != Ahead::kSliced);
   Source source(*content, ahead);
   world.SetSceneSource(&source);
   prefs.SetString("sceneName", "Gameplay");
   const int gameplay = world.ScenePosition("Gameplay");
   world.LoadSceneNow(world.ScenePosition("FakeLoading"));
   for (int frame = 0; frame < 1000; ++frame) {
-    while (content->ReadingAhead(gameplay))
+    while (ahead != Ahead::kSliced && content->ReadingAhead(gameplay))
       std::this_thread::sleep_for(std::chrono::microseconds(100));
     const auto t0 = std::chrono::steady_clock::now();
     world.Step(kStep);
@@ -151,6 +156,15 @@ void BM_GameplayLoadFrameFromTheLoadingScreen(benchmark::State& state) {
   GameplayLoad(state, Ahead::kBuilt);
 }
 BENCHMARK(BM_GameplayLoadFrameFromTheLoadingScreen)
+    ->UseManualTime()
+    ->Iterations(kLoads)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", Fastest);
+
+void BM_GameplayLoadFrameReadInSlicesWithoutThreads(benchmark::State& state) {
+  GameplayLoad(state, Ahead::kSliced);
+}
+BENCHMARK(BM_GameplayLoadFrameReadInSlicesWithoutThreads)
     ->UseManualTime()
     ->Iterations(kLoads)
     ->Unit(benchmark::kMillisecond)

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <sstream>
 #include <unordered_map>
@@ -14,6 +15,7 @@
 #include "engine/field_codec.h"
 #include "engine/input_file.h"
 #include "engine/json_parse.h"
+#include "engine/json_slices.h"
 #include "engine/log.h"
 #include "engine/registry.h"
 #include "engine/scene_builder.h"
@@ -64,9 +66,15 @@ bool Vec3(const json& j, glm::vec3& out) {
   return true;
 }
 
-// First pass: the objects' shape, without field values checked.
+// Where a sliced read (Content::SlicedRead) leaves an object's children for later slices:
+// the list, the object, its path and the children's depth.
+using ChildrenLater = std::function<void(const json&, ObjectDesc&, const std::string&, int)>;
+
+// First pass: the objects' shape, without field values checked. The children are read at
+// once, or handed to `later`.
 ObjectDesc ParseObject(const json& j, const std::string& file, const std::string& parent_path,
-                       const ComponentRegistry& registry, int depth = 1) {
+                       const ComponentRegistry& registry, int depth = 1,
+                       const ChildrenLater* later = nullptr) {
   Where w{file, parent_path};
   if (!j.is_object()) Fail(w, "an object must be a JSON object");
   if (depth > kMaxObjectDepth) {
@@ -134,6 +142,10 @@ ObjectDesc ParseObject(const json& j, const std::string& file, const std::string
       }
     } else if (key == "children") {
       if (!v.is_array()) Fail(w, "\"children\" must be a list");
+      if (later) {
+        (*later)(v, d, w.object, depth + 1);
+        continue;
+      }
       for (const json& c : v) {
         d.children.push_back(ParseObject(c, file, w.object, registry, depth + 1));
       }
@@ -144,18 +156,29 @@ ObjectDesc ParseObject(const json& j, const std::string& file, const std::string
   return d;
 }
 
+}  // namespace
+
+// Named, not file-local: a sliced read (Content::SlicedRead) keeps them between slices.
+namespace scene_read {
+
 // Every object of a file, with its path, for reference lookups.
 struct Index {
   struct Entry {
-    const ObjectDesc* desc;
+    ObjectDesc* desc;
     std::string path;
   };
   std::vector<Entry> all;
   std::unordered_map<std::string, std::size_t> by_id;
   std::unordered_map<std::string, std::vector<std::size_t>> by_name;
 
-  void Add(const ObjectDesc& d, const std::string& parent, const std::string& file) {
-    const std::string path = parent.empty() ? d.name : parent + "/" + d.name;
+  void Add(ObjectDesc& d, const std::string& parent, const std::string& file) {
+    const std::string path = AddOne(d, parent, file);
+    for (auto& c : d.children) Add(c, path, file);
+  }
+
+  // The object without its children; answers its path.
+  std::string AddOne(ObjectDesc& d, const std::string& parent, const std::string& file) {
+    std::string path = parent.empty() ? d.name : parent + "/" + d.name;
     const std::size_t i = all.size();
     all.push_back({&d, path});
     if (!d.id.empty()) {
@@ -164,7 +187,7 @@ struct Index {
       }
     }
     by_name[d.name].push_back(i);
-    for (const auto& c : d.children) Add(c, path, file);
+    return path;
   }
 
   // The index of the referenced object, or an error text.
@@ -181,40 +204,49 @@ struct Index {
   }
 };
 
-void CheckFields(const Index& index, const std::string& file, const ComponentRegistry& registry,
-                 const std::function<bool(std::string_view)>& has_template,
-                 const std::function<bool(std::string_view, std::string_view)>& has_asset) {
-  CheckContext ctx;
-  ctx.registry = &registry;
-  ctx.prototype = [&registry](std::string_view type) -> const Component* {
-    const ComponentType* t = registry.Find(type);
-    return t ? t->prototype.get() : nullptr;
-  };
-  ctx.lookup =
-      [&index](std::string_view ref) -> std::variant<std::vector<std::string>, std::string> {
-    auto found = index.Lookup(ref);
-    if (auto* err = std::get_if<std::string>(&found)) return *err;
-    std::vector<std::string> types;
-    for (const auto& c : index.all[std::get<std::size_t>(found)].desc->components) {
-      types.push_back(c.type->name);
-    }
-    return types;
-  };
-  ctx.has_template = has_template;
-  ctx.has_asset = has_asset;
-  for (const auto& e : index.all) {
+// Checks the fields of the file's objects, an object at a time (Entry).
+class Checking {
+ public:
+  Checking(const Index& index, const std::string& file, const ComponentRegistry& registry,
+           const std::function<bool(std::string_view)>& has_template,
+           const std::function<bool(std::string_view, std::string_view)>& has_asset)
+      : file_(file) {
+    ctx_.registry = &registry;
+    ctx_.prototype = [&registry](std::string_view type) -> const Component* {
+      const ComponentType* t = registry.Find(type);
+      return t ? t->prototype.get() : nullptr;
+    };
+    ctx_.lookup =
+        [&index](std::string_view ref) -> std::variant<std::vector<std::string>, std::string> {
+      auto found = index.Lookup(ref);
+      if (auto* err = std::get_if<std::string>(&found)) return *err;
+      std::vector<std::string> types;
+      for (const auto& c : index.all[std::get<std::size_t>(found)].desc->components) {
+        types.push_back(c.type->name);
+      }
+      return types;
+    };
+    ctx_.has_template = has_template;
+    ctx_.has_asset = has_asset;
+  }
+
+  void Entry(const Index::Entry& e) const {
     for (const auto& c : e.desc->components) {
-      Where w{file, e.path, c.type->name};
+      Where w{file_, e.path, c.type->name};
       for (auto& [name, value] : c.fields.items()) {
         w.field = name;
         const FieldInfo* f = c.type->FindField(name);
         if (!f) Fail(w, "unknown field");
-        if (auto err = f->check(value, ctx))
+        if (auto err = f->check(value, ctx_))
           Fail(w, "wrong type or value: " + *err + " (" + f->type_name + ")");
       }
     }
   }
-}
+
+ private:
+  const std::string& file_;
+  CheckContext ctx_;
+};
 
 // Does once, at read time, the work every copy would repeat: fields in table order and
 // decoded, references turned into places in the depth-first order the objects are built in,
@@ -272,65 +304,89 @@ struct Preparing {
     return it->second;
   }
 
-  void Objects(std::vector<ObjectDesc>& objects) {
-    for (ObjectDesc& o : objects) {
-      auto [tag, added] = tag_slots.emplace(o.tag, scene.tags.size());
-      if (added) scene.tags.emplace_back(o.tag, 0);
-      o.tag_slot = tag->second;
-      ++scene.tags[o.tag_slot].second;
-      scene.component_count += o.components.size();
-      for (ComponentDesc& c : o.components) {
-        c.first_set = scene.sets.size();
-        for (const FieldInfo& f : c.type->fields) {
-          auto it = c.fields.find(f.name);
-          if (it != c.fields.end()) scene.sets.push_back({&f, Decode(f, *it)});
-        }
-        c.set_count = scene.sets.size() - c.first_set;
+  // One object, without its children: called for each in the depth-first order of the file.
+  void Object(ObjectDesc& o) {
+    auto [tag, added] = tag_slots.emplace(o.tag, scene.tags.size());
+    if (added) scene.tags.emplace_back(o.tag, 0);
+    o.tag_slot = tag->second;
+    ++scene.tags[o.tag_slot].second;
+    scene.component_count += o.components.size();
+    for (ComponentDesc& c : o.components) {
+      c.first_set = scene.sets.size();
+      for (const FieldInfo& f : c.type->fields) {
+        auto it = c.fields.find(f.name);
+        if (it != c.fields.end()) scene.sets.push_back({&f, Decode(f, *it)});
       }
-      Objects(o.children);
+      c.set_count = scene.sets.size() - c.first_set;
     }
   }
 };
 
-void Prepare(SceneDesc& scene, const Index& index, const ComponentRegistry& registry) {
-  scene.refs.clear();
-  for (const auto& [id, i] : index.by_id) scene.refs.emplace(id, i);
-  for (const auto& [name, places] : index.by_name) {
-    if (places.size() == 1) scene.refs.emplace(name, places.front());  // an id wins
+// The read-time work for a whole file: begun on construction, then each object of the index
+// in its order (Object), then Finish.
+class Preparer {
+ public:
+  Preparer(SceneDesc& scene, const Index& index, const ComponentRegistry& registry)
+      : scene_(scene), values_(std::make_shared<ValueStore>()) {
+    scene.refs.clear();
+    for (const auto& [id, i] : index.by_id) scene.refs.emplace(id, i);
+    for (const auto& [name, places] : index.by_name) {
+      if (places.size() == 1) scene.refs.emplace(name, places.front());  // an id wins
+    }
+    scene.object_count = index.all.size();
+    scene.component_count = 0;
+    scene.tags.clear();
+    scene.sets.clear();
+    ctx_.registry = &registry;
+    ctx_.place = [&scene](std::string_view ref) {
+      auto it = scene.refs.find(ref);
+      return it != scene.refs.end() ? it->second : kNoPlace;
+    };
+    ctx_.prototypes = [&index](std::size_t place) {
+      std::vector<const Component*> out;
+      if (place >= index.all.size()) return out;
+      for (const auto& c : index.all[place].desc->components) {
+        out.push_back(c.type->prototype.get());
+      }
+      return out;
+    };
+    ctx_.asset_slot = [this](std::string_view kind, std::string_view name) {
+      std::string key;
+      key.reserve(kind.size() + 1 + name.size());
+      key.append(kind).push_back('\0');
+      key.append(name);
+      return asset_slots_.emplace(std::move(key), asset_slots_.size()).first->second;
+    };
   }
-  scene.object_count = index.all.size();
-  scene.component_count = 0;
-  scene.tags.clear();
-  std::map<std::string, std::size_t, std::less<>> asset_slots;  // by kind, a NUL, the name
-  DecodeContext ctx;
-  ctx.registry = &registry;
-  ctx.place = [&scene](std::string_view ref) {
-    auto it = scene.refs.find(ref);
-    return it != scene.refs.end() ? it->second : kNoPlace;
-  };
-  ctx.prototypes = [&index](std::size_t place) {
-    std::vector<const Component*> out;
-    if (place >= index.all.size()) return out;
-    for (const auto& c : index.all[place].desc->components) out.push_back(c.type->prototype.get());
-    return out;
-  };
-  ctx.asset_slot = [&asset_slots](std::string_view kind, std::string_view name) {
-    std::string key;
-    key.reserve(kind.size() + 1 + name.size());
-    key.append(kind).push_back('\0');
-    key.append(name);
-    return asset_slots.emplace(std::move(key), asset_slots.size()).first->second;
-  };
-  auto values = std::make_shared<ValueStore>();
-  scene.sets.clear();
-  Preparing{ctx, scene, *values, {}, {}}.Objects(scene.objects);
-  scene.values = std::move(values);
-  scene.assets.assign(asset_slots.size(), {});
-  for (const auto& [key, slot] : asset_slots) {
-    const std::size_t nul = key.find('\0');
-    scene.assets[slot] = {key.substr(0, nul), key.substr(nul + 1)};
+  Preparer(const Preparer&) = delete;
+  Preparer& operator=(const Preparer&) = delete;
+
+  void Object(ObjectDesc& o) { preparing_.Object(o); }
+
+  void Finish() {
+    scene_.values = std::move(values_);
+    scene_.assets.assign(asset_slots_.size(), {});
+    for (const auto& [key, slot] : asset_slots_) {
+      const std::size_t nul = key.find('\0');
+      scene_.assets[slot] = {key.substr(0, nul), key.substr(nul + 1)};
+    }
   }
-}
+
+ private:
+  SceneDesc& scene_;
+  std::map<std::string, std::size_t, std::less<>> asset_slots_;  // by kind, a NUL, the name
+  DecodeContext ctx_;
+  std::shared_ptr<ValueStore> values_;
+  Preparing preparing_{ctx_, scene_, *values_, {}, {}};
+};
+
+}  // namespace scene_read
+
+namespace {
+
+using scene_read::Checking;
+using scene_read::Index;
+using scene_read::Preparer;
 
 std::string ReadFile(const std::filesystem::path& p, bool* ok) {
   std::optional<std::string> text = ReadInputFile(p, nullptr);
@@ -378,9 +434,12 @@ std::optional<SceneDesc> ParseSceneFile(
     scene.file = file;
     for (const json& o : j["objects"]) scene.objects.push_back(ParseObject(o, file, "", registry));
     Index index;
-    for (const auto& o : scene.objects) index.Add(o, "", file);
-    CheckFields(index, file, registry, has_template, has_asset);
-    Prepare(scene, index, registry);
+    for (auto& o : scene.objects) index.Add(o, "", file);
+    const Checking checking(index, file, registry, has_template, has_asset);
+    for (const auto& e : index.all) checking.Entry(e);
+    Preparer preparer(scene, index, registry);
+    for (const auto& e : index.all) preparer.Object(*e.desc);
+    preparer.Finish();
     return scene;
   } catch (const ContentError& e) {
     if (error) *error = OneLine(e.text);
@@ -481,6 +540,198 @@ Content::~Content() {
   }
 }
 
+// A scene file read and checked on this thread a slice at a time, for builds without
+// threads: ParseFile's steps, each cut into slices (the JSON text a piece at a time, then
+// the objects' shapes, index, checks and read-time work an object at a time, then the
+// templates the file names). Whatever it finds wrong sends it back to ParseFile for the
+// whole file, so that a broken file is reported exactly as at its load.
+class Content::SlicedRead {
+ public:
+  SlicedRead(Content& content, std::filesystem::path path)
+      : content_(content),
+        path_(std::move(path)),
+        file_(path_.lexically_relative(content.root_.parent_path()).string()) {}
+
+  // One slice of about `bytes`; answers whether the read is done.
+  bool Step(std::size_t bytes) {
+    try {
+      switch (stage_) {
+        case Stage::kRead:
+          return Read();
+        case Stage::kJson:
+          if (json_->Step(bytes)) Frame();
+          return stage_ == Stage::kDone;
+        case Stage::kShape:
+          for (std::size_t spent = 0; !shapes_.empty() && spent < bytes;
+               spent += kSliceObjectBytes) {
+            const Shape next = std::move(shapes_.back());
+            shapes_.pop_back();
+            *next.desc = ParseObject(*next.value, file_, next.parent, *content_.registry_,
+                                     next.depth, &later_);
+          }
+          if (shapes_.empty()) {
+            value_.reset();  // the fields were copied out
+            for (auto it = scene_.objects.rbegin(); it != scene_.objects.rend(); ++it) {
+              indexing_.push_back({&*it, std::string()});
+            }
+            stage_ = Stage::kIndex;
+          }
+          return false;
+        case Stage::kIndex:
+          // Depth-first, as Index::Add: the places references name.
+          for (std::size_t spent = 0; !indexing_.empty() && spent < bytes;
+               spent += kSliceObjectBytes) {
+            auto [desc, parent] = std::move(indexing_.back());
+            indexing_.pop_back();
+            const std::string path = index_.AddOne(*desc, parent, file_);
+            for (auto it = desc->children.rbegin(); it != desc->children.rend(); ++it) {
+              indexing_.push_back({&*it, path});
+            }
+          }
+          if (indexing_.empty()) {
+            checking_.emplace(index_, file_, *content_.registry_, has_template_, has_asset_);
+            stage_ = Stage::kCheck;
+          }
+          return false;
+        case Stage::kCheck:
+          for (std::size_t spent = 0; next_ < index_.all.size() && spent < bytes; ++next_) {
+            checking_->Entry(index_.all[next_]);
+            spent += kSliceObjectBytes;
+          }
+          if (next_ == index_.all.size()) {
+            preparer_.emplace(scene_, index_, *content_.registry_);
+            next_ = 0;
+            stage_ = Stage::kPrepare;
+          }
+          return false;
+        case Stage::kPrepare:
+          for (std::size_t spent = 0; next_ < index_.all.size() && spent < bytes; ++next_) {
+            preparer_->Object(*index_.all[next_].desc);
+            spent += kSliceObjectBytes;
+          }
+          if (next_ == index_.all.size()) {
+            preparer_->Finish();
+            stage_ = Stage::kTemplates;
+          }
+          return false;
+        case Stage::kTemplates:
+          // A file is only as good as the templates it copies, as in ParseFile: a template a
+          // slice.
+          if (!named_.empty()) {
+            const Parsed* t = content_.TemplateParse(*named_.begin());
+            named_.erase(named_.begin());
+            if (t && !t->desc) return Whole();
+            if (!named_.empty()) return false;
+          }
+          out_.desc = std::move(scene_);
+          stage_ = Stage::kDone;
+          return true;
+        case Stage::kDone:
+          return true;
+      }
+    } catch (const ContentError&) {
+      return Whole();
+    } catch (const json::exception&) {
+      return Whole();
+    }
+    return true;
+  }
+
+  Parsed Take() { return std::move(out_); }
+
+ private:
+  enum class Stage { kRead, kJson, kShape, kIndex, kCheck, kPrepare, kTemplates, kDone };
+  // An object whose shape is still to read: its JSON, where it goes, its parent's path and
+  // its depth.
+  struct Shape {
+    const json* value;
+    ObjectDesc* desc;
+    std::string parent;
+    int depth;
+  };
+
+  bool Read() {
+    bool ok = false;
+    text_ = ReadFile(path_, &ok);
+    if (!ok) return Whole();
+    json_.emplace(text_, kMaxJsonDepth);
+    stage_ = Stage::kJson;
+    return false;
+  }
+
+  // The file's own frame, as ParseSceneFile reads it; its objects go to the shape slices.
+  void Frame() {
+    value_ = json_->Take(nullptr);
+    json_.reset();
+    text_ = std::string();
+    if (!value_ || !value_->is_object() || value_->size() != 1 || !value_->contains("objects") ||
+        !(*value_)["objects"].is_array()) {
+      Whole();
+      return;
+    }
+    const json& objects = (*value_)["objects"];
+    scene_.file = file_;
+    scene_.objects.resize(objects.size());
+    for (std::size_t i = objects.size(); i-- > 0;) {
+      shapes_.push_back({&objects[i], &scene_.objects[i], std::string(), 1});
+    }
+    // The children's places are fixed once made room for: their descriptions are moved in.
+    later_ = [this](const json& list, ObjectDesc& d, const std::string& path, int depth) {
+      d.children.resize(list.size());
+      for (std::size_t i = list.size(); i-- > 0;) {
+        shapes_.push_back({&list[i], &d.children[i], path, depth});
+      }
+    };
+    const AssetLibrary* lib = content_.assets_.get();
+    has_asset_ = [lib](std::string_view kind, std::string_view name) {
+      return lib->Has(kind, name);
+    };
+    has_template_ = [this](std::string_view n) {
+      if (content_.templates_.find(n) == content_.templates_.end()) return false;
+      named_.emplace(n);
+      return true;
+    };
+    stage_ = Stage::kShape;
+  }
+
+  bool Whole() {
+    out_ = content_.ParseFile(path_, false);
+    stage_ = Stage::kDone;
+    return true;
+  }
+
+  Content& content_;
+  const std::filesystem::path path_;
+  const std::string file_;
+  Stage stage_ = Stage::kRead;
+  std::string text_;
+  std::optional<JsonSlices> json_;  // reads text_
+  std::optional<json> value_;       // the file's JSON, until the shapes are read
+  SceneDesc scene_;
+  std::vector<Shape> shapes_;
+  ChildrenLater later_;
+  std::vector<std::pair<ObjectDesc*, std::string>> indexing_;  // objects to index, parent path
+  Index index_;                                                // points into scene_
+  std::set<std::string, std::less<>> named_;
+  std::function<bool(std::string_view)> has_template_;
+  std::function<bool(std::string_view, std::string_view)> has_asset_;
+  std::optional<Checking> checking_;
+  std::optional<Preparer> preparer_;
+  std::size_t next_ = 0;  // the next object of index_ to check or prepare
+  Parsed out_;
+};
+
+Content::SceneSlot::SceneSlot() = default;
+Content::SceneSlot::SceneSlot(SceneSlot&&) noexcept = default;
+Content::SceneSlot::~SceneSlot() = default;
+
+bool Content::ReadSlice(SceneSlot& slot, std::size_t bytes) {
+  if (!slot.sliced->Step(bytes)) return false;
+  slot.parsed = slot.sliced->Take();
+  slot.sliced.reset();
+  return true;
+}
+
 Content::Parsed Content::ParseFile(const std::filesystem::path& path, bool is_template) {
   Parsed out;
   const std::string file = path.lexically_relative(root_.parent_path()).string();
@@ -538,6 +789,9 @@ Content::SceneSlot& Content::Ready(std::size_t position) {
   if (slot.parsed) return slot;
   if (slot.ahead.valid()) {
     slot.parsed = slot.ahead.get();
+  } else if (slot.sliced) {
+    while (!ReadSlice(slot, std::numeric_limits<std::size_t>::max())) {
+    }
   } else {
     slot.parsed = ParseFile(root_ / "scenes" / (names_[position] + ".json"), false);
   }
@@ -557,16 +811,21 @@ bool Content::Prepare(int position, std::string* error) {
 void Content::ReadAhead(int position) {
   if (position < 0 || static_cast<std::size_t>(position) >= scenes_.size()) return;
   SceneSlot& slot = scenes_[static_cast<std::size_t>(position)];
-  // Without threads the scene is read when it is built, as it would be without a read-ahead.
-  if (!compat::kHasThreads || slot.parsed || slot.ahead.valid()) return;
+  if (slot.parsed || slot.ahead.valid() || slot.sliced) return;
   const std::filesystem::path path =
       root_ / "scenes" / (names_[static_cast<std::size_t>(position)] + ".json");
-  slot.ahead = std::async(std::launch::async, [this, path] { return ParseFile(path, false); });
+  if (threads_) {
+    slot.ahead = std::async(std::launch::async, [this, path] { return ParseFile(path, false); });
+  } else {
+    // Read in the frames that give the scene a slice of its build ahead (BuildAhead).
+    slot.sliced = std::make_unique<SlicedRead>(*this, path);
+  }
 }
 
 bool Content::ReadingAhead(int position) const {
   if (position < 0 || static_cast<std::size_t>(position) >= scenes_.size()) return false;
   const SceneSlot& slot = scenes_[static_cast<std::size_t>(position)];
+  if (slot.sliced) return true;
   return slot.ahead.valid() &&
          slot.ahead.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
 }
@@ -617,8 +876,13 @@ bool Content::BuildAhead(World& world, int position) {
   if (position < 0 || static_cast<std::size_t>(position) >= scenes_.size()) return true;
   SceneSlot& slot = scenes_[static_cast<std::size_t>(position)];
   if (!slot.parsed) {
-    // Not read, and no read under way (no threads, say): the load reads and builds it, as
-    // without a read ahead.
+    // Read on this thread: a slice of the read is this call's share (the build starts at
+    // the next).
+    if (slot.sliced) {
+      ReadSlice(slot, kSliceBytes);
+      return false;
+    }
+    // Not read, and no read under way: the load reads and builds it, as without a read ahead.
     if (!slot.ahead.valid()) return true;
     if (slot.ahead.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
   }

@@ -36,6 +36,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/compat.h"
 #include "engine/ui.h"
 #include "engine/value_store.h"
 #include "engine/world.h"
@@ -122,9 +123,10 @@ std::vector<GameObject*> BuildObjects(World& world, const SceneDesc& desc, GameO
 
 // A content root. Load reads the asset library, the scene list and the names of the
 // templates; each scene and template file is read and checked once, when it is first
-// needed: a scene when it is prepared for loading (or read ahead, on a worker thread, while a
-// loading screen fills its bar), a template with the first scene that names it in a field, or
-// else when it is first copied. A broken file is reported then, in the same one line.
+// needed: a scene when it is prepared for loading (or read ahead while a loading screen fills
+// its bar: on a worker thread, or where there are none a slice a frame), a template with the first
+// scene that names it in a field, or else when it is first copied. A broken file is reported then,
+// in the same one line.
 class Content : public SceneSource {
  public:
   static std::unique_ptr<Content> Load(const std::filesystem::path& root,
@@ -136,6 +138,14 @@ class Content : public SceneSource {
   void ReadAhead(int position) override;
   // Whether a read ahead of the scene is still under way (tools and benchmarks).
   bool ReadingAhead(int position) const;
+  // Whether reads ahead go to a worker thread (where the build has threads, the default) or
+  // are done on the calling thread, a slice in each BuildAhead call, as the browser build
+  // does. Either way the file reads the same; tests use this to cover the second kind.
+  void SetReadAheadOnThreads(bool on) { threads_ = on && compat::kHasThreads; }
+  // How much of a file a slice of a read ahead on the calling thread takes: bytes of its
+  // text, each object counting as kSliceObjectBytes in the checks that follow.
+  static constexpr std::size_t kSliceBytes = 32 * 1024;
+  static constexpr std::size_t kSliceObjectBytes = 256;
   // Builds a slice of the scene ahead once it has been read (never reading it here, nor
   // waiting for the read: the frame goes on); Instantiate adopts what was built.
   bool BuildAhead(World& world, int position) override;
@@ -167,9 +177,14 @@ class Content : public SceneSource {
     std::optional<SceneDesc> desc;
     std::string error;
   };
+  class SlicedRead;
   struct SceneSlot {
-    std::optional<Parsed> parsed;  // once read
-    std::future<Parsed> ahead;     // a read under way on a worker
+    SceneSlot();
+    SceneSlot(SceneSlot&&) noexcept;
+    ~SceneSlot();
+    std::optional<Parsed> parsed;        // once read
+    std::future<Parsed> ahead;           // a read under way on a worker
+    std::unique_ptr<SlicedRead> sliced;  // a read under way on this thread, a slice a call
   };
   struct TemplateSlot {
     std::filesystem::path path;
@@ -181,6 +196,8 @@ class Content : public SceneSource {
   // The template's parse, reading it first if need be (any thread).
   const Parsed* TemplateParse(std::string_view name);
   SceneSlot& Ready(std::size_t position);
+  // The sliced read's next slice; answers whether the file is read (`parsed` set).
+  bool ReadSlice(SceneSlot& slot, std::size_t bytes);
   void UseAssets(World& world) const;
 
   std::filesystem::path root_;
@@ -192,7 +209,8 @@ class Content : public SceneSource {
   CollectorSetting collector_;
   std::map<std::string, TemplateSlot, std::less<>> templates_;  // names fixed at Load
   std::recursive_mutex templates_mutex_;  // guards the templates' parses (workers read them too)
-  std::vector<SceneSlot> scenes_;         // last: its reads ahead use everything above
+  bool threads_ = compat::kHasThreads;
+  std::vector<SceneSlot> scenes_;  // last: its reads ahead use everything above
 };
 
 }  // namespace tb

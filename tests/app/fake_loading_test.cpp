@@ -114,9 +114,12 @@ struct IntoGameplay {
   std::vector<std::string> trace;
   std::vector<std::uint32_t> loading, gameplay;
   std::size_t most_built_ahead = 0;
+  int frames_reading = 0;  // frames that began with the read ahead under way
 };
 
-IntoGameplay PlayIntoGameplay(bool build_ahead) {
+// `threads`: the read ahead goes to a worker thread; without, it is read a slice a frame on
+// this one, as in the browser build.
+IntoGameplay PlayIntoGameplay(bool build_ahead, bool threads = true) {
   IntoGameplay out;
   TestWorld t;
   testing::AddAdService(t.world);
@@ -128,6 +131,7 @@ IntoGameplay PlayIntoGameplay(bool build_ahead) {
     ADD_FAILURE() << err;
     return out;
   }
+  t.content->SetReadAheadOnThreads(threads);
   tb::testing::NotBuiltAhead at_load(*t.content);
   t.world.SetSceneSource(build_ahead ? static_cast<tb::SceneSource*>(t.content.get()) : &at_load);
   t.world.LoadSceneNow(t.world.ScenePosition("FakeLoading"));
@@ -139,8 +143,9 @@ IntoGameplay PlayIntoGameplay(bool build_ahead) {
     return frame.pixels();
   };
   for (int frame = 1; frame < 1000 && t.world.active_scene_position() != gameplay; ++frame) {
+    if (t.content->ReadingAhead(gameplay)) ++out.frames_reading;
     // What a frame builds ahead must not hang on the reading thread's pace.
-    while (t.content->ReadingAhead(gameplay))
+    while (threads && t.content->ReadingAhead(gameplay))
       std::this_thread::sleep_for(std::chrono::microseconds(100));
     out.most_built_ahead = std::max(out.most_built_ahead, t.world.objects_built_ahead());
     if (frame == 200) out.loading = picture();
@@ -176,6 +181,18 @@ TEST(FakeLoading, GameplayBuiltAheadPlaysAndDrawsAsOneBuiltAtTheLoad) {
   EXPECT_TRUE(ahead.loading == at_load.loading) << "the loading screen draws as without Gameplay";
   EXPECT_TRUE(ahead.gameplay == at_load.gameplay) << "Gameplay draws as when built at the load";
   EXPECT_FALSE(ahead.gameplay == ahead.loading);
+}
+
+// Without threads the file is read a slice a frame while the bar fills, then built ahead, so
+// the load only adopts it; the run is the same to the last trace line and pixel.
+TEST(FakeLoading, GameplayReadInSlicesWithoutThreadsPlaysAsOneBuiltAtTheLoad) {
+  const IntoGameplay at_load = PlayIntoGameplay(false);
+  const IntoGameplay sliced = PlayIntoGameplay(true, false);
+  EXPECT_GT(sliced.frames_reading, 20) << "read over many frames, not in one";
+  EXPECT_GT(sliced.most_built_ahead, 4000u) << "read in time to be built ahead too";
+  EXPECT_TRUE(sliced.trace == at_load.trace);
+  EXPECT_TRUE(sliced.loading == at_load.loading);
+  EXPECT_TRUE(sliced.gameplay == at_load.gameplay);
 }
 
 }  // namespace

@@ -43,6 +43,15 @@ class Holder : public tb::Component {
   void Add(std::int32_t n) { count += n; }
 };
 
+// Names a template in a field, so that a scene holding it is only as good as the template.
+class Spawns : public tb::Component {
+ public:
+  static void Register(tb::ComponentRegistry& r) {
+    r.Add<Spawns>("Spawns").Field("template", &Spawns::what);
+  }
+  tb::TemplateRef what;
+};
+
 std::string Parse(TestWorld& t, const std::string& text) {
   std::string err;
   auto d = tb::ParseSceneFile(text, "scenes/x.json", t.registry, nullptr, &err);
@@ -241,11 +250,13 @@ TEST(Content, AReadAheadSceneBuildsAsOneReadAtTheLoad) {
                    {"name": "Bar", "tag": "Bar", "components": [{"type": "RectTransform"},
                    {"type": "Image", "fields": {"fillAmount": 0.25}}]}]}]})");
   std::vector<std::string> shapes;
-  for (const bool ahead : {false, true}) {
+  // Not read ahead; read on a worker; read on this thread, a slice a frame.
+  for (const int ahead : {0, 1, 2}) {
     TestWorld t;
     std::string err;
     auto content = tb::Content::Load(root.dir(), t.registry, &err);
     ASSERT_TRUE(content) << err;
+    content->SetReadAheadOnThreads(ahead != 2);
     t.world.SetSceneSource(content.get());
     t.world.LoadSceneNow(0);
     if (ahead) t.world.ReadSceneAhead("B");
@@ -260,6 +271,61 @@ TEST(Content, AReadAheadSceneBuildsAsOneReadAtTheLoad) {
   }
   EXPECT_EQ(shapes[0], "Canvas/Bar 0.250000");
   EXPECT_EQ(shapes[1], shapes[0]);
+  EXPECT_EQ(shapes[2], shapes[0]);
+}
+
+// A scene read on this thread a slice a frame says what is wrong with its file, or with a
+// template it names, in the same line as a scene read at its load.
+TEST(Content, AFileReadInSlicesIsReportedAsAtItsLoad) {
+  // Enough objects that the file is read over several slices.
+  std::string many;
+  for (int i = 0; i < 400; ++i) {
+    many += R"({"name": "Filler)" + std::to_string(i) +
+            R"(", "components": [{"type": "Image", "fields": {"fillAmount": 0.5}}]}, )";
+  }
+  const std::string cases[] = {
+      R"({"objects": [)" + many + R"({"name": "Fine"}]})",
+      R"({"objects": [)" + many + R"({"name": "Bad", "components": [{"type": "Nope"}]}]})",
+      R"({"objects": [)" + many + R"({"name": "Cut", )",
+      R"({"objects": [)" + many + R"({"name": "Extra"}], "more": 1})",
+      R"({"objects": [)" + many + R"({"name": "A", "id": "a"}, {"name": "B", "id": "a"}]})",
+      R"({"objects": [)" + many +
+          R"({"name": "F", "components": [{"type": "Image", "fields": {"fillAmount": "x"}}]}]})",
+      R"({"objects": [)" + many +
+          R"({"name": "S", "components": [{"type": "Spawns", "fields": {"template": "T"}}]}]})",
+      R"({"objects": [)" + many + R"({"name": "Fine"}]} trailing)",
+  };
+  for (const std::string& scene : cases) {
+    SCOPED_TRACE(scene.substr(scene.size() - 90));
+    ContentRoot root("sliced");
+    root.Write("build.json", R"({"scenes": ["A", "B"]})");
+    root.Write("scenes/A.json", R"({"objects": [{"name": "Here"}]})");
+    root.Write("scenes/B.json", scene);
+    root.Write("templates/T.json", R"({"objects": [{"name": "T", "colour": 1}]})");
+    std::string said[2];
+    for (const bool ahead : {false, true}) {
+      TestWorld t;
+      Spawns::Register(t.registry);
+      std::string err;
+      auto content = tb::Content::Load(root.dir(), t.registry, &err);
+      ASSERT_TRUE(content) << err;
+      content->SetReadAheadOnThreads(false);
+      t.world.SetSceneSource(content.get());
+      t.world.LoadSceneNow(0);
+      if (ahead) {
+        t.world.ReadSceneAhead("B");
+        t.Frames(3);
+        EXPECT_TRUE(content->ReadingAhead(1)) << "still reading after three frames";
+        t.Frames(200);
+        EXPECT_FALSE(content->ReadingAhead(1));
+      }
+      t.world.LoadScene("B");
+      t.Frames(1);
+      said[ahead] = t.world.content_error();
+    }
+    EXPECT_EQ(said[1], said[0]);
+    EXPECT_EQ(said[0].empty(), &scene == &cases[0]) << said[0];
+  }
 }
 
 TEST(Content, ABrokenTemplateIsSaidWhenFirstCopied) {
