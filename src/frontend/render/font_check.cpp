@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace tb::frontend {
@@ -158,7 +159,9 @@ std::string CheckCmap(const Font& f) {
       return groups && s.Has(16, std::size_t{*groups} * 12) ? "" : "its character map is cut short";
     }
     default:
-      return {};  // formats stb_truetype does not read: it finds no glyphs, reads nothing
+      // Any other kind (the high-byte map of format 2 among them) the rasteriser has no
+      // lookup for: it stops on an assertion rather than finding no glyph.
+      return "a character map of a kind not read (format " + std::to_string(*format) + ")";
   }
 }
 
@@ -344,7 +347,9 @@ bool FontCheck::Check(int index, int depth) const {
       std::size_t at = 10;
       for (bool more = true; whole && more;) {
         const auto flags = glyph->U16(at), part = glyph->U16(at + 2);
-        if (!flags || !part) {
+        // A part placed by matching points (no x/y offset) the rasteriser does not read: it
+        // would stop on an assertion, and without one read its offsets as the next part.
+        if (!flags || !part || !(*flags & 2)) {
           whole = false;
           break;
         }

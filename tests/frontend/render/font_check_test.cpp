@@ -46,6 +46,79 @@ TEST(FontCheck, TheWholeFontPassesAndEveryCutOfItIsRefused) {
   }
 }
 
+// Big-endian fields of a font file, and where its tables start.
+struct FontBytes {
+  const std::string& font;
+  std::size_t U16(std::size_t at) const {
+    return std::size_t(static_cast<unsigned char>(font[at])) << 8 |
+           static_cast<unsigned char>(font[at + 1]);
+  }
+  std::size_t U32(std::size_t at) const { return U16(at) << 16 | U16(at + 2); }
+  std::size_t Table(const char* tag) const {
+    for (std::size_t t = 0; t < U16(4); ++t)
+      if (font.compare(12 + 16 * t, 4, tag) == 0) return U32(12 + 16 * t + 8);
+    return 0;
+  }
+};
+
+// The offset of the Unicode character map subtable the rasteriser would pick, as it picks it
+// (the last Unicode entry of the cmap table's list).
+std::size_t ChosenCharacterMap(const std::string& font) {
+  const FontBytes f{font};
+  const std::size_t cmap = f.Table("cmap");
+  if (cmap == 0) return 0;
+  std::size_t chosen = 0;
+  for (std::size_t i = 0; i < f.U16(cmap + 2); ++i) {
+    const std::size_t record = cmap + 4 + 8 * i;
+    const std::size_t platform = f.U16(record), encoding = f.U16(record + 2);
+    if ((platform == 3 && (encoding == 1 || encoding == 10)) || platform == 0)
+      chosen = cmap + f.U32(record + 4);
+  }
+  return chosen;
+}
+
+// A composite glyph whose part is placed by matching points, which the rasteriser does not
+// read, is refused alone; the rest of the font is drawn.
+TEST(FontCheck, ACompositePartPlacedByPointsIsRefused) {
+  std::string font = SystemFont();
+  if (font.empty()) GTEST_SKIP() << "no DejaVu font installed";
+  const FontBytes f{font};
+  const std::size_t head = f.Table("head"), loca = f.Table("loca"), glyf = f.Table("glyf");
+  const bool long_loca = f.U16(head + 50) == 1;
+  const auto glyph_at = [&](std::size_t g) {
+    return glyf + (long_loca ? f.U32(loca + 4 * g) : 2 * f.U16(loca + 2 * g));
+  };
+  int composite = -1;
+  for (std::size_t g = 0; g < f.U16(f.Table("maxp") + 4) && composite < 0; ++g)
+    if (glyph_at(g) != glyph_at(g + 1) && f.U16(glyph_at(g)) == 0xffff) composite = int(g);
+  ASSERT_GE(composite, 0) << "no composite glyph in the font";
+  font[glyph_at(std::size_t(composite)) + 11] &= ~char{2};  // the first part's x/y flag
+  std::string why;
+  const auto check =
+      FontCheck::Open(reinterpret_cast<const unsigned char*>(font.data()), font.size(), &why);
+  ASSERT_TRUE(check) << why;
+  EXPECT_FALSE(check->GlyphWhole(composite));
+  EXPECT_TRUE(check->GlyphWhole(0));
+}
+
+// A character map the rasteriser has no lookup for would stop it on an assertion.
+TEST(FontCheck, ACharacterMapOfAKindNotReadIsRefused) {
+  const std::string font = SystemFont();
+  if (font.empty()) GTEST_SKIP() << "no DejaVu font installed";
+  const std::size_t map = ChosenCharacterMap(font);
+  ASSERT_GT(map, 0u);
+  for (unsigned char format : {2, 8, 10, 14, 99}) {
+    SCOPED_TRACE(int(format));
+    std::string changed = font;
+    changed[map] = 0;
+    changed[map + 1] = static_cast<char>(format);
+    std::string why;
+    EXPECT_FALSE(FontCheck::Open(reinterpret_cast<const unsigned char*>(changed.data()),
+                                 changed.size(), &why));
+    EXPECT_NE(why.find("character map"), std::string::npos) << why;
+  }
+}
+
 TEST(FontCheck, AGlyphThatIsNotWholeIsRefusedAlone) {
   const std::string font = SystemFont();
   if (font.empty()) GTEST_SKIP() << "no DejaVu font installed";
