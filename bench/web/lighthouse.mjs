@@ -7,7 +7,7 @@
 import fs from "node:fs";
 import path from "node:path";
 import {fileURLToPath, pathToFileURL} from "node:url";
-import {serve} from "./serve.mjs";
+import {serve} from "../../tests/web/chromium.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const [webDir, lighthouseDir] = process.argv.slice(2);

@@ -15,7 +15,7 @@
 import fs from "node:fs";
 import path from "node:path";
 import {fileURLToPath, pathToFileURL} from "node:url";
-import {serve} from "./serve.mjs";
+import {launch, serve} from "../../tests/web/chromium.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const [webDir, driverDir] = process.argv.slice(2);
@@ -164,13 +164,7 @@ async function run() {
   if (traceDir) fs.mkdirSync(traceDir, {recursive: true});
   const site = await serve(webDir);
   const stick = await serve(here);
-  const browser = await puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    args: ["--disable-background-networking", "--disable-component-update", "--disable-sync",
-           "--no-first-run", "--enable-unsafe-swiftshader", "--use-angle=swiftshader",
-           ...(process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : [])],
-  });
+  const browser = await launch(puppeteer, chromium);
   try {
     console.log(`bench: chromium ${await browser.version()}, CPU slowed ${throttle}x, ` +
                 `${VIEW.width} x ${VIEW.height} at ${VIEW.deviceScaleFactor}x`);

@@ -20,6 +20,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import {fileURLToPath, pathToFileURL} from "node:url";
+import {launch, serve} from "./chromium.mjs";
 
 // This file's folder (import.meta.dirname is Node 20.11's; Debian 12 has Node 18).
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -46,20 +47,6 @@ const AGE_KEY_7 = [170, 913], AGE_OK = [550, 1067], GATE_CLOSE = [585, 205];
 
 class Failure extends Error {}
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-// The page's own server, on a free loopback port.
-function serve() {
-  return new Promise((resolve, reject) => {
-    const server = spawn("python3", [path.join(here, "../../scripts/web_server.py"),
-                                     webDir, "--port", "0"],
-                         {env: {...process.env, TOYBOX_WEB_QUIET: "1"}, stdio: ["ignore", "pipe", "inherit"]});
-    server.stdout.on("data", (d) => {
-      const m = /serving (http:\/\/\S+)/.exec(String(d));
-      if (m) resolve({server, url: m[1]});
-    });
-    server.on("exit", (code) => reject(new Failure(`the page server exited (${code})`)));
-  });
-}
 
 // The collector on a free loopback port, taking posts from the page's origin only.
 // `more`: further options (an --app-key the page does not send); `port` 0: any.
@@ -289,17 +276,11 @@ function percentile(values, p) {
 async function run() {
   fs.rmSync(shots, {recursive: true, force: true});
   fs.mkdirSync(shots, {recursive: true});
-  const {server, url} = await serve();
+  const {server, url} = await serve(webDir, Failure);
   // At first the collector wants a key the page does not have: its batches are refused (401)
   // and must wait in the outbox, none dropped, until a collector takes them.
   let collector = collectorProgram ? await collect(new URL(url).origin, ["--app-key", "not-the-pages-key"]) : null;
-  const browser = await puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    args: ["--disable-background-networking", "--disable-component-update", "--disable-sync",
-           "--no-first-run", "--enable-unsafe-swiftshader", "--use-angle=swiftshader",
-           ...(process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : [])],
-  });
+  const browser = await launch(puppeteer, chromium);
   try {
     await mixedAudience(browser, url);
     const page = await browser.newPage();

@@ -5,12 +5,11 @@
 // quota holds the won level, says so, and stores it once there is room again.
 //
 //   node tests/web/storage_test.mjs out/web build/web-driver [--shots DIR]
-import {spawn} from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
-import {fileURLToPath, pathToFileURL} from "node:url";
+import {pathToFileURL} from "node:url";
+import {launch, serve} from "./chromium.mjs";
 
-const here = path.dirname(fileURLToPath(import.meta.url));
 const [webDir, driverDir] = process.argv.slice(2);
 const shotsAt = process.argv.indexOf("--shots");
 const shots = shotsAt > 0 ? process.argv[shotsAt + 1] : path.join(webDir, "..", "web-shots");
@@ -24,18 +23,6 @@ const {default: puppeteer} = await import(pathToFileURL(path.resolve(driverEntry
 const TIMEOUT = 30000;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 class Failure extends Error {}
-
-function serve() {
-  return new Promise((resolve, reject) => {
-    const server = spawn("python3", [path.join(here, "../../scripts/web_server.py"), webDir, "--port", "0"],
-                         {env: {...process.env, TOYBOX_WEB_QUIET: "1"}, stdio: ["ignore", "pipe", "inherit"]});
-    server.stdout.on("data", (d) => {
-      const m = /serving (http:\/\/\S+)/.exec(String(d));
-      if (m) resolve({server, url: m[1]});
-    });
-    server.on("exit", (code) => reject(new Failure(`the page server exited (${code})`)));
-  });
-}
 
 // One tab of the game, straight into pop-it, its trace read as it grows.
 class Tab {
@@ -164,14 +151,8 @@ async function fullStorage(browser, url) {
 
 async function run() {
   fs.mkdirSync(shots, {recursive: true});
-  const {server, url} = await serve();
-  const browser = await puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    args: ["--disable-background-networking", "--disable-component-update", "--disable-sync",
-           "--no-first-run", "--enable-unsafe-swiftshader", "--use-angle=swiftshader",
-           ...(process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : [])],
-  });
+  const {server, url} = await serve(webDir, Failure);
+  const browser = await launch(puppeteer, chromium);
   try {
     await twoTabs(browser, url);
     await fullStorage(browser, url);
