@@ -129,7 +129,7 @@ def capture(toybox, env, work, index, scene, steps, at, more=()):
     return os.path.join(shots, files[-1])
 
 
-def sheet(pictures, out, columns=5):
+def sheet(pictures, out, scale, columns=5):
     w, h = PHONE
     caption = 120
     rows = (len(pictures) + columns - 1) // columns
@@ -153,7 +153,8 @@ def sheet(pictures, out, columns=5):
     svg = out + ".svg"
     with open(svg, "w") as f:
         f.write("\n".join(parts))
-    subprocess.run(["rsvg-convert", "--format", "png", "--output", out, svg], check=True)
+    subprocess.run(["rsvg-convert", "--format", "png", "--zoom", str(scale), "--output", out, svg],
+                   check=True)
     os.remove(svg)
 
 
@@ -162,6 +163,9 @@ def main():
     ap.add_argument("toybox")
     ap.add_argument("--out", default=os.path.join(ROOT, "docs", "phone-sheet.png"))
     ap.add_argument("--keep", help="also keep each screen's picture in this folder")
+    # Half size by default: the sheet kept in docs/ stays under 2 MB, and each screen still
+    # shows at 1.5 device pixels a CSS pixel; --scale 1 lays out every device pixel.
+    ap.add_argument("--scale", type=float, default=0.5, help="size of the sheet (default 0.5)")
     args = ap.parse_args()
     for tool in ("Xvfb", "xdotool", "rsvg-convert"):
         if not shutil.which(tool):
@@ -181,7 +185,7 @@ def main():
                     shutil.copy(png, kept)
                 pictures.append((name, png))
                 print("phone_sheet: %s" % name, flush=True)
-            sheet(pictures, args.out)
+            sheet(pictures, args.out, args.scale)
     finally:
         xvfb.kill()
         xvfb.wait()
