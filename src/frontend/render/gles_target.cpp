@@ -48,6 +48,11 @@ constexpr int kNearestError = 6;
 // The largest such copy, in texels (a megabyte).
 constexpr std::size_t kMostNearestTexels = 512 * 512;
 
+// A picture of its own texture whose marks take at most this share of it is drawn, where it
+// lies flat along the frame's axes, as plain ground and marks (SplitGrounds): the ground's
+// pixels then cost a plain fill instead of a texture read.
+constexpr double kMostMarkShare = 0.6;
+
 // A frame with an output is drawn straight into it when at least this share of its pixels
 // is drawn again: the copy out of the offscreen frame is a full-screen pass of its own (on a
 // CPU rasteriser, with a second hand-off to its threads), dearer than drawing the rest. (A
@@ -692,6 +697,9 @@ GlesTarget::Placed GlesTarget::Place(const Bitmap* bitmap, bool repeat) {
   p.opaque = t.opaque;
   p.repeat = repeat;
   p.nearest = t.scale > 0;
+  p.ground = t.ground ? &*t.ground : nullptr;
+  p.texels_w = t.texels_w;
+  p.texels_h = t.texels_h;
   if (repeat) {
     p.clamp[0] = p.clamp[1] = -kNoUvClamp;
     p.clamp[2] = p.clamp[3] = kNoUvClamp;
@@ -719,13 +727,17 @@ void GlesTarget::SendOwn(Texture& t, const Bitmap& b, bool repeat) {
     t.texels_w = b.width * k;
     t.texels_h = b.height * k;
   }
+  // (Weighed as sent; not for a picture that may change every frame.)
+  t.ground.reset();
   if (k > 1) {
     const Bitmap copy = EnlargeForNearest(b, k, repeat);
     t.opaque = SendPixels(copy, 0, 0);
     pending_bytes_ += copy.pixels.size() * 4;
+    t.ground = FindGround(copy, repeat, kMostMarkShare);
   } else {
     t.opaque = SendPixels(b, 0, 0);
     pending_bytes_ += b.pixels.size() * 4;
+    if (b.serial != 0) t.ground = FindGround(b, repeat, kMostMarkShare);
   }
   t.width = b.width;
   t.height = b.height;
@@ -1199,6 +1211,9 @@ void GlesTarget::Execute(const Command& c, State& cur, const PixelRect& damage) 
 
 void GlesTarget::EndFrame() {
   draw_calls_ = 0;
+  // (Before the frame's geometry is sent: grounds split add to it.)
+  BatchMeshes();
+  SplitGrounds();
   triangles_ = indices_.size() / 3 + mesh_triangles_;
   mesh_triangles_ = 0;
   glUseProgram(programs_[kAllNeeds]);
@@ -1231,7 +1246,6 @@ void GlesTarget::EndFrame() {
     glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, ibytes, indices_.data());
     pending_bytes_ += static_cast<std::size_t>(ibytes);
   }
-  BatchMeshes();
   const auto inbytes = static_cast<GLsizeiptr>(instances_.size() * sizeof(Instance));
   const bool same_instances =
       same_stream && instances_.size() == last_instances_.size() &&
@@ -1333,6 +1347,7 @@ void GlesTarget::EndFrame() {
   indices_.clear();
   subs_.clear();
   commands_.clear();
+  grounds_.clear();
   // Textures not drawn for a while are let go; the atlas starts afresh when it has grown.
   for (auto it = textures_.begin(); it != textures_.end();) {
     if (frame_ - it->second.used > kTextureKeepFrames) {

@@ -25,12 +25,14 @@
 #include <glm/vec2.hpp>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "frontend/render/draw_target.h"
 #include "frontend/render/framebuffer.h"
+#include "frontend/render/picture_ground.h"
 
 namespace tb::frontend {
 
@@ -118,6 +120,8 @@ class GlesTarget : public DrawTarget {
   double layers() const { return layers_; }
   // Mesh buffers sent again (in whole or in place) by the last frame.
   std::size_t mesh_uploads() const { return mesh_uploads_; }
+  // Meshes the last frame drew as plain ground and marks (SplitGrounds).
+  std::size_t grounds_split() const { return grounds_split_; }
 
   // The part of the frame the last EndFrame drew again (pixels, origin top-left; empty when
   // nothing had changed): a few rectangles, so that changes far apart (a knife and a fruit)
@@ -163,6 +167,9 @@ class GlesTarget : public DrawTarget {
     bool atlas = false;    // shares a texture: sampling must stay within its own texels
     bool nearest = false;  // sampled at the nearest texel (nearest_copy.h)
     float texels = 1;      // an atlas page's texels a side
+    // A texture of its own that is mostly a plain ground (picture_ground.h), and its texels.
+    const PictureGround* ground = nullptr;
+    int texels_w = 0, texels_h = 0;
   };
   struct State {
     unsigned texture = 0;
@@ -193,6 +200,19 @@ class GlesTarget : public DrawTarget {
     bool covers = false;
     bool colour_kept = false;  // kClear: only depth cleared, an opaque backdrop follows
     PixelRect box{};           // the pixels its draws may touch (none for clears)
+    int ground = -1;           // kMesh: its plan in grounds_, drawn as ground and marks
+  };
+  // An unlit, opaque flat quad of a picture with a plain ground, lying along the frame's axes
+  // with no perspective: at each pixel the texel coordinates are s = (x - ax) / bx and
+  // t = (y - ay) / by, the depth and the colour the same.
+  struct GroundPlan {
+    const PictureGround* ground = nullptr;
+    int texels_w = 0, texels_h = 0;
+    bool wrap = false;
+    double ax = 0, bx = 1, ay = 0, by = 1;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // its rectangle on the frame
+    float depth = 0;                       // normalised
+    float color[4] = {1, 1, 1, 1};         // premultiplied, as the mesh program makes it
   };
   // A mesh's buffers on the GPU.
   struct GpuMesh {
@@ -233,6 +253,17 @@ class GlesTarget : public DrawTarget {
   void BackdropWithoutDepth();
   // Solid meshes drawn nearest first where that cannot change the picture.
   void NearestFirst();
+  // Whether drawing `mesh` through `mvp` paints one flat quad: two triangles tiling it,
+  // wholly between the near and far planes, facing the camera where culled; its corners on
+  // the frame (pixels, in the mesh's order) and their clip positions into `at` and `clip`.
+  bool FlatQuad(const Mesh& mesh, const GpuMesh& g, const glm::mat4& mvp, bool flip, bool cull,
+                glm::vec2* at, glm::vec4* clip) const;
+  // The plan of a mesh draw that may be drawn as ground and marks (GroundPlan), or -1.
+  int PlanGround(const MeshDraw& d, const GpuMesh& g, const Placed& p, bool cull);
+  // Mesh draws with a plan drawn instead as plain triangles of the ground's colour, which
+  // read no texture, and textured ones over the marks alone, tiling the same pixels (once
+  // each) at the same depth. Adds their vertices to the frame's.
+  void SplitGrounds();
   // What a draw's fragments need, as bits of a kind: each kind has its own shaders.
   enum : std::uint8_t { kSampled = 1, kClamped = 2, kRadial = 4, kKeptBack = 8 };
   static constexpr int kKinds = 16, kAllNeeds = kKinds - 1;
@@ -272,6 +303,7 @@ class GlesTarget : public DrawTarget {
     int scale = 0;
     int texels_w = 0, texels_h = 0;  // the texture's
     bool opaque = false;
+    std::optional<PictureGround> ground;  // of the texels sent
   };
   // A picture of its own texture into `t`, as its scale says (the copy enlarged for nearest
   // sampling wraps round at the edges when `repeat`).
@@ -367,6 +399,10 @@ class GlesTarget : public DrawTarget {
   std::vector<Vertex> vertices_;
   std::vector<std::uint32_t> indices_;
   std::vector<Command> commands_;
+  std::vector<GroundPlan> grounds_;
+  std::vector<GroundRect> plain_scratch_;
+  std::vector<MarkRect> marks_scratch_;
+  std::size_t grounds_split_ = 0;
   std::vector<Submission> subs_, last_subs_;
   std::vector<Vertex> last_vertices_;
   std::vector<std::uint32_t> last_indices_;

@@ -438,11 +438,16 @@ TEST_F(GpuCompare, ABackdropHidesWhatIsBehindItAndNothingInFront) {
 // Smooth pictures are sampled at the nearest texel of the picture or of a copy enlarged for
 // it, hard-edged ones as a mix of four: each looks as the software raster's mix draws it, to
 // within a few steps everywhere (a full-screen wall of soft dots, scrolled by a part of a
-// texel, as pop-it's background is; a gentle ramp; a checkerboard, which stays a mix).
+// texel, as pop-it's background is; a gentle ramp; a checkerboard, which stays a mix). The
+// dots' pale ground is drawn as a plain fill with the texture over the dots alone, unless the
+// wall is turned (then it is one textured quad again) or tinted by light.
 TEST_F(GpuCompare, SmoothPicturesSampledAtTheNearestTexelLookTheSame) {
   struct Wall {
     const char* name;
     Texture texture;
+    std::size_t split = 0;  // grounds drawn as plain fill and marks
+    float turn = 0.0f;      // degrees about the view's axis
+    const char* shader = "unlit";
   };
   auto texture = [](const char* name, Texture::Kind kind, int size, float cells, glm::vec4 color2) {
     Texture t;
@@ -455,7 +460,10 @@ TEST_F(GpuCompare, SmoothPicturesSampledAtTheNearestTexelLookTheSame) {
     return t;
   };
   const glm::vec4 pale{1.0f, 0.94f, 0.97f, 1.0f}, dark{0.1f, 0.2f, 0.4f, 1.0f};
-  const Wall walls[] = {{"soft-dots", texture("Dots", Texture::Kind::Dots, 128, 6, pale)},
+  const Texture dots = texture("Dots", Texture::Kind::Dots, 128, 6, pale);
+  const Wall walls[] = {{"soft-dots", dots, 1},
+                        {"turned-soft-dots", dots, 0, 7.0f},
+                        {"lit-soft-dots", dots, 0, 0.0f, "lit"},
                         {"ramp", texture("Ramp", Texture::Kind::Gradient, 64, 1, pale)},
                         {"checker", texture("Checker", Texture::Kind::Checker, 16, 4, dark)}};
   for (const Wall& wall : walls) {
@@ -469,12 +477,13 @@ TEST_F(GpuCompare, SmoothPicturesSampledAtTheNearestTexelLookTheSame) {
     lens->orthographicSize = 8.0f;
     Assets::Of(t.world).AddTexture(wall.texture);
     Material& m = Assets::Of(t.world).AddMaterial("Wall");
-    m.SetShader("unlit");
+    m.SetShader(wall.shader);
     m.SetTexture(Material::kMainTex, wall.texture.name);
     m.SetTextureOffset(Material::kMainTex, {0.0f, 0.0137f});
     GameObject& o = t.world.CreateObject("Wall");
     o.transform().SetLocalPosition({0.0f, 0.0f, 30.0f});
-    o.transform().SetLocalScale({9.2f, 16.4f, 1.0f});
+    o.transform().SetLocalEulerAngles({0.0f, 0.0f, wall.turn});
+    o.transform().SetLocalScale({9.2f * (wall.turn != 0.0f ? 1.5f : 1.0f), 16.4f, 1.0f});
     o.AddComponent<MeshFilter>()->OwnMesh() = MakePlane({1.0f, 1.0f}, 1);
     o.AddComponent<MeshRenderer>()->SetMaterial(AssetRef<Material>::Named(t.world, "Wall"));
     t.Frames(1);
@@ -484,6 +493,7 @@ TEST_F(GpuCompare, SmoothPicturesSampledAtTheNearestTexelLookTheSame) {
     software_.Draw(t.world, soft);
     gpu_renderer_.Draw(t.world, *gpu_);
     ASSERT_TRUE(gpu_->ReadFrame(hard));
+    EXPECT_EQ(gpu_->grounds_split(), wall.split);
     int worst = 0;
     for (int y = 0; y < soft.height(); ++y) {
       for (int x = 0; x < soft.width(); ++x) {
