@@ -4,6 +4,7 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <glm/common.hpp>
@@ -237,38 +238,55 @@ int GlesTarget::PlanGround(const MeshDraw& d, const GpuMesh& g, const Placed& p,
 }
 
 void GlesTarget::SplitGrounds() {
-  // The most pieces a ground is laid out in: a pattern of a few dozen marks repeated a few
-  // times; past that the draw stays one textured quad.
-  constexpr std::size_t kMostPieces = 1024;
+  // The most marks a backdrop is drawn in: a pattern of a few dozen marks repeated a few
+  // times; past that it stays one textured quad.
+  constexpr std::size_t kMostMarks = 512;
   grounds_split_ = 0;
   if (grounds_.empty()) return;
-  std::vector<Command> out;
-  out.reserve(commands_.size() + 2 * grounds_.size());
   const float sx = 2.0f / static_cast<float>(width_), sy = 2.0f / static_cast<float>(height_);
-  for (const Command& c : commands_) {
-    if (c.kind != Command::kMesh || c.ground < 0 || c.count != 1) {
-      out.push_back(c);
+  for (std::size_t i = 0; i < commands_.size(); ++i) {
+    if (commands_[i].kind != Command::kClear) continue;
+    std::size_t b = i + 1;
+    while (b < commands_.size() && commands_[b].kind == Command::kClearDepth) ++b;
+    if (b >= commands_.size()) break;
+    Command& c = commands_[b];
+    // It paints every pixel after the clear, and its depth is nowhere needed: the clear's
+    // colour and depth under the ground show the same.
+    if (c.kind != Command::kMesh || c.ground < 0 || c.count != 1 || !c.covers || !c.state.opaque ||
+        c.state.depth_test || c.state.depth_write || c.state.scissor.x1 > c.state.scissor.x0) {
       continue;
     }
-    const GroundPlan& g = grounds_[static_cast<std::size_t>(c.ground)];
-    if (!LayOutGround(*g.ground, g.texels_w, g.texels_h, g.wrap, g.ax, g.bx, g.ay, g.by, g.x0, g.y0,
-                      g.x1, g.y1, kMostPieces, plain_scratch_, marks_scratch_)) {
-      out.push_back(c);
+    GroundPlan& g = grounds_[static_cast<std::size_t>(c.ground)];
+    if (!LayOutMarks(*g.ground, g.texels_w, g.texels_h, g.wrap, g.ax, g.bx, g.ay, g.by, g.x0, g.y0,
+                     g.x1, g.y1, kMostMarks, g.marks)) {
       continue;
     }
-    // A rectangle of frame pixels as two triangles, its texel coordinates at two corners.
-    auto rect = [&](float x0, float y0, float x1, float y1, const float* color, double s0,
-                    double t0, double s1, double t1) {
+    // The ground as the mesh program shows it, its texel times the colour, rounded as a
+    // fragment's colour is.
+    const std::uint32_t t = g.ground->texel;
+    auto channel = [&](int shift, float k) {
+      const float v = static_cast<float>((t >> shift) & 0xffu) / 255.0f * k;
+      return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+    };
+    g.clear = 0xff000000u | channel(16, g.color[0]) << 16 | channel(8, g.color[1]) << 8 |
+              channel(0, g.color[2]);
+    commands_[i].colour = g.clear;
+    Command marks;
+    marks.state = c.state;
+    marks.state.cull = false;  // (it faces the camera, or it would have no plan)
+    marks.box = c.box;
+    marks.first = static_cast<std::uint32_t>(indices_.size());
+    for (const MarkRect& r : g.marks) {
       const auto base = static_cast<std::uint32_t>(vertices_.size());
-      const float xs[4] = {x0, x1, x1, x0}, ys[4] = {y0, y0, y1, y1};
-      const double ss[4] = {s0, s1, s1, s0}, ts[4] = {t0, t0, t1, t1};
+      const float xs[4] = {r.x0, r.x1, r.x1, r.x0}, ys[4] = {r.y0, r.y0, r.y1, r.y1};
+      const double ss[4] = {r.s0, r.s1, r.s1, r.s0}, ts[4] = {r.t0, r.t0, r.t1, r.t1};
       for (int k = 0; k < 4; ++k) {
         Vertex v;
         v.pos[0] = xs[k] * sx - 1.0f;
         v.pos[1] = 1.0f - ys[k] * sy;
         v.pos[2] = g.depth;
         v.pos[3] = 1.0f;
-        std::memcpy(v.color, color, sizeof v.color);
+        std::memcpy(v.color, g.color, sizeof v.color);
         v.uv[0] = static_cast<float>(ss[k] / g.texels_w);
         v.uv[1] = static_cast<float>(ts[k] / g.texels_h);
         v.clamp[0] = v.clamp[1] = -1e9f;
@@ -278,44 +296,18 @@ void GlesTarget::SplitGrounds() {
         v.radial[1] = 0.0f;
         vertices_.push_back(v);
       }
-      for (std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) indices_.push_back(base + i);
-    };
-    // The ground as the mesh program shows it: its texel times the colour.
-    const std::uint32_t t = g.ground->texel;
-    const float plain_color[4] = {static_cast<float>((t >> 16) & 0xffu) / 255.0f * g.color[0],
-                                  static_cast<float>((t >> 8) & 0xffu) / 255.0f * g.color[1],
-                                  static_cast<float>(t & 0xffu) / 255.0f * g.color[2],
-                                  static_cast<float>(t >> 24) / 255.0f * g.color[3]};
-    Command plain;
-    plain.state = c.state;
-    plain.state.texture = white_;
-    plain.state.repeat = false;
-    plain.state.nearest = false;
-    plain.state.kind = 0;
-    plain.state.cull = false;  // (it faces the camera, or it would not be planned)
-    plain.box = c.box;
-    plain.first = static_cast<std::uint32_t>(indices_.size());
-    for (const GroundRect& r : plain_scratch_) {
-      rect(r.x0, r.y0, r.x1, r.y1, plain_color, 0.5 * g.texels_w, 0.5 * g.texels_h,
-           0.5 * g.texels_w, 0.5 * g.texels_h);
-    }
-    plain.count = static_cast<std::uint32_t>(indices_.size()) - plain.first;
-    Command marks = plain;
-    marks.state = c.state;
-    marks.state.cull = false;
-    marks.first = static_cast<std::uint32_t>(indices_.size());
-    for (const MarkRect& r : marks_scratch_) {
-      rect(r.x0, r.y0, r.x1, r.y1, g.color, r.s0, r.t0, r.s1, r.t1);
+      for (std::uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) indices_.push_back(base + k);
     }
     marks.count = static_cast<std::uint32_t>(indices_.size()) - marks.first;
-    // Together they paint what the quad painted.
-    if (plain.count > 0) out.push_back(plain);
-    if (marks.count > 0) out.push_back(marks);
-    out.back().covers = c.covers;
     mesh_triangles_ -= std::min<std::size_t>(mesh_triangles_, 2);
+    g.split = true;
     ++grounds_split_;
+    if (marks.count > 0) {
+      c = marks;
+    } else {
+      commands_.erase(commands_.begin() + static_cast<std::ptrdiff_t>(b));
+    }
   }
-  commands_.swap(out);
 }
 
 void GlesTarget::DrawMesh(const MeshDraw& d) {
@@ -407,6 +399,7 @@ void GlesTarget::DrawMesh(const MeshDraw& d) {
     h *= 0x100000001b3ull;
   }
   sub.hash = h ^ (s.opaque ? 1u : 0u) ^ (std::uint64_t{s.kind} << 1);
+  sub.ground = c.ground;
   subs_.push_back(sub);
 }
 
@@ -461,7 +454,8 @@ void GlesTarget::BatchMeshes() {
 void GlesTarget::BackdropWithoutDepth() {
   // An opaque mesh that paints every pixel, first after a clear, passes its depth test
   // everywhere; and when every depth-tested draw after it (until the next clear) is a mesh
-  // wholly nearer, the depth it writes decides no test either. Drawn without depth then, it
+  // wholly nearer (a mesh, or triangles: sparks in front of it), the depth it writes decides
+  // no test either. Drawn without depth then, it
   // shows the same, and a CPU rasteriser neither reads nor writes a screen of depth for it
   // (a fifth of pop-it's backdrop's shading, though the board now hides none of it).
   for (std::size_t i = 0; i < commands_.size(); ++i) {
@@ -478,7 +472,9 @@ void GlesTarget::BackdropWithoutDepth() {
     for (std::size_t j = b + 1; j < commands_.size() && behind_all; ++j) {
       const Command& c = commands_[j];
       if (c.kind == Command::kClear || c.kind == Command::kClearDepth) break;
-      if (c.state.depth_test) behind_all = c.kind == Command::kMesh && c.z1 < back.z0;
+      if (c.state.depth_test) {
+        behind_all = (c.kind == Command::kMesh || c.kind == Command::kDraw) && c.z1 < back.z0;
+      }
     }
     // (GL writes no depth where it tests none: a backdrop something lies behind keeps both.)
     if (!behind_all) continue;

@@ -784,6 +784,8 @@ void GlesTarget::Push(const State& s, std::uint32_t first, std::uint32_t count) 
   c.state = s;
   c.first = first;
   c.count = count;
+  c.z0 = 1e30f;
+  c.z1 = -1e30f;
   commands_.push_back(c);
 }
 
@@ -1017,6 +1019,8 @@ void GlesTarget::Quad(const ScreenQuad& q, const QuadStyle& style) {
     s.kind = static_cast<std::uint8_t>(s.kind & ~kClamped);
   }
   Push(s, first, 6);
+  commands_.back().z0 = std::min(commands_.back().z0, 0.0f);
+  commands_.back().z1 = std::max(commands_.back().z1, 0.0f);
   if (s.opaque && s.scissor.x1 <= s.scissor.x0) {
     glm::vec2 at[4];
     for (int k = 0; k < 4; ++k) at[k] = q.origin + q.axis_u * corner[k].x + q.axis_v * corner[k].y;
@@ -1090,6 +1094,23 @@ void GlesTarget::Triangles(std::span<const ClipVertex> vertices,
     s.kind = static_cast<std::uint8_t>(s.kind & ~kClamped);
   }
   Push(s, first, static_cast<std::uint32_t>(indices_.size()) - first);
+  if (indices_.size() > first) {
+    // The depths it may reach, for drawing a backdrop behind it without depth; anything at or
+    // behind the eye may reach any.
+    float z0 = 1e30f, z1 = -1e30f;
+    for (const ClipVertex& cv : vertices) {
+      if (!(cv.position.w > 1e-6f)) {
+        z0 = -1e30f;
+        z1 = 1e30f;
+        break;
+      }
+      const float z = cv.position.z / cv.position.w;
+      z0 = std::min(z0, z);
+      z1 = std::max(z1, z);
+    }
+    commands_.back().z0 = std::min(commands_.back().z0, z0);
+    commands_.back().z1 = std::max(commands_.back().z1, z1);
+  }
   Submit(s, base, first);
 }
 
@@ -1308,6 +1329,15 @@ void GlesTarget::EndFrame() {
     covered -= colours_kept * Area(d);  // those clears fill no colour
     for (const Submission& sub : subs_) {
       if (sub.kind == Command::kClearDepth) continue;
+      if (sub.ground >= 0 && grounds_[static_cast<std::size_t>(sub.ground)].split) {
+        // A backdrop drawn as its clear's colour and its marks: the marks alone.
+        for (const MarkRect& m : grounds_[static_cast<std::size_t>(sub.ground)].marks) {
+          const double w = std::min<double>(m.x1, d.x1) - std::max<double>(m.x0, d.x0);
+          const double h = std::min<double>(m.y1, d.y1) - std::max<double>(m.y0, d.y0);
+          if (w > 0 && h > 0) covered += w * h;
+        }
+        continue;
+      }
       covered += Area(sub.kind == Command::kClear ? d : Intersect(sub.box, d));
     }
   }
@@ -1347,6 +1377,7 @@ void GlesTarget::EndFrame() {
   indices_.clear();
   subs_.clear();
   commands_.clear();
+  std::swap(grounds_, last_grounds_);
   grounds_.clear();
   // Textures not drawn for a while are let go; the atlas starts afresh when it has grown.
   for (auto it = textures_.begin(); it != textures_.end();) {

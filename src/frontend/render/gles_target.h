@@ -120,7 +120,7 @@ class GlesTarget : public DrawTarget {
   double layers() const { return layers_; }
   // Mesh buffers sent again (in whole or in place) by the last frame.
   std::size_t mesh_uploads() const { return mesh_uploads_; }
-  // Meshes the last frame drew as plain ground and marks (SplitGrounds).
+  // Backdrops the last frame drew as a clear of their ground and their marks (SplitGrounds).
   std::size_t grounds_split() const { return grounds_split_; }
 
   // The part of the frame the last EndFrame drew again (pixels, origin top-left; empty when
@@ -139,10 +139,10 @@ class GlesTarget : public DrawTarget {
   // it was (a clear, a depth clear, quads and triangles, a mesh), the pixels it may touch
   // (frame pixels, from the top left), how it blends (opaque, blended or added), its depth
   // test and write, culling, texture, fragment kind and
-  // whether it samples the nearest texel, and its triangles. For finding what
-  // a screen spends its pixels on; not for every frame. The last line sums it up: the
-  // screens' worth of pixels drawn (layers()) and the clears whose colour was left to a
-  // backdrop.
+  // whether it samples the nearest texel, and its triangles; for a backdrop drawn as its
+  // clear's colour and its marks (SplitGrounds), the marks and the pixels they cover. For finding
+  // what a screen spends its pixels on; not for every frame. The last line sums it up: the screens'
+  // worth of pixels drawn (layers()) and the clears whose colour was left to a backdrop.
   std::string DescribeLastFrame() const;
 
  private:
@@ -194,7 +194,8 @@ class GlesTarget : public DrawTarget {
     std::uint32_t first = 0, count = 0;
     std::uint32_t colour = 0;  // kClear
     std::uint32_t instance = 0;
-    float z0 = 0, z1 = 0;  // kMesh: the depths it may reach (normalised)
+    // The depths it may reach (normalised; kDraw: none yet when z0 > z1).
+    float z0 = 0, z1 = 0;
     // An opaque draw that paints every pixel of the frame (a backdrop), unless depth hides
     // some behind what was drawn before it.
     bool covers = false;
@@ -213,6 +214,9 @@ class GlesTarget : public DrawTarget {
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // its rectangle on the frame
     float depth = 0;                       // normalised
     float color[4] = {1, 1, 1, 1};         // premultiplied, as the mesh program makes it
+    bool split = false;                    // drawn as a clear of the ground and its marks
+    std::uint32_t clear = 0;               // (when split) the clear's colour, the ground's
+    std::vector<MarkRect> marks;           // where its marks show (when split)
   };
   // A mesh's buffers on the GPU.
   struct GpuMesh {
@@ -260,9 +264,10 @@ class GlesTarget : public DrawTarget {
                 glm::vec2* at, glm::vec4* clip) const;
   // The plan of a mesh draw that may be drawn as ground and marks (GroundPlan), or -1.
   int PlanGround(const MeshDraw& d, const GpuMesh& g, const Placed& p, bool cull);
-  // Mesh draws with a plan drawn instead as plain triangles of the ground's colour, which
-  // read no texture, and textured ones over the marks alone, tiling the same pixels (once
-  // each) at the same depth. Adds their vertices to the frame's.
+  // A backdrop with a plan, first after a clear and drawn without depth (BackdropWithoutDepth):
+  // the clear takes the ground's colour, and the backdrop is drawn over its marks alone. On a
+  // CPU rasteriser a clear costs a small part of a full-screen draw, textured or plain. Adds
+  // the marks' vertices to the frame's.
   void SplitGrounds();
   // What a draw's fragments need, as bits of a kind: each kind has its own shaders.
   enum : std::uint8_t { kSampled = 1, kClamped = 2, kRadial = 4, kKeptBack = 8 };
@@ -329,6 +334,7 @@ class GlesTarget : public DrawTarget {
     std::uint32_t v0 = 0, vn = 0, i0 = 0, in = 0;  // its vertices and indices; kMesh: v0 its call
     PixelRect box{};                               // the pixels it may touch
     std::uint64_t hash = 0;                        // of all of the above but the places
+    int ground = -1;                               // kMesh: its plan in grounds_
   };
   bool Same(const Submission& a, const Submission& b) const;
   // The pixels a draw whose screen bounds are [x0, x1] x [y0, y1] may touch, two pixels of
@@ -399,9 +405,7 @@ class GlesTarget : public DrawTarget {
   std::vector<Vertex> vertices_;
   std::vector<std::uint32_t> indices_;
   std::vector<Command> commands_;
-  std::vector<GroundPlan> grounds_;
-  std::vector<GroundRect> plain_scratch_;
-  std::vector<MarkRect> marks_scratch_;
+  std::vector<GroundPlan> grounds_, last_grounds_;
   std::size_t grounds_split_ = 0;
   std::vector<Submission> subs_, last_subs_;
   std::vector<Vertex> last_vertices_;

@@ -88,11 +88,9 @@ std::optional<PictureGround> FindGround(const Bitmap& b, bool wrap, double most_
   return g;
 }
 
-bool LayOutGround(const PictureGround& ground, int width, int height, bool wrap, double ax,
-                  double bx, double ay, double by, float x0, float y0, float x1, float y1,
-                  std::size_t most_rects, std::vector<GroundRect>& plain,
-                  std::vector<MarkRect>& marks) {
-  plain.clear();
+bool LayOutMarks(const PictureGround& ground, int width, int height, bool wrap, double ax,
+                 double bx, double ay, double by, float x0, float y0, float x1, float y1,
+                 std::size_t most_rects, std::vector<MarkRect>& marks) {
   marks.clear();
   if (!(x1 > x0) || !(y1 > y0) || width <= 0 || height <= 0) return false;
   if (!(std::fabs(bx) > 1e-9) || !(std::fabs(by) > 1e-9) || !std::isfinite(ax + bx + ay + by)) {
@@ -152,44 +150,6 @@ bool LayOutGround(const PictureGround& ground, int width, int height, bool wrap,
     }
   }
 
-  // The ground: bands between every mark's top and bottom, each the rectangle's width less
-  // the marks across it; a band with the same gaps as the one above it lengthens that one's.
-  std::vector<float> ys = {y0, y1};
-  for (const MarkRect& r : marks) {
-    ys.push_back(r.y0);
-    ys.push_back(r.y1);
-  }
-  std::sort(ys.begin(), ys.end());
-  ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
-  std::vector<std::pair<float, float>> across, gaps, last_gaps;
-  std::size_t last_first = 0;
-  for (std::size_t k = 0; k + 1 < ys.size(); ++k) {
-    const float ya = ys[k], yb = ys[k + 1];
-    across.clear();
-    for (const MarkRect& r : marks) {
-      if (r.y0 <= ya && r.y1 >= yb) across.emplace_back(r.x0, r.x1);
-    }
-    std::sort(across.begin(), across.end());
-    gaps.clear();
-    float cursor = x0;
-    for (const auto& [a, b] : across) {
-      if (a > cursor) gaps.emplace_back(cursor, a);
-      cursor = std::max(cursor, b);
-    }
-    if (cursor < x1) gaps.emplace_back(cursor, x1);
-    if (k > 0 && gaps == last_gaps) {
-      for (std::size_t g = last_first; g < plain.size(); ++g) plain[g].y1 = yb;
-      continue;
-    }
-    last_first = plain.size();
-    for (const auto& [a, b] : gaps) plain.push_back({a, ya, b, yb});
-    std::swap(gaps, last_gaps);
-  }
-  if (plain.size() + marks.size() > 2 * most_rects) {
-    plain.clear();
-    marks.clear();
-    return false;
-  }
   return true;
 }
 

@@ -1,10 +1,10 @@
 // Pictures that are mostly one plain colour with marks on it (pop-it's backdrop: soft dots on
 // a pale ground). Drawn over a large part of the screen, such a picture costs a texture read
 // for every pixel, though most of them show the ground: on a CPU rasteriser a full-screen
-// textured pass is about three times a plain fill. FindGround finds, once when the picture is
-// sent, its ground and the rectangles its marks lie in; LayOutGround then tiles a screen
-// rectangle the picture is stretched over (along the screen's axes) into plain rectangles of
-// ground and the rectangles showing the marks, which alone need the texture.
+// textured pass costs several times a clear of the same pixels. FindGround finds, once when the
+// picture is sent, its ground and the rectangles its marks lie in; LayOutMarks then finds
+// where the marks show on a screen rectangle the picture is stretched over (along the
+// screen's axes): the ground can be the clear's colour, and only the marks need drawing.
 #pragma once
 
 #include <cstdint>
@@ -35,10 +35,7 @@ struct PictureGround {
 // the marks take more than `most_share` of them.
 std::optional<PictureGround> FindGround(const Bitmap& b, bool wrap, double most_share);
 
-// A rectangle of frame pixels, and one with the picture's texel coordinates at its corners.
-struct GroundRect {
-  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-};
+// A rectangle of frame pixels with the picture's texel coordinates at its corners.
 struct MarkRect {
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   double s0 = 0, t0 = 0, s1 = 0, t1 = 0;  // texels at (x0, y0) and (x1, y1)
@@ -46,14 +43,13 @@ struct MarkRect {
 
 // The picture of `width` x `height` texels drawn over the frame pixels [x0, x1) x [y0, y1)
 // with x = ax + bx * s and y = ay + by * t at texel coordinates s, t (repeated when `wrap`;
-// else the rectangle must show none of the picture's outside), split into ground and marks
-// that tile the rectangle: each edge inside it is the same number on both sides, so that
-// every pixel is drawn by exactly one of them. False (and nothing laid out) when the
-// rectangle is empty, the map is not one, a picture that does not repeat would show beyond
-// its edges, or the pieces would pass `most_rects`.
-bool LayOutGround(const PictureGround& ground, int width, int height, bool wrap, double ax,
-                  double bx, double ay, double by, float x0, float y0, float x1, float y1,
-                  std::size_t most_rects, std::vector<GroundRect>& plain,
-                  std::vector<MarkRect>& marks);
+// else the rectangle must show none of the picture's outside): the rectangles of it that
+// show its marks, within the rectangle. A pixel outside them reads only the ground, sampled
+// at its nearest texel or as a mix. False (and none) when the rectangle is empty, the map is
+// not one, a picture that does not repeat would show beyond its edges, or there would be
+// more than `most_rects`.
+bool LayOutMarks(const PictureGround& ground, int width, int height, bool wrap, double ax,
+                 double bx, double ay, double by, float x0, float y0, float x1, float y1,
+                 std::size_t most_rects, std::vector<MarkRect>& marks);
 
 }  // namespace tb::frontend

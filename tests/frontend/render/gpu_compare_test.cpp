@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <glm/gtc/matrix_transform.hpp>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "engine/render.h"
 #include "frontend/render/ad_presenter.h"
 #include "frontend/render/gles_target.h"
+#include "frontend/render/procedural_art.h"
 #include "frontend/render/scene_renderer.h"
 #include "frontend/render/software_target.h"
 #include "modes/popit/game_manager.h"
@@ -506,6 +508,76 @@ TEST_F(GpuCompare, SmoothPicturesSampledAtTheNearestTexelLookTheSame) {
     }
     // The nearest texel is within 6 of the mix; the two rasters' own rounding adds a step.
     EXPECT_LE(worst, 7);
+  }
+}
+
+// A backdrop of marks on a plain ground drawn as its clear's colour and its marks shows what
+// the whole textured quad shows (the same picture with no serial, which is never weighed up,
+// drawn whole beside it), with sparks in front of it; a spark behind it, which its depth
+// must hide, keeps it whole.
+TEST_F(GpuCompare, ABackdropDrawnAsItsGroundAndMarksShowsTheSame) {
+  Texture dots;
+  dots.kind = Texture::Kind::Dots;
+  dots.size = {64, 64};
+  dots.color = {0.99f, 0.86f, 0.93f, 1.0f};
+  dots.color2 = {0.2f, 0.5f, 0.9f, 1.0f};  // hard-edged: sampled as a mix
+  dots.cells = 3;
+  Bitmap weighed = DrawTexture(dots);
+  weighed.serial = NewSerial();
+  Bitmap unweighed = DrawTexture(dots);
+  const Mesh plane = MakePlane({1.0f, 1.0f}, 1);
+  struct Case {
+    const char* name;
+    float spark_z;  // depth of the spark, the backdrop at 0.5
+    std::size_t split;
+  };
+  for (const Case& c : {Case{"a spark in front", 0.0f, 1}, Case{"a spark behind", 0.8f, 0}}) {
+    SCOPED_TRACE(c.name);
+    Framebuffer shown[2] = {Framebuffer(120, 200), Framebuffer(120, 200)};
+    for (int k = 0; k < 2; ++k) {
+      std::string err;
+      auto gpu = GlesTarget::Create(120, 200, ShaderDialect::kEs300, &err);
+      ASSERT_TRUE(gpu) << err;
+      for (std::uint64_t f = 0; f <= GlesTarget::kFirstFrames; ++f) {
+        gpu->Clear(0xff204060u);
+        MeshDraw d;
+        d.mesh = &plane;
+        // Wider than the frame, scrolled by part of a texel, one depth throughout.
+        d.mvp = glm::translate(glm::mat4(1.0f), {0.013f, 0.0f, 0.5f}) *
+                glm::scale(glm::mat4(1.0f), {2.3f, 2.2f, 1.0f});
+        d.lit = false;
+        d.color = {0.9f, 1.0f, 0.8f, 1.0f};
+        d.uv_scale = {1.5f, 2.0f};
+        d.style.texture = k == 0 ? &weighed : &unweighed;
+        d.style.uv_offset = {0.0f, 0.0137f};
+        d.style.cull_back = false;
+        gpu->DrawMesh(d);
+        TriangleStyle spark;
+        spark.cull_back = false;
+        const glm::vec4 red{1.0f, 0.0f, 0.0f, 1.0f};
+        const ClipVertex v[3] = {{{-0.2f, -0.2f, c.spark_z, 1.0f}, red, {}},
+                                 {{0.2f, -0.2f, c.spark_z, 1.0f}, red, {}},
+                                 {{0.0f, 0.2f, c.spark_z, 1.0f}, red, {}}};
+        DrawTriangles(*gpu, v, std::vector<std::uint32_t>{0, 1, 2}, spark);
+        gpu->EndFrame();
+      }
+      EXPECT_EQ(gpu->grounds_split(), k == 0 ? c.split : 0u);
+      ASSERT_TRUE(gpu->ReadFrame(shown[k]));
+    }
+    int worst = 0;
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 120; ++x) {
+        for (int shift : {0, 8, 16}) {
+          const int d = static_cast<int>((shown[0].row(y)[x] >> shift) & 0xffu) -
+                        static_cast<int>((shown[1].row(y)[x] >> shift) & 0xffu);
+          worst = std::max(worst, std::abs(d));
+        }
+      }
+    }
+    EXPECT_LE(worst, 1);
+    // The spark shows in front, and not behind.
+    const std::uint32_t middle = shown[0].row(100)[60];
+    EXPECT_EQ(middle == 0xffff0000u, c.spark_z < 0.5f) << std::hex << middle;
   }
 }
 

@@ -1,6 +1,6 @@
-// A picture's plain ground and the rectangles of its marks, and a screen rectangle the picture
-// is stretched over tiled into ground and marks: every pixel drawn once, and no pixel left to
-// the plain fill whose sample (nearest or mixed) would read a mark.
+// A picture's plain ground and the rectangles of its marks, and where the marks show on a
+// screen rectangle the picture is stretched over: no pixel left to the ground whose sample
+// (nearest or mixed) would read a mark, and none drawn twice.
 #include "frontend/render/picture_ground.h"
 
 #include <gtest/gtest.h>
@@ -99,23 +99,15 @@ TEST(PictureGround, PlainMixedAndBusyPicturesHaveNoMarksOrNoGround) {
   EXPECT_FALSE(FindGround(Bitmap{}, true, 0.6));
 }
 
-// Where a pixel centre falls in the pieces, counted with the rasteriser's rule: a piece holds
+// The marks a pixel centre falls in, counted with the rasteriser's rule: a rectangle holds
 // the centres on its top and left edges, not those on its bottom and right ones.
-int PiecesAt(const std::vector<GroundRect>& plain, const std::vector<MarkRect>& marks, float x,
-             float y, bool* in_plain) {
+int MarksAt(const std::vector<MarkRect>& marks, float x, float y) {
   int n = 0;
-  *in_plain = false;
-  for (const GroundRect& r : plain) {
-    if (x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1) {
-      ++n;
-      *in_plain = true;
-    }
-  }
   for (const MarkRect& r : marks) n += x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1;
   return n;
 }
 
-TEST(PictureGround, LaidOutPiecesTileTheRectangleAndLeaveNoMarkToThePlainFill) {
+TEST(PictureGround, LaidOutMarksHoldEveryPixelThatWouldReadAMark) {
   const Bitmap dots = Picture(tb::Texture::Kind::Dots, 64, 3, {1.0f, 0.94f, 0.97f, 1.0f});
   const auto g = FindGround(dots, true, 0.6);
   ASSERT_TRUE(g);
@@ -134,22 +126,21 @@ TEST(PictureGround, LaidOutPiecesTileTheRectangleAndLeaveNoMarkToThePlainFill) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<GroundRect> plain;
     std::vector<MarkRect> marks;
-    ASSERT_TRUE(LayOutGround(*g, dots.width, dots.height, c.wrap, c.ax, c.bx, c.ay, c.by, c.x0,
-                             c.y0, c.x1, c.y1, 1024, plain, marks));
+    ASSERT_TRUE(LayOutMarks(*g, dots.width, dots.height, c.wrap, c.ax, c.bx, c.ay, c.by, c.x0, c.y0,
+                            c.x1, c.y1, 1024, marks));
     EXPECT_FALSE(marks.empty());
     for (const MarkRect& r : marks) {
       EXPECT_NEAR(r.s0, (r.x0 - c.ax) / c.bx, 1e-3);
       EXPECT_NEAR(r.t1, (r.y1 - c.ay) / c.by, 1e-3);
     }
-    int in_plain_count = 0;
+    int on_ground = 0;
     for (float y = c.y0 + 0.5f; y < c.y1; y += 1.0f) {
       for (float x = c.x0 + 0.5f; x < c.x1; x += 1.0f) {
-        bool in_plain = false;
-        ASSERT_EQ(PiecesAt(plain, marks, x, y, &in_plain), 1) << x << "," << y;
-        if (!in_plain) continue;
-        ++in_plain_count;
+        const int in = MarksAt(marks, x, y);
+        ASSERT_LE(in, 1) << x << "," << y;  // (no pixel drawn twice)
+        if (in == 1) continue;
+        ++on_ground;
         // Its sample and the four texels a mix there reads are all of the ground.
         const double s = (x - c.ax) / c.bx, t = (y - c.ay) / c.by;
         for (const double ds : {-0.5, 0.0, 0.5}) {
@@ -168,7 +159,7 @@ TEST(PictureGround, LaidOutPiecesTileTheRectangleAndLeaveNoMarkToThePlainFill) {
         }
       }
     }
-    EXPECT_GT(in_plain_count, 0);
+    EXPECT_GT(on_ground, 0);
   }
 }
 
@@ -176,7 +167,6 @@ TEST(PictureGround, LayoutsItCannotDrawWholeAreRefused) {
   const Bitmap dots = Picture(tb::Texture::Kind::Dots, 64, 3, {1.0f, 0.94f, 0.97f, 1.0f});
   const auto g = FindGround(dots, true, 0.6);
   ASSERT_TRUE(g);
-  std::vector<GroundRect> plain;
   std::vector<MarkRect> marks;
   struct Case {
     const char* name;
@@ -188,9 +178,8 @@ TEST(PictureGround, LayoutsItCannotDrawWholeAreRefused) {
        {Case{"a picture that does not repeat shown beyond its edge", false, 1.0, 1024},
         Case{"too many repeats", true, 0.01, 1024}, Case{"no map", true, 0.0, 1024}}) {
     SCOPED_TRACE(c.name);
-    EXPECT_FALSE(LayOutGround(*g, dots.width, dots.height, c.wrap, 0, c.bx, 0, 1, 0, 0, 100, 50,
-                              c.most, plain, marks));
-    EXPECT_TRUE(plain.empty());
+    EXPECT_FALSE(LayOutMarks(*g, dots.width, dots.height, c.wrap, 0, c.bx, 0, 1, 0, 0, 100, 50,
+                             c.most, marks));
     EXPECT_TRUE(marks.empty());
   }
 }
