@@ -54,9 +54,10 @@ constexpr std::size_t kMostNearestTexels = 512 * 512;
 constexpr double kMostMarkShare = 0.6;
 
 // A frame with an output is drawn straight into it when at least this share of its pixels
-// is drawn again: the copy out of the offscreen frame is a full-screen pass of its own (on a
-// CPU rasteriser, with a second hand-off to its threads), dearer than drawing the rest. (A
-// squished slime, 39% drawn again: 4.4-4.8 ms of CPU a frame straight, 5.8-6.5 copied.)
+// is drawn again: the copy out of the offscreen frame is a full-screen copy of its own (on a
+// CPU rasteriser, with a second hand-off to its threads), and drawing in parts repeats each
+// draw's set-up for each part. (A squished slime, 39% drawn again: 5.0-6.0 ms of CPU a frame
+// straight, 6.4-7.6 copied, with the copy a blit.)
 constexpr double kDirectShare = 0.1;
 
 // Shared by both dialects; the first line is added per dialect.
@@ -1447,6 +1448,28 @@ void GlesTarget::CopyOut(unsigned framebuffer, int out_width, int out_height, fl
     glClear(GL_COLOR_BUFFER_BIT);
   }
   if (out_width <= 0 || out_height <= 0) return;
+  // Shown pixel for pixel: a copy of the pixels (on a CPU rasteriser a copy of rows, where the
+  // textured quad below shades every pixel). Whether the driver copies into this output is
+  // asked once: a driver that refuses (a multisampled window, say) gets the quad from then on.
+  const int ix = static_cast<int>(x), iy = static_cast<int>(y);
+  if (blit_ok_ && fbo_ && frame_ok_ && static_cast<float>(ix) == x && static_cast<float>(iy) == y &&
+      w == static_cast<float>(frame_w_) && h == static_cast<float>(frame_h_)) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    const int y0 = out_height - iy - frame_h_;
+    glBlitFramebuffer(0, 0, frame_w_, frame_h_, ix, y0, ix + frame_w_, y0 + frame_h_,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    bool copied = true;
+    if (!blit_asked_) {
+      blit_asked_ = true;
+      copied = glGetError() == GL_NO_ERROR;
+      blit_ok_ = copied;
+    }
+    if (copied) {
+      glEnable(GL_BLEND);
+      return;
+    }
+  }
   // The picture's rectangle in normalised device coordinates (y up).
   const float ow = static_cast<float>(out_width), oh = static_cast<float>(out_height);
   glUseProgram(present_program_);

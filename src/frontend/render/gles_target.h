@@ -423,6 +423,8 @@ class GlesTarget : public DrawTarget {
     std::uint32_t bar = 0;
   } output_;
   bool direct_ = false;
+  // Whether the driver copies the offscreen frame into the output (CopyOut), once asked.
+  bool blit_ok_ = true, blit_asked_ = false;
   // The last frame was drawn straight into the output: the offscreen frame lags behind.
   bool offscreen_stale_ = false;
   // Where the frame's bottom-left corner lies in the framebuffer drawn into (GL pixels).

@@ -316,14 +316,15 @@ TEST_F(GpuCompare, FramesDrawnStraightIntoTheWindowLookTheSame) {
   testing::TestWorld t;
   ASSERT_TRUE(OpenPopit(t, 0));
   const int w = t.world.screen().width, h = t.world.screen().height;
-  constexpr int kBar = 24;  // a bar each side
+  constexpr int kBar = 24, kTop = 10, kBottom = 6;  // a bar each side, and above and below
   constexpr std::uint32_t kBarColour = 0x1c142cu;
-  OutputBuffer out(w + 2 * kBar, h);
+  const int ow = w + 2 * kBar, oh = h + kTop + kBottom;
+  OutputBuffer out(ow, oh);
   ASSERT_TRUE(out.ok);
   std::string err;
   gpu_ = GlesTarget::Create(w, h, ShaderDialect::kEs300, &err);
   ASSERT_TRUE(gpu_) << err;
-  ASSERT_TRUE(gpu_->SetOutput(out.fbo, w + 2 * kBar, h, {kBar, 0, kBar + w, h}, kBarColour));
+  ASSERT_TRUE(gpu_->SetOutput(out.fbo, ow, oh, {kBar, kTop, kBar + w, kTop + h}, kBarColour));
   Framebuffer soft(w, h);
   software_.Draw(t.world, soft);
   auto shown = [&](const char* name, bool direct) {
@@ -331,18 +332,18 @@ TEST_F(GpuCompare, FramesDrawnStraightIntoTheWindowLookTheSame) {
     gpu_renderer_.Draw(t.world, *gpu_);
     EXPECT_EQ(gpu_->drawn_direct(), direct);
     std::vector<std::uint8_t> rgba;
-    ASSERT_TRUE(gpu_->ReadShown(h, 0, 0, w + 2 * kBar, h, rgba));
+    ASSERT_TRUE(gpu_->ReadShown(oh, 0, 0, ow, oh, rgba));
     Framebuffer picture(w, h);
     int wrong_bars = 0;
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w + 2 * kBar; ++x) {
-        const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * (w + 2 * kBar) + x) * 4];
+    for (int y = 0; y < oh; ++y) {
+      for (int x = 0; x < ow; ++x) {
+        const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * ow + x) * 4];
         const std::uint32_t c =
             0xff000000u | (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
-        if (x < kBar || x >= kBar + w) {
+        if (x < kBar || x >= kBar + w || y < kTop || y >= kTop + h) {
           wrong_bars += c != (0xff000000u | kBarColour);
         } else {
-          picture.row(y)[x - kBar] = c;
+          picture.row(y - kTop)[x - kBar] = c;
         }
       }
     }
