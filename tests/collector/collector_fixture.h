@@ -19,6 +19,7 @@
 
 #include "collector/collector_server.h"
 #include "collector/event_store.h"
+#include "support/scoped_sigpipe.h"
 
 namespace toybox::collector::test {
 
@@ -40,9 +41,6 @@ class InProcessCollector {
  public:
   InProcessCollector(std::unique_ptr<EventStore> store, ServerConfig config = {})
       : server_(std::move(store), std::move(config)) {
-    // A client that hangs up mid-reply must not end the test run; the old disposition comes
-    // back with the collector.
-    old_sigpipe_ = ::signal(SIGPIPE, SIG_IGN);
     port_ = server_.Bind("127.0.0.1", 0);
     if (port_ < 0) throw std::runtime_error("collector: cannot bind");
     thread_ = std::thread([this] { server_.Listen(); });
@@ -51,16 +49,16 @@ class InProcessCollector {
   ~InProcessCollector() {
     server_.Stop();
     thread_.join();
-    ::signal(SIGPIPE, old_sigpipe_);
   }
   int port() const { return port_; }
   std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
  private:
+  // First, so it outlives the server: a client that hangs up mid-reply must not end the run.
+  ::tb::testing::ScopedSigpipeIgnored sigpipe_;
   CollectorServer server_;
   std::thread thread_;
   int port_ = -1;
-  sighandler_t old_sigpipe_ = SIG_DFL;
 };
 
 // The real toybox-collector on an SQLite file (or on the store its arguments name:

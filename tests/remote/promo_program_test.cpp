@@ -22,6 +22,7 @@
 #include "support/raw_socket_server.h"
 #ifdef TOYBOX_TEST_SCREENSHOTS
 #include "frontend/sdl/front_end.h"
+#include "support/shot_dir.h"
 #endif
 
 namespace toybox {
@@ -180,9 +181,9 @@ TEST(PromoProgram, WithTheServerUpTilesShowAndTapsOpenTheirEntries) {
   EXPECT_GT(badge[1], 170);
   EXPECT_LT(badge[2], 110);
   // With TOYBOX_SHOT_DIR set, the menus' pictures are kept there.
-  if (const char* dir = std::getenv("TOYBOX_SHOT_DIR")) {
+  if (const auto dir = ::tb::testing::ShotDir()) {
     for (const auto& [name, bytes] : run.shots) {
-      std::ofstream(fs::path(dir) / name, std::ios::binary) << bytes;
+      std::ofstream(fs::path(*dir) / name, std::ios::binary) << bytes;
     }
   }
 #endif

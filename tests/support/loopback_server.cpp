@@ -1,14 +1,11 @@
 #include "support/loopback_server.h"
 
 #include <chrono>
-#include <csignal>
 #include <stdexcept>
 
 namespace tb::test {
 
 LoopbackServer::LoopbackServer() {
-  // A client that hangs up mid-reply must not kill the test run with SIGPIPE.
-  std::signal(SIGPIPE, SIG_IGN);
   // Idle keep-alive connections hold a server thread; a short wait lets Stop() end quickly.
   server_.set_keep_alive_timeout(1);
 }

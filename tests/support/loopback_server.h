@@ -11,6 +11,8 @@
 #include <string_view>
 #include <thread>
 
+#include "support/scoped_sigpipe.h"
+
 namespace tb::test {
 
 class LoopbackServer {
@@ -33,6 +35,9 @@ class LoopbackServer {
   std::string Url(std::string_view path) const;
 
  private:
+  // Declared first, so the signal is ignored before the server exists and put back after it
+  // is gone: a client that hangs up mid-reply must not end the test run.
+  testing::ScopedSigpipeIgnored sigpipe_;
   httplib::Server server_;
   std::thread thread_;
   int port_ = -1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <tuple>
 
 #include "engine/assets.h"
@@ -42,6 +43,14 @@ class OutputLock {
 
 }  // namespace
 
+struct AudioMixer::Ahead {
+  std::string clip;
+  ClipSynthesis synthesis;
+};
+
+AudioMixer::AudioMixer() = default;
+AudioMixer::~AudioMixer() = default;
+
 bool operator<(const AudioMixer::VoiceKey& a, const AudioMixer::VoiceKey& b) {
   return std::tie(a.source.index, a.source.generation, a.clip, a.started, a.one_shot, a.ordinal) <
          std::tie(b.source.index, b.source.generation, b.clip, b.started, b.one_shot, b.ordinal);
@@ -49,15 +58,17 @@ bool operator<(const AudioMixer::VoiceKey& a, const AudioMixer::VoiceKey& b) {
 
 void AudioMixer::SetOutput(AudioOutput* output) {
   if (output && output->sample_rate() > 0 && output->sample_rate() != sample_rate_) {
-    // Clips were made for the old rate: make them again, keeping each voice's place in time.
+    // Clips were made for the old rate: they are made again ahead (SynthesiseAhead), and
+    // meanwhile voices play what they have, stepped at the ratio of the rates. A voice timed
+    // by its clip's length alone keeps its place in time.
     const double ratio = static_cast<double>(output->sample_rate()) / sample_rate_;
     OutputLock lock(output_);
     sample_rate_ = output->sample_rate();
-    clips_.clear();
+    ahead_.reset();
     for (Playing& p : playing_) {
+      if (p.samples) continue;
       p.position *= ratio;
       p.length *= ratio;
-      p.samples.reset();
     }
   }
   output_ = output;
@@ -74,16 +85,69 @@ std::size_t AudioMixer::live_voices() const {
   return playing_.size();
 }
 
-std::shared_ptr<const std::vector<float>> AudioMixer::ClipSamples(World& world,
-                                                                  const std::string& clip) {
+double AudioMixer::RateStep(const Playing& p) const {
+  return p.rate > 0 && p.rate != sample_rate_ ? static_cast<double>(p.rate) / sample_rate_ : 1.0;
+}
+
+AudioMixer::Clip AudioMixer::ClipSamples(World& world, const std::string& clip) {
   auto it = clips_.find(clip);
   if (it != clips_.end()) return it->second;
-  std::shared_ptr<const std::vector<float>> samples;
-  if (const AudioClip* desc = Assets::Of(world).GetClip(clip)) {
-    samples = std::make_shared<const std::vector<float>>(SynthesiseClip(*desc, sample_rate_));
+  Clip made{nullptr, sample_rate_};
+  if (ahead_ && ahead_->clip == clip) {
+    // Wanted before its turn ahead came round: the rest of it now.
+    while (!ahead_->synthesis.done()) {
+      synthesised_in_sync_ += ahead_->synthesis.Run(std::numeric_limits<std::size_t>::max() / 16);
+    }
+    made.samples = std::make_shared<const std::vector<float>>(ahead_->synthesis.Take());
+    ahead_.reset();
+  } else if (const AudioClip* desc = Assets::Of(world).GetClip(clip)) {
+    made.samples = std::make_shared<const std::vector<float>>(SynthesiseClip(*desc, sample_rate_));
+    synthesised_in_sync_ += made.samples->size();
   }
-  clips_.emplace(clip, samples);
-  return samples;
+  clips_.emplace(clip, made);
+  return made;
+}
+
+void AudioMixer::SynthesiseAhead(World& world) {
+  if (silent_ && !output_) return;
+  std::size_t budget =
+      kAheadPerSync > synthesised_in_sync_ ? kAheadPerSync - synthesised_in_sync_ : 0;
+  Assets& assets = Assets::Of(world);
+  while (budget > 0) {
+    if (!ahead_) {
+      // Clips still at an old rate first (voices are using them), then the library's clips
+      // not made yet, the longest first.
+      const AudioClip* next = nullptr;
+      const std::string* name = nullptr;
+      std::size_t longest = 0;
+      auto consider = [&](const std::string& n) {
+        const AudioClip* desc = assets.GetClip(n);
+        if (!desc) return;
+        const std::size_t length = ClipLength(*desc, sample_rate_);
+        if (next && length <= longest) return;
+        next = desc;
+        name = &n;
+        longest = length;
+      };
+      for (const auto& [n, c] : clips_) {
+        if (c.samples && c.rate != sample_rate_) consider(n);
+      }
+      if (!next && assets.library()) {
+        for (const auto& entry : assets.library()->clips) {
+          if (!clips_.contains(entry.first)) consider(entry.first);
+        }
+      }
+      if (!next) return;
+      ahead_ = std::make_unique<Ahead>(Ahead{*name, ClipSynthesis(*next, sample_rate_)});
+    }
+    const std::size_t spent = ahead_->synthesis.Run(budget);
+    synthesised_in_sync_ += spent;
+    budget -= std::min(spent, budget);
+    if (!ahead_->synthesis.done()) return;
+    clips_[ahead_->clip] =
+        Clip{std::make_shared<const std::vector<float>>(ahead_->synthesis.Take()), sample_rate_};
+    ahead_.reset();
+  }
 }
 
 void AudioMixer::Sync(World& world, double real_dt) {
@@ -94,6 +158,7 @@ void AudioMixer::Sync(World& world, double real_dt) {
     float volume, pitch;
     bool loop;
   };
+  synthesised_in_sync_ = 0;
   std::vector<Wanted> wanted;
   for (AudioSource* s : world.FindObjectsOfType<AudioSource>()) {
     if (!s->IsActiveAndEnabled()) continue;
@@ -123,7 +188,7 @@ void AudioMixer::Sync(World& world, double real_dt) {
           p.done = !p.loop;
           continue;
         }
-        p.position += frames * p.pitch;
+        p.position += frames * p.pitch * RateStep(p);
         if (p.position >= length) {
           if (p.loop && length > 0) {
             p.position = std::fmod(p.position, length);
@@ -169,11 +234,23 @@ void AudioMixer::Sync(World& world, double real_dt) {
       if (!desc) p.done = true;  // an unknown clip ends at once
       continue;
     }
-    auto samples = ClipSamples(world, p.key.clip);
+    const Clip clip = ClipSamples(world, p.key.clip);
     OutputLock lock(output_);
-    p.samples = samples;
-    if (!samples) p.done = true;  // an unknown clip ends at once
+    p.samples = clip.samples;
+    p.rate = clip.rate;
+    if (!clip.samples) p.done = true;  // an unknown clip ends at once
   }
+  // Voices on clips made for an old rate move to the remade ones, at the same place in time.
+  for (Playing& p : playing_) {
+    if (!p.samples || p.rate == sample_rate_) continue;
+    auto it = clips_.find(p.key.clip);
+    if (it == clips_.end() || !it->second.samples || it->second.rate != sample_rate_) continue;
+    OutputLock lock(output_);
+    p.position *= static_cast<double>(sample_rate_) / p.rate;
+    p.samples = it->second.samples;
+    p.rate = sample_rate_;
+  }
+  SynthesiseAhead(world);
   // Tell the sources, last voice first so indices stay valid.
   for (auto it = ended.rbegin(); it != ended.rend(); ++it) {
     for (const Wanted& w : wanted) {
@@ -199,7 +276,7 @@ void AudioMixer::Mix(float* out, int frames) {
     if (p.done || !p.samples || p.samples->empty()) continue;
     const std::vector<float>& s = *p.samples;
     const double len = static_cast<double>(s.size());
-    const double step = p.pitch;
+    const double step = p.pitch * RateStep(p);
     for (int i = 0; i < frames; ++i) {
       if (p.position >= len) {
         if (!p.loop) {

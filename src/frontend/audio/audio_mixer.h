@@ -7,7 +7,12 @@
 // the output under its lock; the output's callback keeps each voice's play position and mixes them,
 // so overlapping one-shots simply add. Voices that ran out are reported back at the next Sync and
 // removed from their source (AudioSource::VoiceEnded). Clips are synthesised from their
-// descriptions on first use and kept (in a silent run, never: SetSilent).
+// descriptions and kept (in a silent run, never: SetSilent): ahead of use, a bounded slice
+// at the end of each Sync (the world's library, longest clip first, so the music loop is ready
+// long before the splash is over), or whole at first use when a clip plays before its turn.
+// When an output arrives at another sample rate, voices go on with the clips they have
+// (stepped at the ratio of the rates) while the clips are made again for it ahead, and move
+// over to the new ones as those are done: no frame makes a long clip whole.
 //
 // Without an output (no device, SDL_AUDIODRIVER=dummy, a browser that has not been touched
 // yet) the mixer still runs its bookkeeping, so sources end their voices as they would with
@@ -43,7 +48,8 @@ class AudioOutput {
 
 class AudioMixer {
  public:
-  AudioMixer() = default;
+  AudioMixer();
+  ~AudioMixer();
   AudioMixer(const AudioMixer&) = delete;
   AudioMixer& operator=(const AudioMixer&) = delete;
 
@@ -63,6 +69,11 @@ class AudioMixer {
   void SetSilent(bool silent) { silent_ = silent; }
   // Clips synthesised so far (for tests).
   std::size_t synthesised_clips() const { return clips_.size(); }
+  // Samples synthesised in the last Sync, ahead or at first use (for tests and benchmarks).
+  std::size_t synthesised_in_last_sync() const { return synthesised_in_sync_; }
+  // The synthesis ahead of use in one Sync, in samples' worth of work: about 2 ms on a
+  // phone, so the music loop takes under a second of frames.
+  static constexpr std::size_t kAheadPerSync = 8192;
 
   // Mixes `frames` stereo frames into `out` (the output's work; tests and benchmarks call it
   // without one).
@@ -81,9 +92,15 @@ class AudioMixer {
   std::size_t live_voices() const;
 
  private:
+  // A synthesised clip, at the rate it was made for; null samples: no such clip.
+  struct Clip {
+    std::shared_ptr<const std::vector<float>> samples;
+    int rate = 0;
+  };
   struct Playing {
     VoiceKey key;
     std::shared_ptr<const std::vector<float>> samples;
+    int rate = 0;  // the samples' rate (the mixer's, but for a while after it changed)
     float volume = 1.0f;
     float pitch = 1.0f;
     bool loop = false;
@@ -91,7 +108,13 @@ class AudioMixer {
     double length = 0.0;    // the clip's samples, known before they are made
     bool done = false;
   };
-  std::shared_ptr<const std::vector<float>> ClipSamples(World& world, const std::string& clip);
+  // The clip for a voice starting now: made whole if it is not made yet (a clip still made
+  // for the old rate is used as it is meanwhile).
+  Clip ClipSamples(World& world, const std::string& clip);
+  // The next slice of synthesis ahead of use.
+  void SynthesiseAhead(World& world);
+  // What a voice's play position moves per output frame at pitch 1.
+  double RateStep(const Playing& p) const;
 
   AudioOutput* output_ = nullptr;
   int sample_rate_ = 48000;
@@ -100,7 +123,11 @@ class AudioMixer {
   // 0 while the game is muted (tb::MasterAudio), read at each Sync; guarded by the output's
   // lock like the voices.
   float master_gain_ = 1.0f;
-  std::map<std::string, std::shared_ptr<const std::vector<float>>> clips_;
+  std::map<std::string, Clip> clips_;
+  // The clip being made ahead, at `sample_rate_`.
+  struct Ahead;
+  std::unique_ptr<Ahead> ahead_;
+  std::size_t synthesised_in_sync_ = 0;
   // Shared with the output's callback; guarded by its lock.
   std::vector<Playing> playing_;
   std::vector<float> scratch_;

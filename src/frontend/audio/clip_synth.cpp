@@ -3,8 +3,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <memory>
+#include <utility>
 
 namespace tb::frontend {
+
+// Makes a clip's samples in order, any number at a time: out[first] to out[end - 1], each
+// call going on from where the last one ended.
+class ClipSynthesis::Generator {
+ public:
+  virtual ~Generator() = default;
+  virtual void Fill(float* out, std::size_t first, std::size_t end) = 0;
+};
 
 namespace {
 
@@ -49,98 +60,109 @@ float Pluck(float t, float attack, float decay) {
   return std::exp(-(t - attack) / decay);
 }
 
-void Pop(std::vector<float>& out, const AudioClip& c, float sr) {
+using Generator = ClipSynthesis::Generator;
+
+template <class PerSample>
+class SampleGenerator final : public Generator {
+ public:
+  explicit SampleGenerator(PerSample f) : f_(std::move(f)) {}
+  void Fill(float* out, std::size_t first, std::size_t end) override {
+    for (std::size_t i = first; i < end; ++i) out[i] = f_(i);
+  }
+
+ private:
+  PerSample f_;
+};
+
+// Each synth is a sample function with its running state (phases, filters, noise) kept in
+// the lambda, so a clip can be made a slice at a time and come out the same as made whole.
+template <class PerSample>
+std::unique_ptr<Generator> Samples(PerSample f) {
+  return std::make_unique<SampleGenerator<PerSample>>(std::move(f));
+}
+
+std::unique_ptr<Generator> Pop(const AudioClip& c, float sr) {
   // A bubble: a sine whose pitch jumps up and settles, a quick decay and a tiny click.
-  Noise noise(c.seed);
-  float phase = 0;
   const float d = std::max(c.duration, 0.02f);
-  for (std::size_t i = 0; i < out.size(); ++i) {
+  return Samples([=, noise = Noise(c.seed), phase = 0.0f](std::size_t i) mutable {
     const float t = static_cast<float>(i) / sr;
     const float sweep = 1.0f + 0.9f * std::exp(-t / 0.012f);
     phase += kTau * c.frequency * sweep / sr;
     const float body = std::sin(phase) * Pluck(t, 0.002f, d * 0.22f);
     const float click = noise.Next() * std::exp(-t / 0.0015f) * 0.25f;
-    out[i] = 0.85f * body + click;
-  }
+    return 0.85f * body + click;
+  });
 }
 
-void Click(std::vector<float>& out, const AudioClip& c, float sr) {
-  Noise noise(c.seed);
-  float prev = 0;
-  for (std::size_t i = 0; i < out.size(); ++i) {
+std::unique_ptr<Generator> Click(const AudioClip& c, float sr) {
+  return Samples([=, noise = Noise(c.seed), prev = 0.0f](std::size_t i) mutable {
     const float t = static_cast<float>(i) / sr;
     const float n = noise.Next();
     const float high = n - prev;  // a first difference: bright, thin
     prev = n;
     const float tone = std::sin(kTau * std::max(c.frequency, 1500.0f) * t);
-    out[i] = (0.5f * high + 0.5f * tone) * std::exp(-t / 0.006f);
-  }
+    return (0.5f * high + 0.5f * tone) * std::exp(-t / 0.006f);
+  });
 }
 
-void Whoosh(std::vector<float>& out, const AudioClip& c, float sr) {
-  Noise noise(c.seed);
-  LowPass lp;
+std::unique_ptr<Generator> Whoosh(const AudioClip& c, float sr) {
   const float d = std::max(c.duration, 0.05f);
-  for (std::size_t i = 0; i < out.size(); ++i) {
+  return Samples([=, noise = Noise(c.seed), lp = LowPass()](std::size_t i) mutable {
     const float t = static_cast<float>(i) / sr;
     const float x = t / d;
     const float shape = std::sin(3.14159265f * std::min(x, 1.0f));
     const float cutoff = 350.0f + 2800.0f * shape * shape;
-    out[i] = 1.6f * lp.Run(noise.Next(), cutoff, sr, 0.9f) * shape;
-  }
+    return 1.6f * lp.Run(noise.Next(), cutoff, sr, 0.9f) * shape;
+  });
 }
 
-void Chime(std::vector<float>& out, const AudioClip& c, float sr) {
+std::unique_ptr<Generator> Chime(const AudioClip& c, float sr) {
   // Bell partials with their own decays: bright at the strike, round as it rings.
   static constexpr float kRatio[] = {1.0f, 2.0f, 2.76f, 5.40f};
   static constexpr float kGain[] = {0.55f, 0.22f, 0.16f, 0.07f};
   const float d = std::max(c.duration, 0.1f);
-  for (std::size_t i = 0; i < out.size(); ++i) {
+  return Samples([=](std::size_t i) {
     const float t = static_cast<float>(i) / sr;
     float s = 0;
     for (int k = 0; k < 4; ++k) {
       s += kGain[k] * std::sin(kTau * c.frequency * kRatio[k] * t) *
            Pluck(t, 0.003f, d * 0.35f / (1.0f + k));
     }
-    out[i] = s;
-  }
+    return s;
+  });
 }
 
-void Squish(std::vector<float>& out, const AudioClip& c, float sr) {
+std::unique_ptr<Generator> Squish(const AudioClip& c, float sr) {
   // Wet: low noise whose colour wobbles, over a sinking low tone.
-  Noise noise(c.seed);
-  LowPass lp;
-  float phase = 0;
   const float d = std::max(c.duration, 0.05f);
-  for (std::size_t i = 0; i < out.size(); ++i) {
+  return Samples([=, noise = Noise(c.seed), lp = LowPass(), phase = 0.0f](std::size_t i) mutable {
     const float t = static_cast<float>(i) / sr;
     const float x = std::min(t / d, 1.0f);
     const float env = std::sin(3.14159265f * std::sqrt(x));
     const float wobble = 0.5f + 0.5f * std::sin(kTau * 23.0f * t);
     const float wet = lp.Run(noise.Next(), 300.0f + 900.0f * wobble, sr, 1.2f);
     phase += kTau * (c.frequency > 0 ? c.frequency : 140.0f) * (1.0f - 0.4f * x) / sr;
-    out[i] = env * (1.4f * wet + 0.35f * std::sin(phase));
-  }
+    return env * (1.4f * wet + 0.35f * std::sin(phase));
+  });
 }
 
-void Tone(std::vector<float>& out, const AudioClip& c, float sr) {
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    out[i] = 0.6f * std::sin(kTau * c.frequency * static_cast<float>(i) / sr);
-  }
+std::unique_ptr<Generator> Tone(const AudioClip& c, float sr) {
+  return Samples([=](std::size_t i) {
+    return 0.6f * std::sin(kTau * c.frequency * static_cast<float>(i) / sr);
+  });
 }
 
-void WhiteNoise(std::vector<float>& out, const AudioClip& c, float) {
-  Noise noise(c.seed);
-  for (float& s : out) s = 0.3f * noise.Next();
+std::unique_ptr<Generator> WhiteNoise(const AudioClip& c, float) {
+  return Samples([noise = Noise(c.seed)](std::size_t) mutable { return 0.3f * noise.Next(); });
 }
 
-void MusicLoop(std::vector<float>& out, const AudioClip& c, float sr) {
+std::unique_ptr<Generator> MusicLoop(const AudioClip& c, float sr) {
   // A soft mallet melody, one note per beat through `notes`, with a low root every bar; each
   // note dies within its beat so the loop joins seamlessly.
   const std::vector<int> notes = c.notes.empty() ? std::vector<int>{0, 4, 7, 12, 7, 4} : c.notes;
   const float beat = 60.0f / std::clamp(c.tempo, 30.0f, 300.0f);
   const float base = c.frequency > 0 ? c.frequency : 262.0f;
-  for (std::size_t i = 0; i < out.size(); ++i) {
+  return Samples([=](std::size_t i) {
     const float t = static_cast<float>(i) / sr;
     const int n = static_cast<int>(t / beat);
     const float tb = t - n * beat;
@@ -153,44 +175,41 @@ void MusicLoop(std::vector<float>& out, const AudioClip& c, float sr) {
       const float benv = Pluck(tb, 0.01f, beat * 0.5f) * std::min(1.0f, (beat - tb) / 0.03f);
       s += 0.3f * benv * std::sin(kTau * base * 0.5f * tb);
     }
-    out[i] = s;
-  }
+    return s;
+  });
 }
 
-void SoftClick(std::vector<float>& out, const AudioClip& c, float sr) {
+std::unique_ptr<Generator> SoftClick(const AudioClip& c, float sr) {
   // A finger on a soft key: noise through a low-pass that closes as it dies, ~30 ms.
-  Noise noise(c.seed);
-  LowPass lp;
   const float cutoff = c.frequency > 0 ? c.frequency : 1800.0f;
-  for (std::size_t i = 0; i < out.size(); ++i) {
+  return Samples([=, noise = Noise(c.seed), lp = LowPass()](std::size_t i) mutable {
     const float t = static_cast<float>(i) / sr;
     const float env = Pluck(t, 0.001f, 0.007f);
-    out[i] = 2.2f * env * lp.Run(noise.Next(), cutoff * (0.4f + 0.6f * env), sr, 0.8f);
-  }
+    return 2.2f * env * lp.Run(noise.Next(), cutoff * (0.4f + 0.6f * env), sr, 0.8f);
+  });
 }
 
-void Rise(std::vector<float>& out, const AudioClip& c, float sr) {
+std::unique_ptr<Generator> Rise(const AudioClip& c, float sr) {
   // A bright tone gliding up an octave, with a soft fifth above it: "yes!".
-  float phase = 0, phase5 = 0;
   const float d = std::max(c.duration, 0.05f);
-  for (std::size_t i = 0; i < out.size(); ++i) {
+  return Samples([=, phase = 0.0f, phase5 = 0.0f](std::size_t i) mutable {
     const float t = static_cast<float>(i) / sr;
     const float x = std::min(t / d, 1.0f);
     const float f = c.frequency * std::pow(2.0f, std::min(x * 1.6f, 1.0f));
     phase += kTau * f / sr;
     phase5 += kTau * f * 1.5f / sr;
     const float env = Pluck(t, 0.006f, d * 0.45f);
-    out[i] =
-        env * (0.6f * std::sin(phase) + 0.18f * std::sin(phase5) + 0.08f * std::sin(2.0f * phase));
-  }
+    return env *
+           (0.6f * std::sin(phase) + 0.18f * std::sin(phase5) + 0.08f * std::sin(2.0f * phase));
+  });
 }
 
-void Arpeggio(std::vector<float>& out, const AudioClip& c, float sr) {
+std::unique_ptr<Generator> Arpeggio(const AudioClip& c, float sr) {
   // Mallet notes struck in turn, each ringing on under the next; the last rings longest.
   const std::vector<int> notes = c.notes.empty() ? std::vector<int>{0, 4, 7, 12} : c.notes;
   const float d = std::max(c.duration, 0.1f);
   const float gap = d * 0.55f / static_cast<float>(notes.size());
-  for (std::size_t i = 0; i < out.size(); ++i) {
+  return Samples([=](std::size_t i) {
     const float t = static_cast<float>(i) / sr;
     float s = 0;
     for (std::size_t k = 0; k < notes.size(); ++k) {
@@ -201,20 +220,17 @@ void Arpeggio(std::vector<float>& out, const AudioClip& c, float sr) {
       s += Pluck(tk, 0.003f, decay) *
            (0.42f * std::sin(kTau * f * tk) + 0.1f * std::sin(kTau * f * 3.0f * tk));
     }
-    out[i] = s;
-  }
+    return s;
+  });
 }
 
-void Burst(std::vector<float>& out, const AudioClip& c, float sr) {
+std::unique_ptr<Generator> Burst(const AudioClip& c, float sr) {
   // Rubber giving way: a crack of noise and a body whose pitch falls fast, then a few bright
   // sparkle pings.
-  Noise noise(c.seed);
-  LowPass lp;
-  float phase = 0;
   const float d = std::max(c.duration, 0.1f);
   static constexpr float kPing[] = {0.09f, 0.15f, 0.22f};
   static constexpr float kPingRatio[] = {6.0f, 7.5f, 9.0f};
-  for (std::size_t i = 0; i < out.size(); ++i) {
+  return Samples([=, noise = Noise(c.seed), lp = LowPass(), phase = 0.0f](std::size_t i) mutable {
     const float t = static_cast<float>(i) / sr;
     const float drop = 1.0f + 3.0f * std::exp(-t / 0.015f);
     phase += kTau * c.frequency * drop / sr;
@@ -225,33 +241,29 @@ void Burst(std::vector<float>& out, const AudioClip& c, float sr) {
       const float tk = t - kPing[k] * d / 0.5f;
       s += 0.14f * std::sin(kTau * c.frequency * kPingRatio[k] * tk) * Pluck(tk, 0.002f, 0.05f);
     }
-    out[i] = s;
-  }
+    return s;
+  });
 }
 
-void Thud(std::vector<float>& out, const AudioClip& c, float sr) {
+std::unique_ptr<Generator> Thud(const AudioClip& c, float sr) {
   // A dull knock: a low sine falling a little, with a puff of dark noise.
-  Noise noise(c.seed);
-  LowPass lp;
-  float phase = 0;
   const float d = std::max(c.duration, 0.05f);
   const float f0 = c.frequency > 0 ? c.frequency : 90.0f;
-  for (std::size_t i = 0; i < out.size(); ++i) {
+  return Samples([=, noise = Noise(c.seed), lp = LowPass(), phase = 0.0f](std::size_t i) mutable {
     const float t = static_cast<float>(i) / sr;
     phase += kTau * f0 * (1.0f + 0.6f * std::exp(-t / 0.03f)) / sr;
     const float body = std::sin(phase) * Pluck(t, 0.002f, d * 0.3f);
     const float puff = lp.Run(noise.Next(), 500.0f, sr, 0.4f) * Pluck(t, 0.001f, 0.04f);
-    out[i] = 0.8f * body + 1.2f * puff;
-  }
+    return 0.8f * body + 1.2f * puff;
+  });
 }
 
-void Bubbles(std::vector<float>& out, const AudioClip& c, float sr) {
+std::unique_ptr<Generator> Bubbles(const AudioClip& c, float sr) {
   // Small pops at random moments and pitches, about a dozen a second; a looping clip, so it
   // bubbles for as long as its source plays.
-  Noise noise(c.seed);
   const float base = c.frequency > 0 ? c.frequency : 700.0f;
-  float next = 0.02f, start = -1, f = base, phase = 0;
-  for (std::size_t i = 0; i < out.size(); ++i) {
+  return Samples([=, noise = Noise(c.seed), next = 0.02f, start = -1.0f, f = base,
+                  phase = 0.0f](std::size_t i) mutable {
     const float t = static_cast<float>(i) / sr;
     if (t >= next) {
       start = t;
@@ -265,8 +277,42 @@ void Bubbles(std::vector<float>& out, const AudioClip& c, float sr) {
       phase += kTau * f * (1.0f + 0.8f * std::exp(-tb / 0.01f)) / sr;
       s = std::sin(phase) * Pluck(tb, 0.002f, 0.018f);
     }
-    out[i] = 0.5f * s;
+    return 0.5f * s;
+  });
+}
+
+std::unique_ptr<Generator> MakeGenerator(const AudioClip& clip, float sr) {
+  switch (clip.synth) {
+    case AudioClip::Synth::Pop:
+      return Pop(clip, sr);
+    case AudioClip::Synth::Click:
+      return Click(clip, sr);
+    case AudioClip::Synth::Whoosh:
+      return Whoosh(clip, sr);
+    case AudioClip::Synth::Chime:
+      return Chime(clip, sr);
+    case AudioClip::Synth::Squish:
+      return Squish(clip, sr);
+    case AudioClip::Synth::Tone:
+      return Tone(clip, sr);
+    case AudioClip::Synth::Noise:
+      return WhiteNoise(clip, sr);
+    case AudioClip::Synth::MusicLoop:
+      return MusicLoop(clip, sr);
+    case AudioClip::Synth::SoftClick:
+      return SoftClick(clip, sr);
+    case AudioClip::Synth::Rise:
+      return Rise(clip, sr);
+    case AudioClip::Synth::Arpeggio:
+      return Arpeggio(clip, sr);
+    case AudioClip::Synth::Burst:
+      return Burst(clip, sr);
+    case AudioClip::Synth::Thud:
+      return Thud(clip, sr);
+    case AudioClip::Synth::Bubbles:
+      return Bubbles(clip, sr);
   }
+  return nullptr;  // an unknown kind: silence
 }
 
 }  // namespace
@@ -276,69 +322,75 @@ std::size_t ClipLength(const AudioClip& clip, int sample_rate) {
   return static_cast<std::size_t>(std::clamp(clip.duration, 0.005f, 120.0f) * sr);
 }
 
-std::vector<float> SynthesiseClip(const AudioClip& clip, int sample_rate) {
-  const float sr = static_cast<float>(std::max(sample_rate, 8000));
-  const std::size_t n = ClipLength(clip, sample_rate);
-  std::vector<float> out(n, 0.0f);
-  switch (clip.synth) {
-    case AudioClip::Synth::Pop:
-      Pop(out, clip, sr);
-      break;
-    case AudioClip::Synth::Click:
-      Click(out, clip, sr);
-      break;
-    case AudioClip::Synth::Whoosh:
-      Whoosh(out, clip, sr);
-      break;
-    case AudioClip::Synth::Chime:
-      Chime(out, clip, sr);
-      break;
-    case AudioClip::Synth::Squish:
-      Squish(out, clip, sr);
-      break;
-    case AudioClip::Synth::Tone:
-      Tone(out, clip, sr);
-      break;
-    case AudioClip::Synth::Noise:
-      WhiteNoise(out, clip, sr);
-      break;
-    case AudioClip::Synth::MusicLoop:
-      MusicLoop(out, clip, sr);
-      break;
-    case AudioClip::Synth::SoftClick:
-      SoftClick(out, clip, sr);
-      break;
-    case AudioClip::Synth::Rise:
-      Rise(out, clip, sr);
-      break;
-    case AudioClip::Synth::Arpeggio:
-      Arpeggio(out, clip, sr);
-      break;
-    case AudioClip::Synth::Burst:
-      Burst(out, clip, sr);
-      break;
-    case AudioClip::Synth::Thud:
-      Thud(out, clip, sr);
-      break;
-    case AudioClip::Synth::Bubbles:
-      Bubbles(out, clip, sr);
-      break;
+ClipSynthesis::ClipSynthesis(const AudioClip& clip, int sample_rate)
+    : sr_(static_cast<float>(std::max(sample_rate, 8000))),
+      volume_(clip.volume),
+      out_(ClipLength(clip, sample_rate), 0.0f),
+      generator_(MakeGenerator(clip, sr_)) {}
+
+ClipSynthesis::~ClipSynthesis() = default;
+ClipSynthesis::ClipSynthesis(ClipSynthesis&&) noexcept = default;
+ClipSynthesis& ClipSynthesis::operator=(ClipSynthesis&&) noexcept = default;
+
+std::size_t ClipSynthesis::Run(std::size_t budget) {
+  const std::size_t n = out_.size();
+  std::size_t spent = 0;
+  if (stage_ == Stage::kMake) {
+    const std::size_t end = done_ + std::min(budget, n - done_);
+    if (generator_) generator_->Fill(out_.data(), done_, end);
+    spent += end - done_;
+    done_ = end;
+    if (done_ < n) return spent;
+    generator_.reset();
+    // Short fades at both ends (a looping clip's ends then meet at silence too).
+    const std::size_t fade = std::min<std::size_t>(n / 4, static_cast<std::size_t>(sr_ * 0.003f));
+    for (std::size_t i = 0; i < fade; ++i) {
+      const float k = static_cast<float>(i) / static_cast<float>(fade);
+      out_[i] *= k;
+      out_[n - 1 - i] *= k;
+    }
+    stage_ = Stage::kPeak;
+    done_ = 0;
   }
-  // Short fades at both ends (a looping clip's ends then meet at silence too).
-  const std::size_t fade = std::min<std::size_t>(n / 4, static_cast<std::size_t>(sr * 0.003f));
-  for (std::size_t i = 0; i < fade; ++i) {
-    const float k = static_cast<float>(i) / static_cast<float>(fade);
-    out[i] *= k;
-    out[n - 1 - i] *= k;
+  // The peak and the scaling are a few operations a sample against the synths' dozens, so a
+  // budget's worth of work covers several times as many samples of them.
+  constexpr std::size_t kCheapSamples = 8;
+  const std::size_t cheap = spent < budget ? (budget - spent) * kCheapSamples : 0;
+  std::size_t used = 0;
+  if (stage_ == Stage::kPeak) {
+    const std::size_t end = done_ + std::min(cheap - used, n - done_);
+    for (std::size_t i = done_; i < end; ++i) peak_ = std::max(peak_, std::abs(out_[i]));
+    used += end - done_;
+    done_ = end;
+    if (done_ == n) {
+      // Every clip peaks at the same level before its own volume applies: clips sound alike
+      // in loudness, and none is clipped at volume 1.
+      const float level = peak_ > 1e-6f ? kPeak / peak_ : 1.0f;
+      gain_ = std::clamp(volume_, 0.0f, 4.0f) * level;
+      stage_ = Stage::kScale;
+      done_ = 0;
+    }
   }
-  // Every clip peaks at the same level before its own volume applies: clips sound alike in
-  // loudness, and none is clipped at volume 1.
-  float peak = 0.0f;
-  for (float v : out) peak = std::max(peak, std::abs(v));
-  const float level = peak > 1e-6f ? kPeak / peak : 1.0f;
-  const float gain = std::clamp(clip.volume, 0.0f, 4.0f) * level;
-  for (float& s : out) s = std::clamp(s * gain, -1.0f, 1.0f);
+  if (stage_ == Stage::kScale) {
+    const std::size_t end = done_ + std::min(cheap - used, n - done_);
+    for (std::size_t i = done_; i < end; ++i) out_[i] = std::clamp(out_[i] * gain_, -1.0f, 1.0f);
+    used += end - done_;
+    done_ = end;
+    if (done_ == n) stage_ = Stage::kDone;
+  }
+  return spent + (used + kCheapSamples - 1) / kCheapSamples;
+}
+
+std::vector<float> ClipSynthesis::Take() {
+  std::vector<float> out;
+  out.swap(out_);
   return out;
+}
+
+std::vector<float> SynthesiseClip(const AudioClip& clip, int sample_rate) {
+  ClipSynthesis synthesis(clip, sample_rate);
+  while (!synthesis.done()) synthesis.Run(std::numeric_limits<std::size_t>::max() / 16);
+  return synthesis.Take();
 }
 
 }  // namespace tb::frontend

@@ -1,5 +1,6 @@
 // The mixer: overlapping one-shots add up, volume scales, pitch speeds a voice up, and
-// without an audio device voices still end on time and are taken off their source.
+// without an audio device voices still end on time and are taken off their source. Clips are
+// made ahead a bounded slice a frame, and sound as made whole.
 #include "frontend/audio/audio_mixer.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +139,95 @@ TEST(AudioMixer, MutedMixesSilenceWhileVoicesRunTheirCourse) {
   f.source->PlayOneShot("tone");
   f.mixer.Sync(f.t.world, 0.0);
   EXPECT_GT(f.Peak(), 0.05f);
+}
+
+struct FakeOutput final : AudioOutput {
+  explicit FakeOutput(int rate) : rate(rate) {}
+  int sample_rate() const override { return rate; }
+  void SetPaused(bool p) override { paused = p; }
+  int rate;
+  bool paused = true;
+};
+
+// A world whose library has a long loop and a short pop, with a source to play them.
+struct LibraryFixture {
+  LibraryFixture() {
+    std::string error;
+    auto library = AssetLibrary::Parse(
+        R"({"clips": {"music": {"synth": "musicLoop", "duration": 2.0, "tempo": 120},
+                      "pop": {"synth": "pop", "duration": 0.12, "frequency": 600}}})",
+        "clips.json", nullptr, &error);
+    EXPECT_TRUE(library) << error;
+    Assets::Of(t.world).SetLibrary(library);
+    source = t.world.CreateObject("Speaker").AddComponent<AudioSource>();
+    source->clip = "music";
+    source->loop = true;
+    t.Frames(1);
+  }
+  // Syncs until nothing is left to make ahead; answers the Syncs that made something, each
+  // checked against the budget.
+  int SyncUntilMade() {
+    int busy = 0;
+    for (int i = 0; i < 1000; ++i) {
+      mixer.Sync(t.world, 0.0);
+      EXPECT_LE(mixer.synthesised_in_last_sync(), AudioMixer::kAheadPerSync);
+      if (mixer.synthesised_in_last_sync() == 0) break;
+      ++busy;
+    }
+    return busy;
+  }
+  std::vector<float> Mixed(int frames) {
+    std::vector<float> out(static_cast<std::size_t>(frames) * 2);
+    mixer.Mix(out.data(), frames);
+    return out;
+  }
+  testing::TestWorld t;
+  AudioSource* source = nullptr;
+  AudioMixer mixer;
+};
+
+// The 2-second loop (96,000 samples) is made over many frames before anything plays it, and
+// then plays exactly as the same loop made whole the moment it was wanted.
+TEST(AudioMixer, ClipsMadeAheadInSlicesPlayAsMadeWholeAtFirstUse) {
+  LibraryFixture ahead, at_use;
+  EXPECT_GT(ahead.SyncUntilMade(), 96000 / static_cast<int>(AudioMixer::kAheadPerSync));
+  EXPECT_EQ(ahead.mixer.synthesised_clips(), 2u);
+
+  for (LibraryFixture* f : {&ahead, &at_use}) {
+    f->source->Play();
+    f->mixer.Sync(f->t.world, 0.0);
+  }
+  EXPECT_EQ(ahead.mixer.synthesised_in_last_sync(), 0u);  // nothing left to make at first use
+  EXPECT_GE(at_use.mixer.synthesised_in_last_sync(), 96000u);
+  const std::vector<float> heard = ahead.Mixed(48000);
+  EXPECT_GT(*std::max_element(heard.begin(), heard.end()), 0.1f);
+  EXPECT_EQ(heard, at_use.Mixed(48000));
+}
+
+// An output at another rate arrives while the loop plays (a browser's sound starts on the
+// first touch): the loop goes on while it is made again a slice a frame, then carries on from
+// the same place in time in the remade clip, as if the output had been there from the start.
+TEST(AudioMixer, ALoopPlayingWhenTheRateChangesMovesToTheRemadeClipInTime) {
+  FakeOutput late_output(24000), early_output(24000);
+  LibraryFixture late, early;
+  early.mixer.SetOutput(&early_output);
+  for (LibraryFixture* f : {&late, &early}) {
+    f->SyncUntilMade();
+    f->source->Play();
+    f->mixer.Sync(f->t.world, 0.0);
+  }
+  late.Mixed(4800);  // 0.1 s at 48 kHz
+  early.Mixed(2400);
+  late.mixer.SetOutput(&late_output);
+  late.mixer.Sync(late.t.world, 0.0);
+  // Still playing the 48 kHz loop, stepped two samples a frame, while the 24 kHz one is made.
+  const std::vector<float> meanwhile = late.Mixed(1);
+  EXPECT_NE(meanwhile[0], 0.0f);
+  EXPECT_GT(late.SyncUntilMade(), 1);
+  early.Mixed(1);
+  EXPECT_EQ(late.Mixed(24000), early.Mixed(24000));
+  late.mixer.SetOutput(nullptr);
+  early.mixer.SetOutput(nullptr);
 }
 
 }  // namespace

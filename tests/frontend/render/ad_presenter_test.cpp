@@ -10,6 +10,7 @@
 #include "frontend/render/scene_renderer.h"
 #include "services/ads/ad_services.h"
 #include "services/ads/sandbox_ad_networks.h"
+#include "support/shot_dir.h"
 #include "support/test_world.h"
 
 namespace tb::frontend {
@@ -23,9 +24,9 @@ std::uint32_t At(const Framebuffer& f, int x, int y) {
 }
 
 void Shot(const Framebuffer& frame, const std::string& name) {
-  if (const char* dir = std::getenv("TOYBOX_SHOT_DIR")) {
+  if (const auto dir = ::tb::testing::ShotDir()) {
     std::string err;
-    EXPECT_TRUE(WritePng(frame, std::string(dir) + "/" + name + ".png", &err)) << err;
+    EXPECT_TRUE(WritePng(frame, *dir + "/" + name + ".png", &err)) << err;
   }
 }
 

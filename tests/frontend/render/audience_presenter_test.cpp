@@ -15,6 +15,7 @@
 #include "services/audience/audience.h"
 #include "services/audience/audience_screen.h"
 #include "services/audience/parental_gate.h"
+#include "support/shot_dir.h"
 #include "support/test_world.h"
 
 namespace tb::frontend::audience_screens {
@@ -43,9 +44,9 @@ int WhitePixels(const Framebuffer& f, const std::array<float, 4>& r) {
 }
 
 void Shot(const Framebuffer& frame, const std::string& name) {
-  if (const char* dir = std::getenv("TOYBOX_SHOT_DIR")) {
+  if (const auto dir = ::tb::testing::ShotDir()) {
     std::string err;
-    EXPECT_TRUE(WritePng(frame, std::string(dir) + "/" + name + ".png", &err, 2)) << err;
+    EXPECT_TRUE(WritePng(frame, *dir + "/" + name + ".png", &err, 2)) << err;
   }
 }
 

@@ -26,6 +26,7 @@
 #include "modes/popit/game_manager.h"
 #include "services/ads/ad_screen.h"
 #include "support/egl_context.h"
+#include "support/shot_dir.h"
 #include "support/test_world.h"
 
 namespace tb::frontend {
@@ -111,10 +112,10 @@ class GpuCompare : public ::testing::Test {
     software_.Draw(world, soft);
     gpu_renderer_.Draw(world, *gpu_);
     ASSERT_TRUE(gpu_->ReadFrame(hard));
-    if (const char* dir = std::getenv("TOYBOX_SHOT_DIR")) {
+    if (const auto dir = ::tb::testing::ShotDir()) {
       std::string err;
-      EXPECT_TRUE(WritePng(soft, std::string(dir) + "/" + name + "-software.png", &err)) << err;
-      EXPECT_TRUE(WritePng(hard, std::string(dir) + "/" + name + "-gpu.png", &err)) << err;
+      EXPECT_TRUE(WritePng(soft, *dir + "/" + name + "-software.png", &err)) << err;
+      EXPECT_TRUE(WritePng(hard, *dir + "/" + name + "-gpu.png", &err)) << err;
     }
     RecordProperty(name + "_differing_pixels", std::to_string(Compare(soft, hard).share));
     RecordProperty(name + "_draw_calls", std::to_string(gpu_->draw_calls()));

@@ -10,6 +10,7 @@
 
 #include "frontend/render/scene_renderer.h"
 #include "modes/popit/game_manager.h"
+#include "support/shot_dir.h"
 #include "support/test_world.h"
 
 namespace tb::frontend {
@@ -26,7 +27,7 @@ TEST(SceneRender, EverySceneDrawsADistinctPicture) {
   probe.LoadContent("Splash");
   const std::vector<std::string> scenes = probe.content->SceneNames();
   ASSERT_FALSE(scenes.empty());
-  const char* dir = std::getenv("TOYBOX_SHOT_DIR");
+  const auto dir = ::tb::testing::ShotDir();
   SceneRenderer renderer;
   EXPECT_TRUE(renderer.has_fonts());
   std::map<std::vector<std::uint32_t>, std::string> pictures;
@@ -41,7 +42,7 @@ TEST(SceneRender, EverySceneDrawsADistinctPicture) {
     EXPECT_TRUE(fresh) << name << " draws the same picture as " << it->second;
     if (dir) {
       std::string err;
-      EXPECT_TRUE(WritePng(frame, std::string(dir) + "/" + name + ".png", &err, 2)) << err;
+      EXPECT_TRUE(WritePng(frame, *dir + "/" + name + ".png", &err, 2)) << err;
     }
   }
 }

@@ -20,6 +20,7 @@
 #include "modes/toys/bulb_manager.h"
 #include "modes/toys/fruits_collision.h"
 #include "modes/toys/toy_parts.h"
+#include "support/shot_dir.h"
 #include "support/test_world.h"
 
 namespace tb::frontend::toy_art {
@@ -36,9 +37,9 @@ Framebuffer Shot(testing::TestWorld& t, SceneRenderer& renderer) {
 }
 
 void Save(const Framebuffer& f, const std::string& name) {
-  if (const char* dir = std::getenv("TOYBOX_SHOT_DIR")) {
+  if (const auto dir = ::tb::testing::ShotDir()) {
     std::string err;
-    EXPECT_TRUE(WritePng(f, std::string(dir) + "/" + name + ".png", &err, 2)) << err;
+    EXPECT_TRUE(WritePng(f, *dir + "/" + name + ".png", &err, 2)) << err;
   }
 }
 

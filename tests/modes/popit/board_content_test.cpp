@@ -141,15 +141,23 @@ TEST(PopitBoards, GeneratedContentIsFresh) {
   const fs::path out = fs::temp_directory_path() / ("toybox_gen_popit_" + std::to_string(getpid()));
   fs::remove_all(out);
   fs::create_directories(out);
-  // The generator runs as its own process, with no shell between.
+  // The generator runs as its own process, with no shell between. The build's Python may be
+  // one the user running the tests cannot run (another user's own install); then the first
+  // python3 on PATH does the same job.
+  const bool built_python_runs = access(TOYBOX_PYTHON, X_OK) == 0;
+  const std::string python = built_python_runs ? TOYBOX_PYTHON : "python3";
   const std::string script = (content / "tools" / "gen_popit.py").string();
   const std::string out_dir = out.string();
-  std::vector<std::string> args = {TOYBOX_PYTHON, script, "--out", out_dir};
+  std::vector<std::string> args = {python, script, "--out", out_dir};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, TOYBOX_PYTHON, nullptr, nullptr, argv.data(), environ), 0);
+  if (posix_spawnp(&pid, python.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+    fs::remove_all(out);
+    GTEST_SKIP() << "no Python to run the generator: neither " << TOYBOX_PYTHON
+                 << " nor python3 on PATH";
+  }
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << script;

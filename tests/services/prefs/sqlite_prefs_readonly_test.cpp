@@ -49,7 +49,8 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder) {
 }
 
 // Writes `values` to a fresh store at `path`. With `leave_log` the writer dies without
-// closing, as after a kill: the values are in the write-ahead log, not yet in the file.
+// closing, as after a kill: the values are in its recent-writes file or its write-ahead log,
+// not yet in the file.
 void Seed(const std::string& path, const Values& values, bool leave_log) {
   if (!leave_log) {
     SqlitePrefsStore store(path, {});
@@ -66,7 +67,8 @@ void Seed(const std::string& path, const Values& values, bool leave_log) {
   int status = 0;
   waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  ASSERT_GT(fs::file_size(path + "-wal"), 32u);
+  std::error_code ec;
+  ASSERT_GT(fs::file_size(path + "-recent", ec) + fs::file_size(path + "-wal"), 32u);
 }
 
 // Opens the store, plays a little with it and answers what it saw.
@@ -191,8 +193,9 @@ TEST(SqlitePrefsStore, AnUnwritableFileThatIsNotAStoreIsLeftAlone) {
   EXPECT_EQ(Snapshot(dir.path()), before);
 }
 
-// The disk fills up mid-run (a page limit stands in for it): one warning, the values stay
-// with the game, and the file keeps exactly what it had before the failed write.
+// The file stops taking writes mid-run (a page limit stands in for a full disk): one warning
+// once the worker finds it, the values stay with the game, later changes are for the run
+// only, and every write the game was told is kept goes in at the next start.
 TEST(SqlitePrefsStore, AFullDiskKeepsLaterChangesInMemoryWithOneWarning) {
   testutil::ScratchDir dir;
   const std::string path = dir.File("prefs.sqlite");
@@ -218,22 +221,19 @@ TEST(SqlitePrefsStore, AFullDiskKeepsLaterChangesInMemoryWithOneWarning) {
     store.Sync();  // a scene change: still no second line
     store.WaitForSync();
     EXPECT_EQ(store.mode(), SqlitePrefsStore::Mode::kReadOnly);
-    EXPECT_EQ(store.LoadAll(), expected);
+    EXPECT_EQ(store.Put("after", 1), PrefWrite::kRunOnly);
+    EXPECT_EQ(store.LoadAll(), [&] {
+      Values all = expected;
+      all["after"] = 1;
+      return all;
+    }());
   }
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_THAT(lines[0], StartsWith("PREFS: cannot save \"skin"));
   EXPECT_THAT(lines[0], HasSubstr("full"));
 
-  // On disk: the progress and the writes before the failure, in order, and nothing after.
-  const Values on_disk = SqlitePrefsStore(path, {}).LoadAll();
-  EXPECT_EQ(on_disk.at("coin"), PrefValue(99));
-  const std::size_t saved = on_disk.size() - kProgress.size();
-  EXPECT_GT(saved, 0u);
-  EXPECT_LT(saved, 60u);
-  for (int i = 0; i < 60; ++i) {
-    const std::string key = "skin" + std::to_string(i) + std::string(100, 'k');
-    EXPECT_EQ(on_disk.count(key), static_cast<std::size_t>(i) < saved ? 1u : 0u) << i;
-  }
+  // On disk, once it can take them: every write before the failure showed, nothing after.
+  EXPECT_EQ(SqlitePrefsStore(path, {}).LoadAll(), expected);
 }
 
 // A disk that is full when the game starts, on a real (small) file system: what is there is
