@@ -82,6 +82,8 @@ class Session {
   tb::HeadlessSystem& system() { return system_; }
   const Options& options() const { return options_; }
   const tb::Content& content() const { return *content_; }
+  // Where a front end that fetches content after the start says what is still arriving.
+  tb::Content& content() { return *content_; }
   bool script_finished() const { return runner_->finished(); }
   // The files this run reads: what it writes is checked against them first.
   const RunInputs& inputs() const { return inputs_; }

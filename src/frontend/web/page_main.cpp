@@ -52,6 +52,18 @@ EM_JS(char*, tb_page_params, (), {
 });
 // clang-format on
 
+// The content files the page is still fetching (its second package), as a JSON list of
+// names under the content root ("scenes/Gameplay.json").
+// clang-format off
+EM_JS(char*, tb_page_arriving, (), {
+  var text = JSON.stringify(Module.toyboxArriving ? Module.toyboxArriving() : []);
+  var size = lengthBytesUTF8(text) + 1;
+  var p = _malloc(size);
+  stringToUTF8(text, p, size);
+  return p;
+});
+// clang-format on
+
 // clang-format off
 EM_JS(void, tb_page_failed, (const char* why), {
   var text = UTF8ToString(why);
@@ -82,6 +94,7 @@ std::vector<std::string> BuildRemotes() {
 }
 
 struct Page {
+  rt::Options options;
   fe::ConsoleStream trace{fe::ConsoleBuffer::Sink::kTrace};
   fe::ConsoleStream log{fe::ConsoleBuffer::Sink::kLog};
   std::shared_ptr<fe::AdPresenter> ads = std::make_shared<fe::AdPresenter>();
@@ -134,9 +147,11 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
   return EM_FALSE;
 }
 
-// Start-up runs as three tasks of the browser's rather than one: the session opened (the
-// content read), its start, then the canvas and the frame loop. In between the page paints
-// and takes input, and no single task holds the main thread as long as the three together.
+// Start-up runs as four tasks of the browser's rather than one: main (the address read), the
+// session opened (the content read), its start, then the canvas and the frame loop. In
+// between the page paints and takes input, and no single task holds the main thread as long
+// as they would together (the first, the wasm made ready and the content unpacked, is long
+// enough on its own).
 void OpenCanvas(void*) {
   std::string error;
   g_page->page = fe::BrowserPage::Open(*g_page->session, g_page->ads, kCanvas, &error);
@@ -151,6 +166,35 @@ void OpenCanvas(void*) {
 void StartSession(void*) {
   g_page->session->Start();
   emscripten_async_call(&OpenCanvas, nullptr, 0);
+}
+
+void OpenSession(void*) {
+  auto ads = g_page->ads;
+  rt::Session::Setup setup;
+  setup.register_types = toybox::RegisterGame;
+  setup.overlay = ads;
+  // The ads a player sees and closes by hand, as in the window.
+  setup.default_ads = std::string(kContentRoot) + "/" + rt::kWindowAds;
+  setup.out = &g_page->trace;
+  setup.err = &g_page->log;
+  std::string error;
+  g_page->session = rt::Session::Open(g_page->options, rt::Script{}, setup, &error);
+  if (!g_page->session) {
+    tb_page_failed(error.c_str());
+    return;
+  }
+  // The toys' scenes come after the first frame: a load of one before they are here waits.
+  char* arriving = tb_page_arriving();
+  const nlohmann::json later = nlohmann::json::parse(arriving, nullptr, false);
+  std::free(arriving);
+  std::vector<std::string> files;
+  if (later.is_array()) {
+    for (const auto& f : later) {
+      if (f.is_string()) files.push_back(f.get<std::string>());
+    }
+  }
+  g_page->session->content().SetArriving(std::move(files));
+  emscripten_async_call(&StartSession, nullptr, 0);
 }
 
 }  // namespace
@@ -170,6 +214,11 @@ EMSCRIPTEN_KEEPALIVE void toybox_audio_pull(float* out, int frames) {
   } else {
     for (int i = 0; i < 2 * frames; ++i) out[i] = 0.0f;
   }
+}
+
+// The page's second content package is unpacked: every file said to be arriving is here.
+EMSCRIPTEN_KEEPALIVE void toybox_content_arrived() {
+  if (g_page && g_page->session) g_page->session->content().AllArrived();
 }
 
 // The page holds its "turn your phone" picture over the game (1) or has taken it away (0).
@@ -201,23 +250,8 @@ int main() {
   if (params.value("trace", std::string()) == "echo") {
     EM_ASM({ (Module.toyboxPage || (Module.toyboxPage = {})).echoTrace = true; });
   }
-  const rt::Options options =
-      OptionsFromAddress(params.is_object() ? params : nlohmann::json::object());
+  g_page->options = OptionsFromAddress(params.is_object() ? params : nlohmann::json::object());
 
-  auto ads = g_page->ads;
-  rt::Session::Setup setup;
-  setup.register_types = toybox::RegisterGame;
-  setup.overlay = ads;
-  // The ads a player sees and closes by hand, as in the window.
-  setup.default_ads = std::string(kContentRoot) + "/" + rt::kWindowAds;
-  setup.out = &g_page->trace;
-  setup.err = &g_page->log;
-  std::string error;
-  g_page->session = rt::Session::Open(options, rt::Script{}, setup, &error);
-  if (!g_page->session) {
-    tb_page_failed(error.c_str());
-    return 1;
-  }
-  emscripten_async_call(&StartSession, nullptr, 0);
+  emscripten_async_call(&OpenSession, nullptr, 0);
   return 0;
 }
