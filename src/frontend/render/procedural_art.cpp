@@ -353,6 +353,7 @@ const Bitmap& ArtCache::SpriteBitmap(const Sprite& sprite, int width, int height
                                  std::clamp(height, 1, 4096))
                       : DrawSprite(sprite, width, height, texture);
     it = entries_.emplace(std::move(key), Entry{std::move(made), 0}).first;
+    ++made_;
     it->second.bitmap.serial = NewSerial();  // never changed while cached
   }
   it->second.last_used = frame_;
@@ -364,6 +365,7 @@ const Bitmap& ArtCache::TextureBitmap(const tb::Texture& texture) {
   auto it = entries_.find(key);
   if (it == entries_.end()) {
     it = entries_.emplace(std::move(key), Entry{DrawTexture(texture), 0}).first;
+    ++made_;
     it->second.bitmap.serial = NewSerial();
   }
   it->second.last_used = frame_;

@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <span>
+#include <utility>
 
+#include "engine/ui.h"
 #include "engine/world.h"
 #include "frontend/render/ui_painter.h"
 
@@ -39,6 +42,64 @@ void SceneRenderer::Prepare(World& world) {
   PaintContext ctx{world, target, art_, text_};
   world_.Paint(ctx);
   PaintUi(ctx);
+}
+
+namespace {
+
+// Whether the graphic of an object built ahead will be drawn once its scene is live: its
+// component enabled, its object and every parent active (nothing is live before the load,
+// so the world's own answers do not tell yet).
+bool ShownOnceLive(const GameObject& o, const Component& c) {
+  if (!c.enabled()) return false;
+  for (const GameObject* p = &o; p; p = p->parent()) {
+    if (!p->active_self()) return false;
+  }
+  return true;
+}
+
+// How often PrepareAhead goes over what it made again: well within the caches' keeping
+// (procedural_art.cpp, text_renderer.cpp).
+constexpr std::uint64_t kAheadRefreshCalls = 30;
+
+}  // namespace
+
+void SceneRenderer::PrepareAhead(World& world) {
+  const std::span<GameObject* const> objects = world.built_ahead();
+  if (objects.empty()) {
+    ahead_first_ = nullptr;
+    return;
+  }
+  if (objects.front() != ahead_first_ || objects.size() != ahead_size_) {
+    ahead_first_ = objects.front();
+    ahead_size_ = objects.size();
+    ahead_next_ = 0;
+    ahead_made_.clear();
+    ahead_calls_ = 0;
+  }
+  DiscardTarget target(world.screen().width, world.screen().height);
+  PaintContext ctx{world, target, art_, text_};
+  auto graphic = [&](std::size_t i, std::size_t j) -> const Graphic* {
+    if (i >= objects.size()) return nullptr;
+    const GameObject& o = *objects[i];
+    if (j >= o.components().size()) return nullptr;
+    const auto* g = dynamic_cast<const Graphic*>(o.components()[j].get());
+    return g && ShownOnceLive(o, *g) ? g : nullptr;
+  };
+  if (++ahead_calls_ % kAheadRefreshCalls == 0) {
+    for (const auto& [i, j] : ahead_made_) {
+      if (const Graphic* g = graphic(i, j)) PaintGraphic(ctx, *g);
+    }
+  }
+  const std::size_t pictures = art_.made(), runs = text_.runs_made();
+  while (ahead_next_ < objects.size() && art_.made() == pictures && text_.runs_made() == runs) {
+    const std::size_t i = ahead_next_++;
+    for (std::size_t j = 0; j < objects[i]->components().size(); ++j) {
+      if (const Graphic* g = graphic(i, j)) {
+        PaintGraphic(ctx, *g);
+        ahead_made_.emplace_back(i, j);
+      }
+    }
+  }
 }
 
 void SceneRenderer::Draw(World& world, DrawTarget& target) {
