@@ -212,11 +212,11 @@ class NoPicture final : public tb::frontend::DrawTarget {
   int w_, h_;
 };
 
-// While the bar fills, the toy's user interface built ahead gets its pictures and text made a
-// little a frame, so that the frame that loads it makes almost none of them, and draws the
-// very same picture.
+// While the bar fills, the toy built ahead gets its pictures (its user interface's and its
+// sprites') and text made a little a frame, so that the frame that loads it makes almost none
+// of them, and draws the very same picture.
 TEST(FakeLoading, AToysPicturesAndTextAreMadeAheadWhileTheBarFills) {
-  for (const char* scene : {"FruitCollecting", "SlimeAsmr", "game"}) {
+  for (const char* scene : {"FruitCollecting", "SlimeAsmr", "game", "BaloonScene", "BulbScene"}) {
     SCOPED_TRACE(scene);
     TestWorld t;
     t.prefs.SetString("sceneName", scene);

@@ -35,14 +35,14 @@ class SceneRenderer {
   // its text laid out and rasterised) without drawing anything: a window does this beside
   // opening itself, so that its first frame mostly draws.
   void Prepare(World& world);
-  // Makes ahead, a little a call, the pictures and text of the user interface of the scene a
-  // loading screen has built ahead of its load (World::built_ahead), at the sizes its first
-  // frame will show them, so that the frame that loads it mostly draws: each call goes on
-  // through the scene's objects until one of them has made a picture or laid out a text, and
-  // now and then it goes over what it made again, so that the caches keep it for as long as
-  // the loading screen lasts. Once a frame, between draws; nothing when there is no such
-  // scene. (Its own first frame may still set a text or show a graphic a script turns on;
-  // those are made then, as before.)
+  // Makes ahead, a little a call, the pictures and text of the scene a loading screen has
+  // built ahead of its load (World::built_ahead: its user interface, and its sprites as its
+  // cameras see them), at the sizes its first frame will show them, so that the frame that loads it
+  // mostly draws: each call goes on through the scene's objects until one of them has made a
+  // picture or laid out a text, and now and then it goes over what it made again, so that the
+  // caches keep it for as long as the loading screen lasts. Once a frame, between draws; nothing
+  // when there is no such scene. (Its own first frame may still set a text or show a graphic a
+  // script turns on; those are made then, as before.)
   void PrepareAhead(World& world);
   bool has_fonts() const { return text_.ok(); }
 
@@ -72,6 +72,7 @@ class SceneRenderer {
   std::size_t ahead_size_ = 0;
   std::size_t ahead_next_ = 0;
   std::vector<std::pair<std::size_t, std::size_t>> ahead_made_;
+  std::vector<std::pair<std::size_t, std::size_t>> ahead_cameras_;  // its cameras
   std::uint64_t ahead_calls_ = 0;
 };
 
