@@ -2,15 +2,19 @@
 // analytics events through the SQLite sink, each beside bare SQLite doing the same in the
 // same run:
 //   BM_BareUpsert/full     an autocommit upsert, WAL, synchronous=FULL (a sync per write)
-//   BM_BareUpsert/normal   the same with synchronous=NORMAL (what the store does)
+//   BM_BareUpsert/normal   the same with synchronous=NORMAL (what the store's worker does)
+//   BM_BareUpsertExclusive the same, NORMAL, with locking_mode=EXCLUSIVE (no file locks per
+//                          commit, and no other connection or process can read the file)
+//   BM_PrefsWorstFrame     the largest frame of three sets (a sync every 50 frames) on the
+//                          game's thread, while the worker commits beside it
 //   BM_BareEventInsert     an autocommit insert per event, WAL, FULL (an event per commit)
 //   BM_AnalyticsWorstBurst/rows:N  the largest frame cost of 3,000 bursts of 20 events on a
 //                          store already holding N rows, beside BM_BareBurstAutoCheckpoint/
 //                          rows:N, the same bursts through bare SQLite with its automatic
 //                          checkpoint (how the sink stored them before)
-// Goals: a preference set within 15 us (and nothing lost on a kill: see the killed-run
-// test), an analytics event within 5 us amortised over a burst of 20 in one frame, and no
-// burst frame over 1 ms at any store size.
+// Goals: a preference set within 7 us (and nothing lost on a kill: see the killed-run
+// test and RecentWrites.AWriteSurvivesAKillBeforeTheWorkerCommitsIt), an analytics event within 5
+// us amortised over a burst of 20 in one frame, and no burst frame over 1 ms at any store size.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -74,6 +78,9 @@ void BM_PrefsSetInt(benchmark::State& state) {
   for (auto _ : state) disk.prefs().SetInt("mySpeed", -300 - (value++ & 511));
 }
 BENCHMARK(BM_PrefsSetInt);
+// The same with the worker's share: CPU time of the whole process (the worker's commits and
+// checkpoints included) per set.
+BENCHMARK(BM_PrefsSetInt)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_PrefsSetString(benchmark::State& state) {
   PrefsOnDisk disk;
@@ -94,8 +101,10 @@ BENCHMARK(BM_PrefsGetInt);
 // Bare SQLite: one prepared statement on a WAL file, autocommit, with `pragma` applied.
 class BareDb {
  public:
-  BareDb(const char* create, const char* statement, const char* synchronous) {
+  BareDb(const char* create, const char* statement, const char* synchronous,
+         const char* locking = "PRAGMA locking_mode=NORMAL") {
     sqlite3_open(dir_.File("bare.sqlite").c_str(), &db_);
+    sqlite3_exec(db_, locking, nullptr, nullptr, nullptr);
     sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     sqlite3_exec(db_, synchronous, nullptr, nullptr, nullptr);
     sqlite3_exec(db_, create, nullptr, nullptr, nullptr);
@@ -129,6 +138,19 @@ void BM_BareUpsert(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareUpsert)->ArgName("full")->Arg(1)->Arg(0);
+
+void BM_BareUpsertExclusive(benchmark::State& state) {
+  BareDb db("CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID",
+            "INSERT INTO prefs (key, value) VALUES ('mySpeed', ?1)"
+            " ON CONFLICT (key) DO UPDATE SET value = excluded.value",
+            "PRAGMA synchronous=NORMAL", "PRAGMA locking_mode=EXCLUSIVE");
+  int value = 0;
+  for (auto _ : state) {
+    sqlite3_bind_int(db.stmt(), 1, -300 - (value++ & 511));
+    db.Step();
+  }
+}
+BENCHMARK(BM_BareUpsertExclusive);
 
 constexpr int kBurst = 20;  // ad events in one frame: a banner and an interstitial going round
 
@@ -263,6 +285,22 @@ BENCHMARK(BM_AnalyticsWorstBurst)
     ->Arg(10'000'000)
     ->Iterations(kBursts)
     ->Unit(benchmark::kMicrosecond);
+
+// The game's thread's largest frame of preference writes: a level won each frame (three
+// sets), a scene change (a sync) every 50 frames, while the worker commits, checkpoints and
+// empties the recent writes beside it.
+void BM_PrefsWorstFrame(benchmark::State& state) {
+  PrefsOnDisk disk;
+  std::int32_t frame = 0;
+  TimeBursts(state, [&] {
+    ++frame;
+    disk.prefs().SetInt("Level", frame);
+    disk.prefs().SetInt("coin", frame * 3);
+    disk.prefs().SetString("sceneName", (frame & 1) ? "Gameplay" : "MainMenu");
+    if (frame % 50 == 0) disk.prefs().Sync();
+  });
+}
+BENCHMARK(BM_PrefsWorstFrame)->Iterations(kBursts)->Unit(benchmark::kMicrosecond);
 
 void BM_BareBurstAutoCheckpoint(benchmark::State& state) {
   sqlite3* db = nullptr;

@@ -3,7 +3,8 @@
 // beside an empty WebGL 2 page (yardstick.html: a full-screen canvas cleared every frame) in
 // the same browser. Each page opens in a context of its own (nothing cached, no worker).
 //
-// Prints, for each: the first frame (ms after the page started), the long tasks (over 50 ms)
+// Prints, for each: the first frame (ms after the page started; the game opened as a player
+// opens it, and straight into pop-it and the slimes), the long tasks (over 50 ms)
 // after it and the longest before it, and the interval between frames: the game while
 // popping (pop-it's demo level, bubbles from its colour step on) and while squishing (a
 // finger circling on a slime), the yardstick over as long, and while opening pop-it from mode
@@ -122,6 +123,15 @@ async function game(browser, url, scene, steps, seconds, name) {
   return {s, intervals};
 }
 
+// The page as a player opens it (the splash first): its start-up only.
+async function normalStart(browser, url) {
+  const open = await openPage(browser, "start", `${url}index.html?seed=7&prefs=`);
+  await open.page.waitForFunction(() => window.toybox && toybox.firstFrameAt() !== undefined, {timeout: 60000});
+  const s = await startUp(open.page, await open.page.evaluate(() => toybox.firstFrameAt()));
+  await finish(open);
+  return s;
+}
+
 // Pop-it's demo level from its colour step on: the bubbles' pops are the busiest frames.
 function popping() {
   const demo = JSON.parse(fs.readFileSync(path.join(here, "../../content/demo/popit.json"), "utf8"));
@@ -170,13 +180,16 @@ async function run() {
                 `${VIEW.width} x ${VIEW.height} at ${VIEW.deviceScaleFactor}x`);
     const pop = popping(), squish = squishing();
     const empty = await yardstick(browser, stick.url, Math.max(pop.seconds, squish.seconds));
+    const start = await normalStart(browser, site.url);
     const popit = await game(browser, site.url, "Gameplay", pop, pop.seconds, "popit");
     const slime = await game(browser, site.url, "SlimeAsmr", squish, squish.seconds, "slime");
     const toy = await opening(browser, site.url);
     describe("empty WebGL 2 page", empty.s);
+    describe("game, as a player opens it (the splash)", start);
     describe("game, straight into pop-it", popit.s);
     describe("game, straight into the slimes", slime.s);
-    console.log(`bench: first frame ${(popit.s.firstFrame / empty.s.firstFrame).toFixed(2)}x the empty page's`);
+    console.log(`bench: first frame ${(start.firstFrame / empty.s.firstFrame).toFixed(2)}x the empty page's ` +
+                `(straight into pop-it ${(popit.s.firstFrame / empty.s.firstFrame).toFixed(2)}x)`);
     describeFrames("empty WebGL 2 page", empty.intervals);
     describeFrames("popping", popit.intervals);
     describeFrames("squishing", slime.intervals);

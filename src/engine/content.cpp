@@ -808,10 +808,33 @@ bool Content::Prepare(int position, std::string* error) {
   return p.desc.has_value();
 }
 
+void Content::SetArriving(std::vector<std::string> files) {
+  arriving_.clear();
+  for (auto& f : files) arriving_.insert(std::move(f));
+}
+
+void Content::FileArrived(std::string_view file) {
+  if (auto it = arriving_.find(file); it != arriving_.end()) arriving_.erase(it);
+}
+
+bool Content::Arrived(int position) const {
+  if (arriving_.empty()) return true;
+  if (position < 0 || static_cast<std::size_t>(position) >= names_.size()) return true;
+  if (arriving_.contains("scenes/" + names_[static_cast<std::size_t>(position)] + ".json")) {
+    return false;
+  }
+  // A template the scene may copy: every one is read with the file that names it.
+  const auto templates = arriving_.lower_bound(std::string_view("templates/"));
+  return templates == arriving_.end() || !templates->starts_with("templates/");
+}
+
 void Content::ReadAhead(int position) {
   if (position < 0 || static_cast<std::size_t>(position) >= scenes_.size()) return;
   SceneSlot& slot = scenes_[static_cast<std::size_t>(position)];
   if (slot.parsed || slot.ahead.valid() || slot.sliced) return;
+  // Not here yet: BuildAhead starts the read once it is.
+  slot.read_when_arrived = !Arrived(position);
+  if (slot.read_when_arrived) return;
   const std::filesystem::path path =
       root_ / "scenes" / (names_[static_cast<std::size_t>(position)] + ".json");
   if (threads_) {
@@ -875,6 +898,11 @@ void Content::Instantiate(World& world, int position) {
 bool Content::BuildAhead(World& world, int position) {
   if (position < 0 || static_cast<std::size_t>(position) >= scenes_.size()) return true;
   SceneSlot& slot = scenes_[static_cast<std::size_t>(position)];
+  if (slot.read_when_arrived) {
+    if (!Arrived(position)) return false;
+    ReadAhead(position);
+    return false;
+  }
   if (!slot.parsed) {
     // Read on this thread: a slice of the read is this call's share (the build starts at
     // the next).

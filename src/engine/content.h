@@ -31,6 +31,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -149,6 +150,18 @@ class Content : public SceneSource {
   // Builds a slice of the scene ahead once it has been read (never reading it here, nor
   // waiting for the read: the frame goes on); Instantiate adopts what was built.
   bool BuildAhead(World& world, int position) override;
+
+  // Files of the root still on their way, by their names under it ("scenes/Gameplay.json"):
+  // a build that fetches part of its content after it starts (the browser page, where the
+  // toys' scenes come after the first frame) names them here. Only scene and template files
+  // may arrive late: Load reads everything else. A scene waits (Arrived answers false, a
+  // read ahead holds back) while its file or any template file is still arriving, as which
+  // templates it copies is known only once it is read.
+  void SetArriving(std::vector<std::string> files);
+  // The file is here now; AllArrived: every one is.
+  void FileArrived(std::string_view file);
+  void AllArrived() { arriving_.clear(); }
+  bool Arrived(int position) const override;
   void Instantiate(World& world, int position) override;
   GameObject* InstantiateTemplate(World& world, std::string_view name, GameObject* parent,
                                   const std::function<void(GameObject&)>& place) override;
@@ -185,6 +198,7 @@ class Content : public SceneSource {
     std::optional<Parsed> parsed;        // once read
     std::future<Parsed> ahead;           // a read under way on a worker
     std::unique_ptr<SlicedRead> sliced;  // a read under way on this thread, a slice a call
+    bool read_when_arrived = false;      // a read ahead asked for before its files were here
   };
   struct TemplateSlot {
     std::filesystem::path path;
@@ -210,7 +224,8 @@ class Content : public SceneSource {
   std::map<std::string, TemplateSlot, std::less<>> templates_;  // names fixed at Load
   std::recursive_mutex templates_mutex_;  // guards the templates' parses (workers read them too)
   bool threads_ = compat::kHasThreads;
-  std::vector<SceneSlot> scenes_;  // last: its reads ahead use everything above
+  std::set<std::string, std::less<>> arriving_;  // SetArriving's names not yet here
+  std::vector<SceneSlot> scenes_;                // last: its reads ahead use everything above
 };
 
 }  // namespace tb

@@ -22,8 +22,8 @@ using PrefValue = std::variant<std::int32_t, std::string>;
 // What became of one write.
 enum class PrefWrite {
   kStored,   // committed: it survives the process being killed
-  kLater,    // the store is busy (another program holds it for a moment): held in memory and
-             // committed as soon as the store can be had, off the caller's thread
+  kLater,    // the store cannot take it just now (the browser's storage refused it): held in
+             // memory and committed as soon as the store can be had
   kRunOnly,  // the store cannot keep it (read-only, full, another copy of the game holds
              // it): the value lasts for this run only
 };

@@ -513,9 +513,17 @@ void World::Step(float real_dt) {
   RunSystems(Phase::Tweens);
   RunSystems(Phase::Executor);
   FlushDestroys();
-  if (pending_scene_) {
+  // A load whose files are still arriving waits for them; the scene on screen goes on.
+  const bool waits = pending_scene_ && scenes_ && !scenes_->Arrived(*pending_scene_);
+  if (waits && waiting_scene_ != *pending_scene_) {
+    waiting_scene_ = *pending_scene_;
+    log_.Info("SCENE: \"" + scenes_->SceneNames()[static_cast<std::size_t>(waiting_scene_)] +
+              "\" waits for its files to arrive");
+  }
+  if (pending_scene_ && !waits) {
     const int position = *pending_scene_;
     pending_scene_.reset();
+    waiting_scene_ = -1;
     LoadSceneNow(position);
   } else if (ahead_building_ && scenes_ && clock_.frame > loaded_in_frame_ + 1) {
     // The frame that loaded a scene and the scene's first (which starts its components) have

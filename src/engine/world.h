@@ -75,6 +75,11 @@ class SceneSource {
   // ahead, which Instantiate then adopts. True once there is nothing more to build (all built,
   // or nothing to build from: the file is not read yet by a background read, or is broken).
   virtual bool BuildAhead(World& /*world*/, int /*position*/) { return true; }
+  // Whether the scene's files are all here. A build that fetches part of its content after
+  // it starts (the browser page) has some still arriving for a while; a load of such a scene
+  // waits for them, the scene on screen (a loading screen, say) going on meanwhile, instead
+  // of reading a file that is not there yet as a broken one.
+  virtual bool Arrived(int /*position*/) const { return true; }
   virtual void Instantiate(World& world, int position) = 0;
   // Copies the named template under `parent`; `place` may pose the copy's root before its
   // components are created. Null when there is no such template.
@@ -260,6 +265,8 @@ class World {
 
   // --- Scenes ---
   // Requests a load at the end of this frame; an unknown name logs an error and does nothing.
+  // A scene whose files are still arriving (SceneSource::Arrived) is loaded at the end of the
+  // frame they are all here, the scene on screen going on until then.
   void LoadScene(std::string_view name);
   void LoadScene(int position);
   bool HasScene(std::string_view name) const;
@@ -427,6 +434,7 @@ class World {
   int scene_position_ = -1;
   std::uint64_t scene_loads_ = 0;
   std::optional<int> pending_scene_;
+  int waiting_scene_ = -1;  // the pending load waiting for its files (logged once)
   std::string content_error_;
   // The scene a loading screen leads to (ReadSceneAhead), whether the source still builds it
   // ahead, and what it has built so far (scene_builder.h), which the source fills and takes.

@@ -7,6 +7,7 @@
 #include "services/analytics/uploader.h"
 #include "services/http/curl_http_client.h"
 #include "services/prefs/owner_lock.h"
+#include "services/prefs/recent_writes.h"
 #include "services/prefs/sqlite_prefs_store.h"
 
 namespace toybox::runtime {
@@ -26,6 +27,8 @@ Services DefaultServices() {
     };
     add(options.prefs, "the --prefs store");
     files.push_back({tb::OwnerLock::PathFor(options.prefs), "the lock file of the --prefs store"});
+    files.push_back(
+        {tb::RecentWritesPath(options.prefs), "the recent-writes file of the --prefs store"});
     const auto folder = std::filesystem::path(options.prefs).parent_path();
     add((folder / "analytics.sqlite").string(), "the analytics store");
     add((folder / "outbox.sqlite").string(), "the analytics outbox");

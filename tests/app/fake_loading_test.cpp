@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,6 +15,7 @@
 #include "ads/fake_ad_layer.h"
 #include "app/trace_lines.h"
 #include "frontend/render/scene_renderer.h"
+#include "support/content_root.h"
 #include "support/not_built_ahead.h"
 #include "support/test_world.h"
 
@@ -248,6 +250,67 @@ TEST(FakeLoading, AToysPicturesAndTextAreMadeAheadWhileTheBarFills) {
     EXPECT_LE(ahead_load * 4, plain_load)
         << ahead_load << " made at the load, against " << plain_load;
     EXPECT_TRUE(a.pixels() == b.pixels());
+  }
+}
+
+// A build may fetch the toys' scenes after it starts (the browser page does, after its first
+// frame). A loading screen bound for a scene whose file is not here yet keeps going: the file
+// is neither read as a broken one nor does the game stop, and the scene opens in the frame
+// after it arrives. A scene that is here opens on time meanwhile.
+TEST(FakeLoading, WaitsForASceneStillArrivingAndOpensItOnceItIsHere) {
+  const std::filesystem::path shipped = std::string(TOYBOX_SOURCE_DIR) + "/content";
+  struct Case {
+    const char* stored;
+    bool threads;
+    bool waits;
+  };
+  const Case cases[] = {
+      {"Gameplay", true, true},
+      {"Gameplay", false, true},
+      {"BulbScene", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.stored) + (c.threads ? ", read ahead on a worker" : ", in slices"));
+    const tb::testing::ContentRoot root("arriving");
+    std::filesystem::copy(shipped, root.dir(),
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(root.dir() / "scenes/Gameplay.json");
+    TestWorld t;
+    t.prefs.SetString("sceneName", c.stored);
+    std::string err;
+    t.content = tb::Content::Load(root.dir(), t.registry, &err);
+    ASSERT_TRUE(t.content) << err;
+    t.content->SetReadAheadOnThreads(c.threads);
+    t.content->SetArriving({"scenes/Gameplay.json", "scenes/SlimeAsmr.json"});
+    t.world.SetSceneSource(t.content.get());
+    t.LoadContentScene("FakeLoading");
+
+    t.Seconds(12.0);  // the bar is full at 6.7 s
+    EXPECT_TRUE(t.world.content_error().empty()) << t.world.content_error();
+    if (!c.waits) {
+      EXPECT_EQ(testing::ScenesLoaded(t.world),
+                (std::vector<std::string>{"FakeLoading", c.stored}));
+      continue;
+    }
+    EXPECT_EQ(testing::ScenesLoaded(t.world), std::vector<std::string>{"FakeLoading"});
+    EXPECT_EQ(std::count_if(t.world.log().lines().begin(), t.world.log().lines().end(),
+                            [](const std::string& l) {
+                              return l.find("\"Gameplay\" waits for its files") != l.npos;
+                            }),
+              1);
+    const std::uint64_t frame = t.world.clock().frame;
+
+    std::filesystem::copy_file(shipped / "scenes/Gameplay.json",
+                               root.dir() / "scenes/Gameplay.json");
+    t.content->FileArrived("scenes/Gameplay.json");
+    EXPECT_TRUE(t.content->Arrived(t.world.ScenePosition("Gameplay")));
+    EXPECT_FALSE(t.content->Arrived(t.world.ScenePosition("SlimeAsmr")));
+    t.Frames(1);
+    EXPECT_TRUE(t.world.content_error().empty()) << t.world.content_error();
+    EXPECT_EQ(t.world.active_scene_name(), "Gameplay");
+    EXPECT_EQ(t.world.clock().frame, frame + 1);
+    EXPECT_GT(t.world.objects().size(), 4000u) << "the whole board";
   }
 }
 

@@ -133,8 +133,9 @@ TEST(SharedStore, ASecondCopyPlaysWithoutWritingAndSaysSo) {
 }
 
 // Another program holds the write lock for 0.8 s while the game plays on and wins levels:
-// every write the trace shows is in the store at the end, the ones of the busy spell marked
-// as stored later.
+// every write the trace shows is kept at once (it waits in the recent-writes file, which
+// needs no lock), the log says the file was busy and when it was stored, and every write is
+// in the store at the end.
 TEST(SharedStore, ABusySpellLosesNoTracedWrite) {
   tb::testutil::ScratchDir dir;
   const std::string path = dir.File("prefs.sqlite");
@@ -150,18 +151,22 @@ TEST(SharedStore, ABusySpellLosesNoTracedWrite) {
   sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close_v2(other);
   run->WinALevel();
-  run->Frames(30);
+  // The worker tries again every few tens of milliseconds of real time.
+  for (int i = 0; i < 500 && run->err.str().find("kept while") == std::string::npos; ++i) {
+    run->Frames(1);
+    std::this_thread::sleep_for(10ms);
+  }
   const auto lines = run->Lines("prefs");
+  EXPECT_THAT(run->err.str(), HasSubstr("is busy (another program holds it)"));
+  EXPECT_THAT(run->err.str(), HasSubstr("value(s) kept while"));
   run.reset();
 
   std::map<std::string, json> last;
-  int later = 0;
   for (const json& line : lines) {
-    EXPECT_NE(line.value("stored", ""), "run only") << line;
-    later += line.value("stored", "") == "later";
+    EXPECT_FALSE(line.contains("stored")) << line;
     last[line["key"]] = line.contains("value") ? line["value"] : json();
   }
-  EXPECT_GT(later, 10);
+  EXPECT_GT(last.size(), 0u);
   const auto stored = tb::SqlitePrefsStore(path, {}).LoadAll();
   for (const auto& [key, value] : last) {
     SCOPED_TRACE(key);

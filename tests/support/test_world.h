@@ -40,6 +40,11 @@ class TestWorld {
     content = Content::Load(std::string(TOYBOX_SOURCE_DIR) + "/content", registry, &err);
     ASSERT_TRUE(content) << err;
     world.SetSceneSource(content.get());
+    LoadContentScene(start_scene);
+  }
+
+  // Starts at the named scene of the content set already.
+  void LoadContentScene(const std::string& start_scene) {
     const int position = world.ScenePosition(start_scene);
     ASSERT_GE(position, 0) << start_scene;
     world.LoadSceneNow(position);

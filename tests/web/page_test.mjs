@@ -391,6 +391,17 @@ async function run() {
     if (!startMute || startMute.muted !== true) throw new Failure("the page loaded again did not start muted");
     await offline.waitScene("MainMenu");
     await offline.screenshot("offline-main-menu");
+    // The toys' scenes come after the first frame, offline too: every one lands in the game's
+    // files, and a toy opens from them.
+    await page.waitForFunction(() => toybox.arriving().length === 0, {timeout: STEP_TIMEOUT});
+    const toys = await page.evaluate(() => build.packages.rest.files.map(([name, start, end]) => {
+      try { return [name, Module.FS.stat(name).size === end - start]; } catch (e) { return [name, false]; }
+    }));
+    if (!toys.length || toys.some(([, here]) => !here)) {
+      throw new Failure(`the toys' files offline: ${JSON.stringify(toys)}`);
+    }
+    await page.goto(`${address}&scene=BulbScene`);
+    await new Game(page).waitScene("BulbScene");
 
     const digests = new Map();
     for (const file of [...game.shots, ...again.shots]) {

@@ -40,6 +40,17 @@ std::string GlesTarget::DescribeLastFrame() const {
         (st.kind & kClamped) ? " clamped" : "", (st.kind & kRadial) ? " radial" : "",
         (st.kind & kKeptBack) ? " kept-back" : "", st.nearest ? " nearest" : "", triangles);
     out += line;
+    if (s.ground >= 0 && static_cast<std::size_t>(s.ground) < last_grounds_.size() &&
+        last_grounds_[static_cast<std::size_t>(s.ground)].split) {
+      const GroundPlan& g = last_grounds_[static_cast<std::size_t>(s.ground)];
+      double pixels = 0;
+      for (const MarkRect& m : g.marks) {
+        pixels += (m.x1 - m.x0) * static_cast<double>(m.y1 - m.y0);
+      }
+      std::snprintf(line, sizeof line, ", its ground cleared to #%06x, %zu marks of %.0f pixels",
+                    g.clear & 0xffffffu, g.marks.size(), pixels);
+      out += line;
+    }
     if (st.scissor.x1 > st.scissor.x0) {
       std::snprintf(line, sizeof line, " clip %d,%d-%d,%d", st.scissor.x0, st.scissor.y0,
                     st.scissor.x1, st.scissor.y1);

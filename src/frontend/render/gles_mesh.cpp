@@ -4,6 +4,7 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <glm/common.hpp>
@@ -117,16 +118,13 @@ GlesTarget::GpuMesh* GlesTarget::Upload(const Mesh& mesh) {
   return &g;
 }
 
-bool GlesTarget::CoversFrame(const Mesh& mesh, const GpuMesh& g, const glm::mat4& mvp, bool flip,
-                             bool cull) const {
-  // A backdrop: one flat quad, two triangles, wholly between the near and far planes (so no
-  // corner is clipped away), facing the camera where back faces are culled, and taking in
-  // the whole frame.
+bool GlesTarget::FlatQuad(const Mesh& mesh, const GpuMesh& g, const glm::mat4& mvp, bool flip,
+                          bool cull, glm::vec2* at, glm::vec4* clip) const {
   if (mesh.vertices.size() != 4 || g.indices.size() != 6) return false;
-  glm::vec2 at[4];
   for (std::size_t i = 0; i < 4; ++i) {
     const glm::vec4 p = mvp * glm::vec4(mesh.vertices[i], 1.0f);
     if (!(p.w > 1e-6f) || !(p.z > -p.w) || !(p.z < p.w)) return false;
+    clip[i] = p;
     at[i] = {(p.x / p.w * 0.5f + 0.5f) * static_cast<float>(width_),
              (0.5f - p.y / p.w * 0.5f) * static_cast<float>(height_)};
   }
@@ -142,17 +140,174 @@ bool GlesTarget::CoversFrame(const Mesh& mesh, const GpuMesh& g, const glm::mat4
   }
   // The corners in order round their centre; the two triangles must tile that quad exactly
   // (no overlap, no gap) for it to be what they paint.
+  glm::vec2 round[4] = {at[0], at[1], at[2], at[3]};
   const glm::vec2 mid = (at[0] + at[1] + at[2] + at[3]) * 0.25f;
-  std::sort(at, at + 4, [&](const glm::vec2& a, const glm::vec2& b) {
+  std::sort(round, round + 4, [&](const glm::vec2& a, const glm::vec2& b) {
     return std::atan2(a.y - mid.y, a.x - mid.x) < std::atan2(b.y - mid.y, b.x - mid.x);
   });
   float hull = 0;
   for (int i = 0; i < 4; ++i) {
-    const glm::vec2 a = at[i], b = at[(i + 1) % 4];
+    const glm::vec2 a = round[i], b = round[(i + 1) % 4];
     hull += a.x * b.y - a.y * b.x;
   }
-  if (std::fabs(std::fabs(hull) - tiles) > 1e-3f * tiles) return false;
+  return tiles > 0.0f && std::fabs(std::fabs(hull) - tiles) <= 1e-3f * tiles;
+}
+
+bool GlesTarget::CoversFrame(const Mesh& mesh, const GpuMesh& g, const glm::mat4& mvp, bool flip,
+                             bool cull) const {
+  // A backdrop: one flat quad taking in the whole frame.
+  glm::vec2 at[4];
+  glm::vec4 clip[4];
+  if (!FlatQuad(mesh, g, mvp, flip, cull, at, clip)) return false;
+  const glm::vec2 mid = (at[0] + at[1] + at[2] + at[3]) * 0.25f;
+  std::sort(at, at + 4, [&](const glm::vec2& a, const glm::vec2& b) {
+    return std::atan2(a.y - mid.y, a.x - mid.x) < std::atan2(b.y - mid.y, b.x - mid.x);
+  });
   return CoversFrame(at, 4);
+}
+
+int GlesTarget::PlanGround(const MeshDraw& d, const GpuMesh& g, const Placed& p, bool cull) {
+  const Mesh& mesh = *d.mesh;
+  if (!p.ground || mesh.uvs.size() != 4) return -1;
+  glm::vec2 at[4];
+  glm::vec4 clip[4];
+  if (!FlatQuad(mesh, g, d.mvp, d.flip, cull, at, clip)) return -1;
+  // No perspective (every w the same) and one depth throughout: what the mesh program
+  // interpolates is then the same at every pixel as across any part of the quad.
+  const float depth = clip[0].z / clip[0].w;
+  glm::dvec2 tex[4];
+  for (int i = 0; i < 4; ++i) {
+    if (std::fabs(clip[i].w - clip[0].w) > 1e-6f * clip[0].w) return -1;
+    if (std::fabs(clip[i].z / clip[i].w - depth) > 1e-7f) return -1;
+    // As the mesh program places it: rows from the top, then into the texture.
+    glm::vec2 uv = mesh.uvs[static_cast<std::size_t>(i)] * d.uv_scale;
+    uv.y = 1.0f - uv.y;
+    const glm::vec2 placed =
+        glm::vec2(p.u0, p.v0) + (uv + d.style.uv_offset) * glm::vec2(p.su, p.sv);
+    tex[i] = {static_cast<double>(placed.x) * p.texels_w,
+              static_cast<double>(placed.y) * p.texels_h};
+  }
+  // x from s alone and y from t alone, as lines through the corners.
+  auto fit = [&](auto coord, auto texel, double& a, double& b) {
+    int i = -1, j = -1;
+    for (int k = 1; k < 4 && i < 0; ++k) {
+      if (std::fabs(texel(k) - texel(0)) > 1e-6) {
+        i = 0;
+        j = k;
+      }
+    }
+    if (i < 0) return false;
+    b = (coord(j) - coord(i)) / (texel(j) - texel(i));
+    a = coord(i) - b * texel(i);
+    for (int k = 0; k < 4; ++k) {
+      if (std::fabs(a + b * texel(k) - coord(k)) > 1e-3) return false;
+    }
+    return true;
+  };
+  GroundPlan plan;
+  if (!fit([&](int k) { return static_cast<double>(at[k].x); }, [&](int k) { return tex[k].x; },
+           plan.ax, plan.bx) ||
+      !fit([&](int k) { return static_cast<double>(at[k].y); }, [&](int k) { return tex[k].y; },
+           plan.ay, plan.by)) {
+    return -1;
+  }
+  float x0 = at[0].x, x1 = at[0].x, y0 = at[0].y, y1 = at[0].y;
+  for (const glm::vec2& c : at) {
+    x0 = std::min(x0, c.x);
+    x1 = std::max(x1, c.x);
+    y0 = std::min(y0, c.y);
+    y1 = std::max(y1, c.y);
+  }
+  plan.x0 = std::max(x0, 0.0f);
+  plan.y0 = std::max(y0, 0.0f);
+  plan.x1 = std::min(x1, static_cast<float>(width_));
+  plan.y1 = std::min(y1, static_cast<float>(height_));
+  if (!(plan.x1 > plan.x0) || !(plan.y1 > plan.y0)) return -1;
+  plan.ground = p.ground;
+  plan.texels_w = p.texels_w;
+  plan.texels_h = p.texels_h;
+  plan.wrap = p.repeat;
+  plan.depth = depth;
+  const float a = std::clamp(d.color.w, 0.0f, 1.0f);
+  plan.color[0] = d.color.x * a;
+  plan.color[1] = d.color.y * a;
+  plan.color[2] = d.color.z * a;
+  plan.color[3] = a;
+  grounds_.push_back(plan);
+  return static_cast<int>(grounds_.size()) - 1;
+}
+
+void GlesTarget::SplitGrounds() {
+  // The most marks a backdrop is drawn in: a pattern of a few dozen marks repeated a few
+  // times; past that it stays one textured quad.
+  constexpr std::size_t kMostMarks = 512;
+  grounds_split_ = 0;
+  if (grounds_.empty()) return;
+  const float sx = 2.0f / static_cast<float>(width_), sy = 2.0f / static_cast<float>(height_);
+  for (std::size_t i = 0; i < commands_.size(); ++i) {
+    if (commands_[i].kind != Command::kClear) continue;
+    std::size_t b = i + 1;
+    while (b < commands_.size() && commands_[b].kind == Command::kClearDepth) ++b;
+    if (b >= commands_.size()) break;
+    Command& c = commands_[b];
+    // It paints every pixel after the clear, and its depth is nowhere needed: the clear's
+    // colour and depth under the ground show the same.
+    if (c.kind != Command::kMesh || c.ground < 0 || c.count != 1 || !c.covers || !c.state.opaque ||
+        c.state.depth_test || c.state.depth_write || c.state.scissor.x1 > c.state.scissor.x0) {
+      continue;
+    }
+    GroundPlan& g = grounds_[static_cast<std::size_t>(c.ground)];
+    if (!LayOutMarks(*g.ground, g.texels_w, g.texels_h, g.wrap, g.ax, g.bx, g.ay, g.by, g.x0, g.y0,
+                     g.x1, g.y1, kMostMarks, g.marks)) {
+      continue;
+    }
+    // The ground as the mesh program shows it, its texel times the colour, rounded as a
+    // fragment's colour is.
+    const std::uint32_t t = g.ground->texel;
+    auto channel = [&](int shift, float k) {
+      const float v = static_cast<float>((t >> shift) & 0xffu) / 255.0f * k;
+      return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+    };
+    g.clear = 0xff000000u | channel(16, g.color[0]) << 16 | channel(8, g.color[1]) << 8 |
+              channel(0, g.color[2]);
+    commands_[i].colour = g.clear;
+    Command marks;
+    marks.state = c.state;
+    marks.state.cull = false;  // (it faces the camera, or it would have no plan)
+    marks.box = c.box;
+    marks.first = static_cast<std::uint32_t>(indices_.size());
+    for (const MarkRect& r : g.marks) {
+      const auto base = static_cast<std::uint32_t>(vertices_.size());
+      const float xs[4] = {r.x0, r.x1, r.x1, r.x0}, ys[4] = {r.y0, r.y0, r.y1, r.y1};
+      const double ss[4] = {r.s0, r.s1, r.s1, r.s0}, ts[4] = {r.t0, r.t0, r.t1, r.t1};
+      for (int k = 0; k < 4; ++k) {
+        Vertex v;
+        v.pos[0] = xs[k] * sx - 1.0f;
+        v.pos[1] = 1.0f - ys[k] * sy;
+        v.pos[2] = g.depth;
+        v.pos[3] = 1.0f;
+        std::memcpy(v.color, g.color, sizeof v.color);
+        v.uv[0] = static_cast<float>(ss[k] / g.texels_w);
+        v.uv[1] = static_cast<float>(ts[k] / g.texels_h);
+        v.clamp[0] = v.clamp[1] = -1e9f;
+        v.clamp[2] = v.clamp[3] = 1e9f;
+        v.quad[0] = v.quad[1] = 0.0f;
+        v.radial[0] = -1.0f;
+        v.radial[1] = 0.0f;
+        vertices_.push_back(v);
+      }
+      for (std::uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) indices_.push_back(base + k);
+    }
+    marks.count = static_cast<std::uint32_t>(indices_.size()) - marks.first;
+    mesh_triangles_ -= std::min<std::size_t>(mesh_triangles_, 2);
+    g.split = true;
+    ++grounds_split_;
+    if (marks.count > 0) {
+      c = marks;
+    } else {
+      commands_.erase(commands_.begin() + static_cast<std::ptrdiff_t>(b));
+    }
+  }
 }
 
 void GlesTarget::DrawMesh(const MeshDraw& d) {
@@ -229,6 +384,7 @@ void GlesTarget::DrawMesh(const MeshDraw& d) {
   c.z1 = anywhere ? 1e30f : z1;
   c.covers = s.opaque && !anywhere && CoversFrame(*d.mesh, *g, d.mvp, d.flip, s.cull);
   c.box = CoveredBox(x0, y0, x1, y1, anywhere);
+  if (s.opaque && !m.lit && m.textured && !anywhere) c.ground = PlanGround(d, *g, p, s.cull);
   commands_.push_back(c);
 
   Submission sub;
@@ -243,6 +399,7 @@ void GlesTarget::DrawMesh(const MeshDraw& d) {
     h *= 0x100000001b3ull;
   }
   sub.hash = h ^ (s.opaque ? 1u : 0u) ^ (std::uint64_t{s.kind} << 1);
+  sub.ground = c.ground;
   subs_.push_back(sub);
 }
 
@@ -280,6 +437,7 @@ void GlesTarget::BatchMeshes() {
           last.box = {std::min(last.box.x0, c.box.x0), std::min(last.box.y0, c.box.y0),
                       std::max(last.box.x1, c.box.x1), std::max(last.box.y1, c.box.y1)};
           last.covers = last.covers || c.covers;
+          last.ground = -1;  // (copies are drawn as one)
           continue;
         }
       }
@@ -296,7 +454,8 @@ void GlesTarget::BatchMeshes() {
 void GlesTarget::BackdropWithoutDepth() {
   // An opaque mesh that paints every pixel, first after a clear, passes its depth test
   // everywhere; and when every depth-tested draw after it (until the next clear) is a mesh
-  // wholly nearer, the depth it writes decides no test either. Drawn without depth then, it
+  // wholly nearer (a mesh, or triangles: sparks in front of it), the depth it writes decides
+  // no test either. Drawn without depth then, it
   // shows the same, and a CPU rasteriser neither reads nor writes a screen of depth for it
   // (a fifth of pop-it's backdrop's shading, though the board now hides none of it).
   for (std::size_t i = 0; i < commands_.size(); ++i) {
@@ -313,7 +472,9 @@ void GlesTarget::BackdropWithoutDepth() {
     for (std::size_t j = b + 1; j < commands_.size() && behind_all; ++j) {
       const Command& c = commands_[j];
       if (c.kind == Command::kClear || c.kind == Command::kClearDepth) break;
-      if (c.state.depth_test) behind_all = c.kind == Command::kMesh && c.z1 < back.z0;
+      if (c.state.depth_test) {
+        behind_all = (c.kind == Command::kMesh || c.kind == Command::kDraw) && c.z1 < back.z0;
+      }
     }
     // (GL writes no depth where it tests none: a backdrop something lies behind keeps both.)
     if (!behind_all) continue;

@@ -48,10 +48,16 @@ constexpr int kNearestError = 6;
 // The largest such copy, in texels (a megabyte).
 constexpr std::size_t kMostNearestTexels = 512 * 512;
 
+// A picture of its own texture whose marks take at most this share of it is drawn, where it
+// lies flat along the frame's axes, as plain ground and marks (SplitGrounds): the ground's
+// pixels then cost a plain fill instead of a texture read.
+constexpr double kMostMarkShare = 0.6;
+
 // A frame with an output is drawn straight into it when at least this share of its pixels
-// is drawn again: the copy out of the offscreen frame is a full-screen pass of its own (on a
-// CPU rasteriser, with a second hand-off to its threads), dearer than drawing the rest. (A
-// squished slime, 39% drawn again: 4.4-4.8 ms of CPU a frame straight, 5.8-6.5 copied.)
+// is drawn again: the copy out of the offscreen frame is a full-screen copy of its own (on a
+// CPU rasteriser, with a second hand-off to its threads), and drawing in parts repeats each
+// draw's set-up for each part. (A squished slime, 39% drawn again: 5.0-6.0 ms of CPU a frame
+// straight, 6.4-7.6 copied, with the copy a blit.)
 constexpr double kDirectShare = 0.1;
 
 // Shared by both dialects; the first line is added per dialect.
@@ -758,6 +764,9 @@ GlesTarget::Placed GlesTarget::Place(const Bitmap* bitmap, bool repeat) {
   p.opaque = t.opaque;
   p.repeat = repeat;
   p.nearest = t.scale > 0;
+  p.ground = t.ground ? &*t.ground : nullptr;
+  p.texels_w = t.texels_w;
+  p.texels_h = t.texels_h;
   if (repeat) {
     p.clamp[0] = p.clamp[1] = -kNoUvClamp;
     p.clamp[2] = p.clamp[3] = kNoUvClamp;
@@ -785,13 +794,17 @@ void GlesTarget::SendOwn(Texture& t, const Bitmap& b, bool repeat) {
     t.texels_w = b.width * k;
     t.texels_h = b.height * k;
   }
+  // (Weighed as sent; not for a picture that may change every frame.)
+  t.ground.reset();
   if (k > 1) {
     const Bitmap copy = EnlargeForNearest(b, k, repeat);
     t.opaque = SendPixels(copy, 0, 0);
     pending_bytes_ += copy.pixels.size() * 4;
+    t.ground = FindGround(copy, repeat, kMostMarkShare);
   } else {
     t.opaque = SendPixels(b, 0, 0);
     pending_bytes_ += b.pixels.size() * 4;
+    if (b.serial != 0) t.ground = FindGround(b, repeat, kMostMarkShare);
   }
   t.width = b.width;
   t.height = b.height;
@@ -838,6 +851,8 @@ void GlesTarget::Push(const State& s, std::uint32_t first, std::uint32_t count) 
   c.state = s;
   c.first = first;
   c.count = count;
+  c.z0 = 1e30f;
+  c.z1 = -1e30f;
   commands_.push_back(c);
 }
 
@@ -1071,6 +1086,8 @@ void GlesTarget::Quad(const ScreenQuad& q, const QuadStyle& style) {
     s.kind = static_cast<std::uint8_t>(s.kind & ~kClamped);
   }
   Push(s, first, 6);
+  commands_.back().z0 = std::min(commands_.back().z0, 0.0f);
+  commands_.back().z1 = std::max(commands_.back().z1, 0.0f);
   if (s.opaque && s.scissor.x1 <= s.scissor.x0) {
     glm::vec2 at[4];
     for (int k = 0; k < 4; ++k) at[k] = q.origin + q.axis_u * corner[k].x + q.axis_v * corner[k].y;
@@ -1144,6 +1161,23 @@ void GlesTarget::Triangles(std::span<const ClipVertex> vertices,
     s.kind = static_cast<std::uint8_t>(s.kind & ~kClamped);
   }
   Push(s, first, static_cast<std::uint32_t>(indices_.size()) - first);
+  if (indices_.size() > first) {
+    // The depths it may reach, for drawing a backdrop behind it without depth; anything at or
+    // behind the eye may reach any.
+    float z0 = 1e30f, z1 = -1e30f;
+    for (const ClipVertex& cv : vertices) {
+      if (!(cv.position.w > 1e-6f)) {
+        z0 = -1e30f;
+        z1 = 1e30f;
+        break;
+      }
+      const float z = cv.position.z / cv.position.w;
+      z0 = std::min(z0, z);
+      z1 = std::max(z1, z);
+    }
+    commands_.back().z0 = std::min(commands_.back().z0, z0);
+    commands_.back().z1 = std::max(commands_.back().z1, z1);
+  }
   Submit(s, base, first);
 }
 
@@ -1265,6 +1299,9 @@ void GlesTarget::Execute(const Command& c, State& cur, const PixelRect& damage) 
 
 void GlesTarget::EndFrame() {
   draw_calls_ = 0;
+  // (Before the frame's geometry is sent: grounds split add to it.)
+  BatchMeshes();
+  SplitGrounds();
   triangles_ = indices_.size() / 3 + mesh_triangles_;
   mesh_triangles_ = 0;
   glUseProgram(programs_[kAllNeeds]);
@@ -1297,7 +1334,6 @@ void GlesTarget::EndFrame() {
     glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, ibytes, indices_.data());
     pending_bytes_ += static_cast<std::size_t>(ibytes);
   }
-  BatchMeshes();
   const auto inbytes = static_cast<GLsizeiptr>(instances_.size() * sizeof(Instance));
   const bool same_instances =
       same_stream && instances_.size() == last_instances_.size() &&
@@ -1360,6 +1396,15 @@ void GlesTarget::EndFrame() {
     covered -= colours_kept * Area(d);  // those clears fill no colour
     for (const Submission& sub : subs_) {
       if (sub.kind == Command::kClearDepth) continue;
+      if (sub.ground >= 0 && grounds_[static_cast<std::size_t>(sub.ground)].split) {
+        // A backdrop drawn as its clear's colour and its marks: the marks alone.
+        for (const MarkRect& m : grounds_[static_cast<std::size_t>(sub.ground)].marks) {
+          const double w = std::min<double>(m.x1, d.x1) - std::max<double>(m.x0, d.x0);
+          const double h = std::min<double>(m.y1, d.y1) - std::max<double>(m.y0, d.y0);
+          if (w > 0 && h > 0) covered += w * h;
+        }
+        continue;
+      }
       covered += Area(sub.kind == Command::kClear ? d : Intersect(sub.box, d));
     }
   }
@@ -1399,6 +1444,8 @@ void GlesTarget::EndFrame() {
   indices_.clear();
   subs_.clear();
   commands_.clear();
+  std::swap(grounds_, last_grounds_);
+  grounds_.clear();
   // Textures not drawn for a while are let go; the atlas starts afresh when it has grown.
   for (auto it = textures_.begin(); it != textures_.end();) {
     if (frame_ - it->second.used > kTextureKeepFrames) {
@@ -1468,6 +1515,28 @@ void GlesTarget::CopyOut(unsigned framebuffer, int out_width, int out_height, fl
     glClear(GL_COLOR_BUFFER_BIT);
   }
   if (out_width <= 0 || out_height <= 0) return;
+  // Shown pixel for pixel: a copy of the pixels (on a CPU rasteriser a copy of rows, where the
+  // textured quad below shades every pixel). Whether the driver copies into this output is
+  // asked once: a driver that refuses (a multisampled window, say) gets the quad from then on.
+  const int ix = static_cast<int>(x), iy = static_cast<int>(y);
+  if (blit_ok_ && fbo_ && frame_ok_ && static_cast<float>(ix) == x && static_cast<float>(iy) == y &&
+      w == static_cast<float>(frame_w_) && h == static_cast<float>(frame_h_)) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    const int y0 = out_height - iy - frame_h_;
+    glBlitFramebuffer(0, 0, frame_w_, frame_h_, ix, y0, ix + frame_w_, y0 + frame_h_,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    bool copied = true;
+    if (!blit_asked_) {
+      blit_asked_ = true;
+      copied = glGetError() == GL_NO_ERROR;
+      blit_ok_ = copied;
+    }
+    if (copied) {
+      glEnable(GL_BLEND);
+      return;
+    }
+  }
   // The picture's rectangle in normalised device coordinates (y up).
   const float ow = static_cast<float>(out_width), oh = static_cast<float>(out_height);
   glUseProgram(present_program_);

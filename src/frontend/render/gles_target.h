@@ -25,12 +25,14 @@
 #include <glm/vec2.hpp>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "frontend/render/draw_target.h"
 #include "frontend/render/framebuffer.h"
+#include "frontend/render/picture_ground.h"
 
 namespace tb::frontend {
 
@@ -126,6 +128,8 @@ class GlesTarget : public DrawTarget {
   double layers() const { return layers_; }
   // Mesh buffers sent again (in whole or in place) by the last frame.
   std::size_t mesh_uploads() const { return mesh_uploads_; }
+  // Backdrops the last frame drew as a clear of their ground and their marks (SplitGrounds).
+  std::size_t grounds_split() const { return grounds_split_; }
 
   // The part of the frame the last EndFrame drew again (pixels, origin top-left; empty when
   // nothing had changed): a few rectangles, so that changes far apart (a knife and a fruit)
@@ -143,10 +147,10 @@ class GlesTarget : public DrawTarget {
   // it was (a clear, a depth clear, quads and triangles, a mesh), the pixels it may touch
   // (frame pixels, from the top left), how it blends (opaque, blended or added), its depth
   // test and write, culling, texture, fragment kind and
-  // whether it samples the nearest texel, and its triangles. For finding what
-  // a screen spends its pixels on; not for every frame. The last line sums it up: the
-  // screens' worth of pixels drawn (layers()) and the clears whose colour was left to a
-  // backdrop.
+  // whether it samples the nearest texel, and its triangles; for a backdrop drawn as its
+  // clear's colour and its marks (SplitGrounds), the marks and the pixels they cover. For finding
+  // what a screen spends its pixels on; not for every frame. The last line sums it up: the screens'
+  // worth of pixels drawn (layers()) and the clears whose colour was left to a backdrop.
   std::string DescribeLastFrame() const;
 
  private:
@@ -171,6 +175,9 @@ class GlesTarget : public DrawTarget {
     bool atlas = false;    // shares a texture: sampling must stay within its own texels
     bool nearest = false;  // sampled at the nearest texel (nearest_copy.h)
     float texels = 1;      // an atlas page's texels a side
+    // A texture of its own that is mostly a plain ground (picture_ground.h), and its texels.
+    const PictureGround* ground = nullptr;
+    int texels_w = 0, texels_h = 0;
   };
   struct State {
     unsigned texture = 0;
@@ -195,12 +202,29 @@ class GlesTarget : public DrawTarget {
     std::uint32_t first = 0, count = 0;
     std::uint32_t colour = 0;  // kClear
     std::uint32_t instance = 0;
-    float z0 = 0, z1 = 0;  // kMesh: the depths it may reach (normalised)
+    // The depths it may reach (normalised; kDraw: none yet when z0 > z1).
+    float z0 = 0, z1 = 0;
     // An opaque draw that paints every pixel of the frame (a backdrop), unless depth hides
     // some behind what was drawn before it.
     bool covers = false;
     bool colour_kept = false;  // kClear: only depth cleared, an opaque backdrop follows
     PixelRect box{};           // the pixels its draws may touch (none for clears)
+    int ground = -1;           // kMesh: its plan in grounds_, drawn as ground and marks
+  };
+  // An unlit, opaque flat quad of a picture with a plain ground, lying along the frame's axes
+  // with no perspective: at each pixel the texel coordinates are s = (x - ax) / bx and
+  // t = (y - ay) / by, the depth and the colour the same.
+  struct GroundPlan {
+    const PictureGround* ground = nullptr;
+    int texels_w = 0, texels_h = 0;
+    bool wrap = false;
+    double ax = 0, bx = 1, ay = 0, by = 1;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // its rectangle on the frame
+    float depth = 0;                       // normalised
+    float color[4] = {1, 1, 1, 1};         // premultiplied, as the mesh program makes it
+    bool split = false;                    // drawn as a clear of the ground and its marks
+    std::uint32_t clear = 0;               // (when split) the clear's colour, the ground's
+    std::vector<MarkRect> marks;           // where its marks show (when split)
   };
   // A mesh's buffers on the GPU.
   struct GpuMesh {
@@ -241,6 +265,18 @@ class GlesTarget : public DrawTarget {
   void BackdropWithoutDepth();
   // Solid meshes drawn nearest first where that cannot change the picture.
   void NearestFirst();
+  // Whether drawing `mesh` through `mvp` paints one flat quad: two triangles tiling it,
+  // wholly between the near and far planes, facing the camera where culled; its corners on
+  // the frame (pixels, in the mesh's order) and their clip positions into `at` and `clip`.
+  bool FlatQuad(const Mesh& mesh, const GpuMesh& g, const glm::mat4& mvp, bool flip, bool cull,
+                glm::vec2* at, glm::vec4* clip) const;
+  // The plan of a mesh draw that may be drawn as ground and marks (GroundPlan), or -1.
+  int PlanGround(const MeshDraw& d, const GpuMesh& g, const Placed& p, bool cull);
+  // A backdrop with a plan, first after a clear and drawn without depth (BackdropWithoutDepth):
+  // the clear takes the ground's colour, and the backdrop is drawn over its marks alone. On a
+  // CPU rasteriser a clear costs a small part of a full-screen draw, textured or plain. Adds
+  // the marks' vertices to the frame's.
+  void SplitGrounds();
   // What a draw's fragments need, as bits of a kind: each kind has its own shaders.
   enum : std::uint8_t { kSampled = 1, kClamped = 2, kRadial = 4, kKeptBack = 8 };
   static constexpr int kKinds = 16, kAllNeeds = kKinds - 1;
@@ -285,6 +321,7 @@ class GlesTarget : public DrawTarget {
     int scale = 0;
     int texels_w = 0, texels_h = 0;  // the texture's
     bool opaque = false;
+    std::optional<PictureGround> ground;  // of the texels sent
   };
   // A picture of its own texture into `t`, as its scale says (the copy enlarged for nearest
   // sampling wraps round at the edges when `repeat`).
@@ -310,6 +347,7 @@ class GlesTarget : public DrawTarget {
     std::uint32_t v0 = 0, vn = 0, i0 = 0, in = 0;  // its vertices and indices; kMesh: v0 its call
     PixelRect box{};                               // the pixels it may touch
     std::uint64_t hash = 0;                        // of all of the above but the places
+    int ground = -1;                               // kMesh: its plan in grounds_
   };
   bool Same(const Submission& a, const Submission& b) const;
   // The pixels a draw whose screen bounds are [x0, x1] x [y0, y1] may touch, two pixels of
@@ -383,6 +421,8 @@ class GlesTarget : public DrawTarget {
   std::vector<Vertex> vertices_;
   std::vector<std::uint32_t> indices_;
   std::vector<Command> commands_;
+  std::vector<GroundPlan> grounds_, last_grounds_;
+  std::size_t grounds_split_ = 0;
   std::vector<Submission> subs_, last_subs_;
   std::vector<Vertex> last_vertices_;
   std::vector<std::uint32_t> last_indices_;
@@ -399,6 +439,8 @@ class GlesTarget : public DrawTarget {
     std::uint32_t bar = 0;
   } output_;
   bool direct_ = false;
+  // Whether the driver copies the offscreen frame into the output (CopyOut), once asked.
+  bool blit_ok_ = true, blit_asked_ = false;
   // The last frame was drawn straight into the output: the offscreen frame lags behind.
   bool offscreen_stale_ = false;
   // Where the frame's bottom-left corner lies in the framebuffer drawn into (GL pixels).

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/content.h"
+#include "engine/registry.h"
 #include "engine/world.h"
 #include "frontend/render/ad_presenter.h"
 #include "frontend/web/browser_page.h"
@@ -45,6 +47,18 @@ EM_JS(char*, tb_page_params, (), {
   var base = location.href.split(/[?#]/)[0];
   out["@base"] = base.substring(0, base.lastIndexOf("/") + 1);
   var text = JSON.stringify(out);
+  var size = lengthBytesUTF8(text) + 1;
+  var p = _malloc(size);
+  stringToUTF8(text, p, size);
+  return p;
+});
+// clang-format on
+
+// The content files the page is still fetching (its second package), as a JSON list of
+// names under the content root ("scenes/Gameplay.json").
+// clang-format off
+EM_JS(char*, tb_page_arriving, (), {
+  var text = JSON.stringify(Module.toyboxArriving ? Module.toyboxArriving() : []);
   var size = lengthBytesUTF8(text) + 1;
   var p = _malloc(size);
   stringToUTF8(text, p, size);
@@ -82,6 +96,9 @@ std::vector<std::string> BuildRemotes() {
 }
 
 struct Page {
+  rt::Options options;
+  rt::Session::Ahead ahead;  // until the session opens
+  int context = 0;           // the canvas's WebGL context, until the page takes it
   fe::ConsoleStream trace{fe::ConsoleBuffer::Sink::kTrace};
   fe::ConsoleStream log{fe::ConsoleBuffer::Sink::kLog};
   std::shared_ptr<fe::AdPresenter> ads = std::make_shared<fe::AdPresenter>();
@@ -134,12 +151,19 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
   return EM_FALSE;
 }
 
-// Start-up runs as three tasks of the browser's rather than one: the session opened (the
-// content read), its start, then the canvas and the frame loop. In between the page paints
-// and takes input, and no single task holds the main thread as long as the three together.
+// Start-up runs as a chain of the browser's tasks rather than one, each scheduling the next:
+// main (the address read), the component types registered, the content read, the session
+// opened, its start, the WebGL context, then the renderer and the frame loop. In between the
+// page paints and takes input, and no single task holds the main thread for long (the one
+// before main, the wasm made ready and the content unpacked, is long enough on its own).
+void Next(void (*task)(void*)) {
+  emscripten_async_call(task, nullptr, 0);
+}
+
 void OpenCanvas(void*) {
   std::string error;
-  g_page->page = fe::BrowserPage::Open(*g_page->session, g_page->ads, kCanvas, &error);
+  g_page->page =
+      fe::BrowserPage::Open(*g_page->session, g_page->ads, kCanvas, g_page->context, &error);
   if (!g_page->page) {
     tb_page_failed(error.c_str());
     return;
@@ -148,9 +172,64 @@ void OpenCanvas(void*) {
   emscripten_request_animation_frame_loop(&OnFrame, nullptr);
 }
 
+void MakeContext(void*) {
+  std::string error;
+  g_page->context = fe::BrowserPage::MakeContext(kCanvas, &error);
+  if (g_page->context <= 0) {
+    tb_page_failed(error.c_str());
+    return;
+  }
+  Next(&OpenCanvas);
+}
+
 void StartSession(void*) {
   g_page->session->Start();
-  emscripten_async_call(&OpenCanvas, nullptr, 0);
+  Next(&MakeContext);
+}
+
+void OpenSession(void*) {
+  rt::Session::Setup setup;
+  setup.register_types = toybox::RegisterGame;
+  setup.overlay = g_page->ads;
+  // The ads a player sees and closes by hand, as in the window.
+  setup.default_ads = std::string(kContentRoot) + "/" + rt::kWindowAds;
+  setup.out = &g_page->trace;
+  setup.err = &g_page->log;
+  std::string error;
+  g_page->session =
+      rt::Session::Open(g_page->options, rt::Script{}, setup, std::move(g_page->ahead), &error);
+  if (!g_page->session) {
+    tb_page_failed(error.c_str());
+    return;
+  }
+  Next(&StartSession);
+}
+
+void ReadContent(void*) {
+  std::string error;
+  g_page->ahead.content = tb::Content::Load(kContentRoot, *g_page->ahead.registry, &error);
+  if (!g_page->ahead.content) {
+    tb_page_failed(error.c_str());
+    return;
+  }
+  // The toys' scenes come after the first frame: a load of one before they are here waits.
+  char* arriving = tb_page_arriving();
+  const nlohmann::json later = nlohmann::json::parse(arriving, nullptr, false);
+  std::free(arriving);
+  std::vector<std::string> files;
+  if (later.is_array()) {
+    for (const auto& f : later) {
+      if (f.is_string()) files.push_back(f.get<std::string>());
+    }
+  }
+  g_page->ahead.content->SetArriving(std::move(files));
+  Next(&OpenSession);
+}
+
+void RegisterTypes(void*) {
+  g_page->ahead.registry = std::make_unique<tb::ComponentRegistry>();
+  toybox::RegisterGame(*g_page->ahead.registry);
+  Next(&ReadContent);
 }
 
 }  // namespace
@@ -169,6 +248,16 @@ EMSCRIPTEN_KEEPALIVE void toybox_audio_pull(float* out, int frames) {
     g_page->page->audio().Pull(out, frames);
   } else {
     for (int i = 0; i < 2 * frames; ++i) out[i] = 0.0f;
+  }
+}
+
+// The page's second content package is unpacked: every file said to be arriving is here.
+EMSCRIPTEN_KEEPALIVE void toybox_content_arrived() {
+  if (!g_page) return;
+  if (g_page->session) {
+    g_page->session->content().AllArrived();
+  } else if (g_page->ahead.content) {
+    g_page->ahead.content->AllArrived();
   }
 }
 
@@ -201,23 +290,8 @@ int main() {
   if (params.value("trace", std::string()) == "echo") {
     EM_ASM({ (Module.toyboxPage || (Module.toyboxPage = {})).echoTrace = true; });
   }
-  const rt::Options options =
-      OptionsFromAddress(params.is_object() ? params : nlohmann::json::object());
+  g_page->options = OptionsFromAddress(params.is_object() ? params : nlohmann::json::object());
 
-  auto ads = g_page->ads;
-  rt::Session::Setup setup;
-  setup.register_types = toybox::RegisterGame;
-  setup.overlay = ads;
-  // The ads a player sees and closes by hand, as in the window.
-  setup.default_ads = std::string(kContentRoot) + "/" + rt::kWindowAds;
-  setup.out = &g_page->trace;
-  setup.err = &g_page->log;
-  std::string error;
-  g_page->session = rt::Session::Open(options, rt::Script{}, setup, &error);
-  if (!g_page->session) {
-    tb_page_failed(error.c_str());
-    return 1;
-  }
-  emscripten_async_call(&StartSession, nullptr, 0);
+  Next(&RegisterTypes);
   return 0;
 }

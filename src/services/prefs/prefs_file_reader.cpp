@@ -9,6 +9,8 @@
 #include <memory>
 #include <system_error>
 
+#include "services/prefs/recent_writes.h"
+
 namespace tb {
 namespace {
 
@@ -207,7 +209,9 @@ int ReadPrefRows(sqlite3_stmt* select, PrefValues& out, int& skipped) {
   return rc;
 }
 
-PrefsFileRead ReadPrefsFile(const std::string& path) {
+namespace {
+
+PrefsFileRead ReadStore(const std::string& path) {
   std::error_code ec;
   if (fs::is_directory(path, ec)) {
     PrefsFileRead folder;
@@ -221,6 +225,18 @@ PrefsFileRead ReadPrefsFile(const std::string& path) {
   if (direct.outcome != PrefsFileRead::Outcome::kUnreadable) return direct;
   PrefsFileRead copied = ReadCopy(path);
   return copied.outcome == PrefsFileRead::Outcome::kRead ? copied : direct;
+}
+
+}  // namespace
+
+PrefsFileRead ReadPrefsFile(const std::string& path) {
+  // Held from before the store is read until after its recent writes are, so that the copy
+  // writing the store cannot empty them meanwhile (see recent_writes.h).
+  const RecentWritesReader recent(path);
+  PrefsFileRead result = ReadStore(path);
+  if (result.outcome == PrefsFileRead::Outcome::kRead)
+    ApplyRecentWrites(recent.Read().writes, result.values);
+  return result;
 }
 
 }  // namespace tb

@@ -37,7 +37,8 @@ struct PrefsFileRead {
 // it the file is opened as immutable (nothing is created next to it, which also works in a
 // read-only folder and on a full disk); otherwise it is opened read-only so the log's
 // committed values are seen, and when even that cannot be done (a read-only folder without
-// the log's index) the file and its log are read from a private copy.
+// the log's index) the file and its log are read from a private copy. The writes in the
+// store's recent-writes file are laid over what the file holds.
 PrefsFileRead ReadPrefsFile(const std::string& path);
 
 // Every value that can still be read from a damaged file (its log included), in key order

@@ -1,10 +1,12 @@
 #include "services/prefs/sqlite_prefs_store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -12,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "services/prefs/held_writes.h"
 #include "services/prefs/owner_lock.h"
-#include "services/prefs/wal_syncer.h"
+#include "services/prefs/recent_writes.h"
+#include "services/prefs/write_behind.h"
 
 namespace tb {
 namespace {
@@ -38,15 +40,14 @@ constexpr const char* kUpsert =
 constexpr const char* kDelete = "DELETE FROM prefs WHERE key = ?1";
 
 // At open (start-up, not a frame) the store waits this long for a lock another program
-// holds; afterwards the game's thread waits only Options::busy_wait_ms and then hands the
-// write to the worker.
+// holds; afterwards the game's thread never waits for one: the worker does.
 constexpr int kOpenBusyMs = 500;
 
 constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
 
-// SQLite's own checkpoint (after 1000 pages of log) would sync on the committing thread, in
-// the middle of a frame. It is off; the worker checkpoints instead, at every Sync and after
-// this many writes without one, which keeps the log small.
+// SQLite's own checkpoint (after 1000 pages of log) would sync in the middle of a commit. It
+// is off; the worker checkpoints instead, at every Sync and after this many writes without
+// one, which keeps the log small.
 constexpr int kWritesPerSync = 500;
 
 // Room a write-ahead-logged file needs beside it to be opened for writing at all: the log's
@@ -114,11 +115,6 @@ std::string KeyList(const std::vector<std::string>& keys) {
     out += (n == 0 ? "\"" : ", \"") + keys[n] + "\"";
   }
   return out;
-}
-std::string KeyList(const HeldWrites::Writes& writes) {
-  std::vector<std::string> keys;
-  for (const auto& entry : writes) keys.push_back(entry.first);
-  return KeyList(keys);
 }
 
 // One text answer of `sql`, or empty.
@@ -239,16 +235,26 @@ void SqlitePrefsStore::Open() {
     if (lock_->state() == OwnerLock::State::kUnavailable)
       Say("cannot lock " + OwnerLock::PathFor(path_) + " (" + lock_->reason() +
           "); another copy of the game started now could write over this one's progress");
-    switch (TryOpen(reason)) {
-      case OpenResult::kOpen:
-        mode_ = Mode::kFile;
-        StartWorkers();
-        return;
-      case OpenResult::kDamaged:
-        Replace(reason, SalvagePrefs(path_));
-        return;
-      case OpenResult::kCannotWrite:
-        break;
+    // What a killed run left behind; this copy holds the store, so nobody empties it meanwhile.
+    RecentWrites recent = RecentWritesReader(path_).Read();
+    if (!recent.error.empty()) {
+      reason = RecentWritesPath(path_) + ": " + recent.error;
+    } else {
+      if (recent.ignored > 0)
+        Say("ignored " + std::to_string(recent.ignored) + " byte(s) at the end of " +
+            RecentWritesPath(path_) + " that are not a whole write (cut short by a power loss?)");
+      switch (TryOpen(reason)) {
+        case OpenResult::kOpen:
+          ApplyRecentWrites(recent.writes, values_);
+          if (StartWriting(recent, reason)) return;
+          PlayReadOnly(reason);
+          return;
+        case OpenResult::kDamaged:
+          Replace(reason, SalvagePrefs(path_), recent);
+          return;
+        case OpenResult::kCannotWrite:
+          break;
+      }
     }
   } else if (!options_.read_only) {
     reason = WhyNotWritable(path_);
@@ -277,13 +283,23 @@ void SqlitePrefsStore::Open() {
       break;
   }
   // Not a store at all: nothing readable is lost by moving it aside for a fresh one.
-  Replace(read.reason, {});
+  Replace(read.reason, {}, RecentWritesReader(path_).Read());
 }
 
-void SqlitePrefsStore::Replace(const std::string& reason, const PrefValues& carried) {
+void SqlitePrefsStore::PlayReadOnly(const std::string& reason) {
+  CloseDb();
+  mode_ = Mode::kReadOnly;
+  Say("cannot write " + path_ + " (" + reason +
+      "); playing with the values saved in it, changes are kept for this run only");
+}
+
+void SqlitePrefsStore::Replace(const std::string& reason, const PrefValues& salvaged,
+                               const RecentWrites& recent) {
+  PrefValues carried = salvaged;
+  ApplyRecentWrites(recent.writes, carried);
+  values_ = carried;
   if (!MoveAside(reason, carried.size())) {
     // Played from what could be read, never written: the damaged file stays as it was.
-    values_ = carried;
     mode_ = carried.empty() ? Mode::kMemory : Mode::kReadOnly;
     return;
   }
@@ -293,47 +309,72 @@ void SqlitePrefsStore::Replace(const std::string& reason, const PrefValues& carr
     Say("cannot create a fresh " + path_ + " (" + fresh + "); " + kInMemory);
     return;
   }
-  mode_ = Mode::kFile;
-  StartWorkers();
-  // The values carried over go in as one transaction: all of them or, on failure, none
-  // (then they last for this run, as any write that fails).
-  if (carried.empty()) return;
-  sqlite3_exec(db_.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-  for (const auto& [key, value] : carried) {
-    if (Put(key, value) != PrefWrite::kStored) break;
+  values_ = carried;  // TryOpen read the fresh file's (none)
+  // The values carried over go in as one transaction, the recent writes after them: all of
+  // them or, on failure, none (then they last for this run, as any write that fails).
+  std::vector<RecentWrite> writes;
+  for (const auto& [key, value] : salvaged) writes.push_back({key, value});
+  std::string why, key;
+  if (!writes.empty() && CommitWrites(db_.get(), writes, why, key) != SQLITE_OK) {
+    CloseDb();
+    mode_ = Mode::kReadOnly;
+    Say("cannot save \"" + key + "\" to " + path_ + " (" + why +
+        "); the values carried over are kept for this run only");
+    return;
   }
-  sqlite3_exec(db_.get(), mode_ == Mode::kFile ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
-  // Handed out by the first LoadAll, as values read at open are.
-  values_ = carried;
-  loaded_once_ = false;
+  if (!StartWriting(recent, fresh)) PlayReadOnly(fresh);
 }
 
-void SqlitePrefsStore::StartWorkers() {
-  syncer_ = std::make_unique<WalSyncer>(path_);
-  held_ = std::make_unique<HeldWrites>(path_, std::chrono::milliseconds(options_.quit_wait_ms));
+bool SqlitePrefsStore::StartWriting(const RecentWrites& recent, std::string& reason) {
+  const std::string recent_path = RecentWritesPath(path_);
+  // No following a link someone put at its name, and no descriptor leaking into a child.
+  const int fd =
+      open(recent_path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) {
+    reason = "cannot open " + recent_path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::uint64_t unfolded = recent.whole;
+  // A torn record at the end would hide every write appended after it.
+  if (recent.ignored > 0 && ftruncate(fd, static_cast<off_t>(recent.whole)) != 0) {
+    reason = "cannot cut the torn end off " + recent_path + ": " + std::strerror(errno);
+    close(fd);
+    return false;
+  }
+  if (!recent.writes.empty()) {
+    std::string why, key;
+    const int rc = CommitWrites(db_.get(), recent.writes, why, key);
+    if (rc == SQLITE_OK) {
+      if (ftruncate(fd, 0) == 0) unfolded = 0;  // else committed again by the worker: harmless
+    } else if (!IsBusy(rc)) {
+      reason = why;
+      close(fd);
+      return false;
+    }  // busy: the worker commits them once the file is free
+  }
+  // From here on the game's thread never waits for the file's lock: the worker does.
+  behind_ = std::make_unique<WriteBehind>(path_, db_.release(), fd, unfolded,
+                                          std::chrono::milliseconds(options_.quit_wait_ms));
+  mode_ = Mode::kFile;
+  return true;
 }
 
 SqlitePrefsStore::~SqlitePrefsStore() {
-  // What is held goes in first, if the file comes free within the quit wait. Then the
-  // workers' connections close, so that ours is the last one and its close checkpoints and
-  // syncs the log into the file: the sync at quit.
-  if (held_) {
-    const HeldWrites::Writes left = held_->Stop();
+  // What is not committed yet goes in first, if the file comes free within the quit wait;
+  // the worker's connection, the last one, then folds the log into the file and syncs it.
+  if (behind_) {
+    const std::vector<std::string> left = behind_->Stop();
     Settle();
     if (!left.empty())
       Say("could not store " + std::to_string(left.size()) + " value(s) (" + KeyList(left) +
-          ") before quitting: " + path_ + " stayed busy");
-    held_.reset();
+          ") into " + path_ + " before quitting: it stayed busy; they are kept in " +
+          RecentWritesPath(path_) + " and go in at the next start");
+    behind_.reset();
   }
-  syncer_.reset();
   CloseDb();
 }
 
 void SqlitePrefsStore::CloseDb() {
-  // Statements first: a connection with live statements does not close.
-  select_.reset();
-  upsert_.reset();
-  delete_.reset();
   db_.reset();
 }
 
@@ -382,7 +423,7 @@ SqlitePrefsStore::OpenResult SqlitePrefsStore::TryOpen(std::string& reason) {
           (mode ? mode : "unknown"));
   }
   // NORMAL: a commit is in the log before the call returns, so only a power loss can take it,
-  // and the log is synced off the frame loop (Sync) rather than at every commit.
+  // and the log is synced by the worker's checkpoints rather than at every commit.
   for (const char* sql :
        {"PRAGMA synchronous = NORMAL", "PRAGMA wal_autocheckpoint = 0", kCreateTable}) {
     rc = sqlite3_exec(db.get(), sql, nullptr, nullptr, nullptr);
@@ -394,144 +435,94 @@ SqlitePrefsStore::OpenResult SqlitePrefsStore::TryOpen(std::string& reason) {
   }
   if (options_.on_open) options_.on_open(db.get());
 
-  Stmt* targets[] = {&select_, &upsert_, &delete_};
-  const char* sqls[] = {kSelect, kUpsert, kDelete};
-  for (int i = 0; i < 3; ++i) {
+  // The worker's statements must prepare here too: the upsert only does against a table
+  // whose key is unique.
+  Stmt select;
+  for (const char* sql : {kUpsert, kDelete, kSelect}) {
     sqlite3_stmt* raw_stmt = nullptr;
-    rc = sqlite3_prepare_v3(db.get(), sqls[i], -1, SQLITE_PREPARE_PERSISTENT, &raw_stmt, nullptr);
-    targets[i]->reset(raw_stmt);
-    if (rc != SQLITE_OK) {
-      fail(rc);
-      CloseDb();
-      return OpenResult::kCannotWrite;
-    }
+    rc = sqlite3_prepare_v2(db.get(), sql, -1, &raw_stmt, nullptr);
+    select.reset(raw_stmt);
+    if (rc != SQLITE_OK) return fail(rc);
   }
-  db_ = std::move(db);
 
   // Read everything now: a file that is damaged further in is found here, while it can still
-  // be moved aside, rather than at the first LoadAll.
+  // be moved aside.
   values_.clear();
   int skipped = 0;
-  rc = ReadPrefRows(select_.get(), values_, skipped);
+  rc = ReadPrefRows(select.get(), values_, skipped);
   if (rc != SQLITE_DONE) {
-    reason = sqlite3_errmsg(db_.get());
+    reason = sqlite3_errmsg(db.get());
     values_.clear();
-    CloseDb();
     return IsBusy(rc) ? OpenResult::kCannotWrite : OpenResult::kDamaged;
   }
+  select.reset();
   if (skipped > 0) Say(SkippedNote(skipped, path_));
-  // From here on the game's thread hardly waits: a busy file hands the write to the worker.
-  sqlite3_busy_timeout(db_.get(), options_.busy_wait_ms);
+  db_ = std::move(db);
   return OpenResult::kOpen;
 }
 
 std::map<std::string, PrefValue, std::less<>> SqlitePrefsStore::LoadAll() {
-  if (mode_ != Mode::kFile) return values_;
-  if (!loaded_once_) {
-    loaded_once_ = true;
-    return std::exchange(values_, {});
-  }
-  PrefValues out;
-  int skipped = 0;
-  if (ReadPrefRows(select_.get(), out, skipped) != SQLITE_DONE)
-    Say("cannot read " + path_ + " (" + sqlite3_errmsg(db_.get()) + ")");
-  return out;
+  return values_;
 }
 
 PrefWrite SqlitePrefsStore::Put(std::string_view key, const PrefValue& value) {
-  if (mode_ == Mode::kFile) {
-    sqlite3_stmt* s = upsert_.get();
-    // SQLITE_STATIC: the key and text outlive the step below, so SQLite need not copy them.
-    sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    if (const auto* i = std::get_if<std::int32_t>(&value)) {
-      sqlite3_bind_int(s, 2, *i);
-    } else {
-      const auto& text = std::get<std::string>(value);
-      sqlite3_bind_text(s, 2, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
-    }
-    const PrefWrite write = Commit(s, key, value);
-    if (write != PrefWrite::kRunOnly) return write;
+  const PrefWrite write = Write(key, &value);
+  if (auto it = values_.find(key); it != values_.end()) {
+    it->second = value;
+  } else {
+    values_.emplace(std::string(key), value);
   }
-  values_.insert_or_assign(std::string(key), value);
-  return PrefWrite::kRunOnly;
+  return write;
 }
 
 PrefWrite SqlitePrefsStore::Remove(std::string_view key) {
-  if (mode_ == Mode::kFile) {
-    sqlite3_stmt* s = delete_.get();
-    sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    const PrefWrite write = Commit(s, key, std::nullopt);
-    if (write != PrefWrite::kRunOnly) return write;
-  }
+  const PrefWrite write = Write(key, nullptr);
   if (auto it = values_.find(key); it != values_.end()) values_.erase(it);
-  return PrefWrite::kRunOnly;
+  return write;
 }
 
-PrefWrite SqlitePrefsStore::Commit(sqlite3_stmt* statement, std::string_view key,
-                                   const std::optional<PrefValue>& value) {
-  // Once anything is held, later writes queue behind it: committed here, they would be
-  // overwritten by the older value when the held ones go in.
-  int rc = SQLITE_BUSY;
-  if (!held_->holding()) rc = sqlite3_step(statement);
-  sqlite3_reset(statement);
-  sqlite3_clear_bindings(statement);
-  if (rc == SQLITE_DONE) {
-    if (++writes_since_sync_ >= kWritesPerSync) Sync();
-    return PrefWrite::kStored;
+PrefWrite SqlitePrefsStore::Write(std::string_view key, const PrefValue* value) {
+  if (mode_ != Mode::kFile) return PrefWrite::kRunOnly;
+  if (std::string why = behind_->Append(key, value); !why.empty()) {
+    KeepInMemoryFromNow(key, why);
+    return PrefWrite::kRunOnly;
   }
-  if (IsBusy(rc)) {
-    held_->Hold(key, value);
-    if (!said_busy_) {
-      said_busy_ = true;
-      Say(path_ + " is busy (another program holds it); holding \"" + std::string(key) +
-          "\" and what follows, to store when it is free");
-    }
-    return PrefWrite::kLater;
-  }
-  KeepInMemoryFromNow(key, sqlite3_errmsg(db_.get()));
-  return PrefWrite::kRunOnly;
+  if (++writes_since_sync_ >= kWritesPerSync) Sync();
+  return PrefWrite::kStored;
 }
 
 void SqlitePrefsStore::KeepInMemoryFromNow(std::string_view key, const std::string& why) {
-  // What the file holds is the starting point; from here on changes stay in memory, so the
-  // file keeps a consistent picture rather than the writes that happened to fit.
-  values_.clear();
-  int skipped = 0;
-  ReadPrefRows(select_.get(), values_, skipped);
+  // The file and its recent writes keep what they had; from here on changes stay in memory,
+  // so the file keeps a consistent picture rather than the writes that happened to fit.
   mode_ = Mode::kReadOnly;
   Say("cannot save \"" + std::string(key) + "\" to " + path_ + " (" + why +
       "); the file keeps what it had, changes are kept for this run only");
 }
 
 void SqlitePrefsStore::Sync() {
-  // After a failed write the file is left alone (its close still syncs what it committed).
-  if (!syncer_ || mode_ != Mode::kFile) return;
+  // After a failed write the file is left alone (the worker's close still syncs what it
+  // committed).
+  if (!behind_ || mode_ != Mode::kFile) return;
   writes_since_sync_ = 0;
-  if (std::string failure = syncer_->TakeFailure(); !failure.empty())
-    Say("cannot sync " + path_ + " (" + failure + "); what was saved may not survive a power loss");
-  syncer_->Request();
+  behind_->RequestSync();
 }
 
 void SqlitePrefsStore::Settle() {
-  if (!held_) return;
-  HeldWrites::Report report = held_->Take();
-  if (!report.stored.empty()) {
-    said_busy_ = false;
-    Say("stored " + std::to_string(report.stored.size()) + " value(s) held while " + path_ +
+  if (!behind_) return;
+  WriteBehind::Report report = behind_->Take();
+  if (report.busy)
+    Say(path_ + " is busy (another program holds it); the game's writes wait in " +
+        RecentWritesPath(path_) + " and go in when it is free");
+  if (!report.stored.empty())
+    Say("stored " + std::to_string(report.stored.size()) + " value(s) kept while " + path_ +
         " was busy (" + KeyList(report.stored) + ")");
-  }
-  if (!report.failure.empty() && mode_ == Mode::kFile) {
-    KeepInMemoryFromNow(report.lost.empty() ? std::string_view() : report.lost.begin()->first,
-                        report.failure);
-    for (auto& [key, value] : report.lost) {
-      if (value) {
-        values_.insert_or_assign(key, *value);
-      } else if (auto it = values_.find(key); it != values_.end()) {
-        values_.erase(it);
-      }
-    }
-    Say("not stored: " + KeyList(report.lost) + " (kept for this run only)");
-  }
+  if (!report.sync_failure.empty())
+    Say("cannot sync " + path_ + " (" + report.sync_failure +
+        "); what was saved may not survive a power loss");
+  if (!report.failure.empty() && mode_ == Mode::kFile)
+    KeepInMemoryFromNow(report.failed_key, report.failure + "; what was saved before is kept in " +
+                                               RecentWritesPath(path_) +
+                                               " and goes in at the next start");
 }
 
 PrefsTrouble SqlitePrefsStore::trouble() const {
@@ -540,8 +531,7 @@ PrefsTrouble SqlitePrefsStore::trouble() const {
 }
 
 void SqlitePrefsStore::WaitForSync() {
-  if (held_) held_->Wait();
-  if (syncer_) syncer_->Wait();
+  if (behind_) behind_->Wait();
   Settle();
 }
 

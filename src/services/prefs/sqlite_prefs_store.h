@@ -1,18 +1,18 @@
 // Saved preferences kept in an SQLite file.
 //
-// Every Put/Remove is its own transaction, committed before it returns, in WAL mode with
-// synchronous=NORMAL: a committed value survives the process being killed at any moment;
-// only a power loss can take the last ones before the next Sync (the session asks at pause,
-// quit and scene changes; the store itself every few hundred writes), which runs off the
-// frame loop (see WalSyncer). Keys and values only ever reach SQL as bound parameters of
-// statements prepared once at open time.
+// Every Put/Remove is appended to the store's recent-writes file before it returns (see
+// recent_writes.h), so a value survives the process being killed at any moment; a worker
+// commits it into the SQLite file behind the game (see WriteBehind), in WAL mode with
+// synchronous=NORMAL. Only a power loss can take the last writes before the next Sync (the
+// session asks at pause, quit and scene changes; the store itself every few hundred writes),
+// which also runs on the worker. Keys and values only ever reach SQL as bound parameters.
 //
 // The store never refuses to work, and never gives up the player's progress:
 // - One copy of the game writes a file at a time (see OwnerLock): a second copy plays with
 //   the values saved so far and keeps its changes for its run only, with a notice.
 // - Another program holding the file's write lock for a while (a backup, a database viewer)
-//   costs nothing: the write is held and committed off the frame loop once the lock is free
-//   (Put answers kLater, see HeldWrites); the game's thread waits a few milliseconds at most.
+//   costs nothing: the writes wait in the recent-writes file and the worker commits them
+//   once the lock is free; the game's thread never waits for the lock at all.
 // - A file that can be read but not written (a read-only file, a read-only folder, a full
 //   disk) is read as it is and left untouched: the game plays with its values, and changes
 //   are kept in memory for this run. One log line says so. A write that fails later (the
@@ -21,7 +21,8 @@
 //   truncated file, a table of another shape, any other table, index, view or trigger) is
 //   found at open by its schema and an integrity check, renamed to "<path>.broken-<stamp>"
 //   together with its -wal/-shm/-journal companions, and a fresh file takes its place, with
-//   every value SQLite can still read from the old one carried over.
+//   every value SQLite can still read from the old one carried over, and the recent writes
+//   over them.
 // - With no file to be had at all (no path, no folder) the values live in memory.
 // Every such event is one log line starting with "PREFS: ".
 #pragma once
@@ -29,7 +30,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,8 +42,8 @@ struct sqlite3_stmt;
 namespace tb {
 
 class OwnerLock;
-class HeldWrites;
-class WalSyncer;
+class WriteBehind;
+struct RecentWrites;
 
 class SqlitePrefsStore final : public PrefsStore {
  public:
@@ -63,9 +63,7 @@ class SqlitePrefsStore final : public PrefsStore {
     bool read_only = false;
     // Runs on the connection once it is open and set up (tests: a page limit as a full disk).
     std::function<void(sqlite3* db)> on_open;
-    // How long the game's thread waits for the write lock before handing a write to the
-    // worker, and how long quitting goes on trying to store what is held.
-    int busy_wait_ms = 3;
+    // How long quitting goes on trying to commit what the worker has not committed yet.
     int quit_wait_ms = 2000;
   };
 
@@ -82,7 +80,7 @@ class SqlitePrefsStore final : public PrefsStore {
   PrefWrite Remove(std::string_view key) override;
   // Starts a sync of everything committed so far on the store's worker; returns at once.
   void Sync() override;
-  // Reports what the workers did: held writes stored, a sync or a held write that failed.
+  // Reports what the worker did: a busy spell begun or ended, a sync or a commit that failed.
   void Settle() override;
   PrefsTrouble trouble() const override;
 
@@ -92,8 +90,8 @@ class SqlitePrefsStore final : public PrefsStore {
   const std::string& path() const { return path_; }
   // True while another copy of the game holds the file.
   bool second_copy() const { return second_copy_; }
-  // Blocks until the syncs asked for so far are done and nothing is held (tests and
-  // benchmarks), then reports as Settle does.
+  // Blocks until every write is committed into the file and the syncs asked for so far are
+  // done (tests and benchmarks), then reports as Settle does.
   void WaitForSync();
 
  private:
@@ -109,20 +107,23 @@ class SqlitePrefsStore final : public PrefsStore {
   enum class OpenResult { kOpen, kCannotWrite, kDamaged };
 
   void Open();
-  // Opens path_ for reading and writing and checks it is a sound store of ours; the reason
-  // when it is not.
+  // Opens path_ for reading and writing, checks it is a sound store of ours and reads its
+  // values; the reason when it cannot.
   OpenResult TryOpen(std::string& reason);
-  // Moves the unusable file aside and starts a fresh one holding `carried`.
-  void Replace(const std::string& reason, const PrefValues& carried);
+  // Moves the unusable file aside and starts a fresh one holding `salvaged`, with `recent`
+  // over them.
+  void Replace(const std::string& reason, const PrefValues& salvaged, const RecentWrites& recent);
   bool MoveAside(const std::string& reason, std::size_t carried);
-  void StartWorkers();
+  // With the file open and checked: commits what a killed run left in the recent-writes file
+  // and hands the connection to the worker. False (with the reason) when the file cannot be
+  // written after all.
+  bool StartWriting(const RecentWrites& recent, std::string& reason);
+  // Played from what the file and its recent writes hold, changes in memory (one line).
+  void PlayReadOnly(const std::string& reason);
   // Stops writing to the file for the rest of the run after a failed write.
   void KeepInMemoryFromNow(std::string_view key, const std::string& why);
-  // Runs a bound write statement as its own transaction. On success counts it (now and then
-  // asking for a sync, so the log stays small); a busy file hands the write to the worker;
-  // any other failure keeps changes in memory from now.
-  PrefWrite Commit(sqlite3_stmt* statement, std::string_view key,
-                   const std::optional<PrefValue>& value);
+  // Appends one write for the worker; on failure keeps changes in memory from now.
+  PrefWrite Write(std::string_view key, const PrefValue* value);
   void CloseDb();
   void Say(const std::string& text) const;
 
@@ -130,19 +131,12 @@ class SqlitePrefsStore final : public PrefsStore {
   Log log_;
   Options options_;
   Mode mode_ = Mode::kMemory;
-  Db db_;
-  Stmt select_;
-  Stmt upsert_;
-  Stmt delete_;
+  Db db_;  // until the worker takes it over
   std::unique_ptr<OwnerLock> lock_;
-  std::unique_ptr<WalSyncer> syncer_;
-  std::unique_ptr<HeldWrites> held_;
+  std::unique_ptr<WriteBehind> behind_;
   bool second_copy_ = false;
-  bool said_busy_ = false;  // the held-writes line said, until they are stored
-  // Values read while opening, handed out by the first LoadAll; in the memory modes also
-  // every change since, the whole store for this run.
+  // Every value as the game last wrote it: what LoadAll hands out.
   PrefValues values_;
-  bool loaded_once_ = false;
   int writes_since_sync_ = 0;
 };
 

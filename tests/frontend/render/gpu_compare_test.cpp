@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <glm/gtc/matrix_transform.hpp>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "engine/render.h"
 #include "frontend/render/ad_presenter.h"
 #include "frontend/render/gles_target.h"
+#include "frontend/render/procedural_art.h"
 #include "frontend/render/scene_renderer.h"
 #include "frontend/render/software_target.h"
 #include "modes/popit/game_manager.h"
@@ -347,14 +349,15 @@ TEST_F(GpuCompare, FramesDrawnStraightIntoTheWindowLookTheSame) {
   testing::TestWorld t;
   ASSERT_TRUE(OpenPopit(t, 0));
   const int w = t.world.screen().width, h = t.world.screen().height;
-  constexpr int kBar = 24;  // a bar each side
+  constexpr int kBar = 24, kTop = 10, kBottom = 6;  // a bar each side, and above and below
   constexpr std::uint32_t kBarColour = 0x1c142cu;
-  OutputBuffer out(w + 2 * kBar, h);
+  const int ow = w + 2 * kBar, oh = h + kTop + kBottom;
+  OutputBuffer out(ow, oh);
   ASSERT_TRUE(out.ok);
   std::string err;
   gpu_ = GlesTarget::Create(w, h, ShaderDialect::kEs300, &err);
   ASSERT_TRUE(gpu_) << err;
-  ASSERT_TRUE(gpu_->SetOutput(out.fbo, w + 2 * kBar, h, {kBar, 0, kBar + w, h}, kBarColour));
+  ASSERT_TRUE(gpu_->SetOutput(out.fbo, ow, oh, {kBar, kTop, kBar + w, kTop + h}, kBarColour));
   Framebuffer soft(w, h);
   software_.Draw(t.world, soft);
   auto shown = [&](const char* name, bool direct) {
@@ -362,18 +365,18 @@ TEST_F(GpuCompare, FramesDrawnStraightIntoTheWindowLookTheSame) {
     gpu_renderer_.Draw(t.world, *gpu_);
     EXPECT_EQ(gpu_->drawn_direct(), direct);
     std::vector<std::uint8_t> rgba;
-    ASSERT_TRUE(gpu_->ReadShown(h, 0, 0, w + 2 * kBar, h, rgba));
+    ASSERT_TRUE(gpu_->ReadShown(oh, 0, 0, ow, oh, rgba));
     Framebuffer picture(w, h);
     int wrong_bars = 0;
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w + 2 * kBar; ++x) {
-        const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * (w + 2 * kBar) + x) * 4];
+    for (int y = 0; y < oh; ++y) {
+      for (int x = 0; x < ow; ++x) {
+        const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * ow + x) * 4];
         const std::uint32_t c =
             0xff000000u | (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
-        if (x < kBar || x >= kBar + w) {
+        if (x < kBar || x >= kBar + w || y < kTop || y >= kTop + h) {
           wrong_bars += c != (0xff000000u | kBarColour);
         } else {
-          picture.row(y)[x - kBar] = c;
+          picture.row(y - kTop)[x - kBar] = c;
         }
       }
     }
@@ -471,11 +474,16 @@ TEST_F(GpuCompare, ABackdropHidesWhatIsBehindItAndNothingInFront) {
 // Smooth pictures are sampled at the nearest texel of the picture or of a copy enlarged for
 // it, hard-edged ones as a mix of four: each looks as the software raster's mix draws it, to
 // within a few steps everywhere (a full-screen wall of soft dots, scrolled by a part of a
-// texel, as pop-it's background is; a gentle ramp; a checkerboard, which stays a mix).
+// texel, as pop-it's background is; a gentle ramp; a checkerboard, which stays a mix). The
+// dots' pale ground is drawn as a plain fill with the texture over the dots alone, unless the
+// wall is turned (then it is one textured quad again) or tinted by light.
 TEST_F(GpuCompare, SmoothPicturesSampledAtTheNearestTexelLookTheSame) {
   struct Wall {
     const char* name;
     Texture texture;
+    std::size_t split = 0;  // grounds drawn as plain fill and marks
+    float turn = 0.0f;      // degrees about the view's axis
+    const char* shader = "unlit";
   };
   auto texture = [](const char* name, Texture::Kind kind, int size, float cells, glm::vec4 color2) {
     Texture t;
@@ -488,7 +496,10 @@ TEST_F(GpuCompare, SmoothPicturesSampledAtTheNearestTexelLookTheSame) {
     return t;
   };
   const glm::vec4 pale{1.0f, 0.94f, 0.97f, 1.0f}, dark{0.1f, 0.2f, 0.4f, 1.0f};
-  const Wall walls[] = {{"soft-dots", texture("Dots", Texture::Kind::Dots, 128, 6, pale)},
+  const Texture dots = texture("Dots", Texture::Kind::Dots, 128, 6, pale);
+  const Wall walls[] = {{"soft-dots", dots, 1},
+                        {"turned-soft-dots", dots, 0, 7.0f},
+                        {"lit-soft-dots", dots, 0, 0.0f, "lit"},
                         {"ramp", texture("Ramp", Texture::Kind::Gradient, 64, 1, pale)},
                         {"checker", texture("Checker", Texture::Kind::Checker, 16, 4, dark)}};
   for (const Wall& wall : walls) {
@@ -502,12 +513,13 @@ TEST_F(GpuCompare, SmoothPicturesSampledAtTheNearestTexelLookTheSame) {
     lens->orthographicSize = 8.0f;
     Assets::Of(t.world).AddTexture(wall.texture);
     Material& m = Assets::Of(t.world).AddMaterial("Wall");
-    m.SetShader("unlit");
+    m.SetShader(wall.shader);
     m.SetTexture(Material::kMainTex, wall.texture.name);
     m.SetTextureOffset(Material::kMainTex, {0.0f, 0.0137f});
     GameObject& o = t.world.CreateObject("Wall");
     o.transform().SetLocalPosition({0.0f, 0.0f, 30.0f});
-    o.transform().SetLocalScale({9.2f, 16.4f, 1.0f});
+    o.transform().SetLocalEulerAngles({0.0f, 0.0f, wall.turn});
+    o.transform().SetLocalScale({9.2f * (wall.turn != 0.0f ? 1.5f : 1.0f), 16.4f, 1.0f});
     o.AddComponent<MeshFilter>()->OwnMesh() = MakePlane({1.0f, 1.0f}, 1);
     o.AddComponent<MeshRenderer>()->SetMaterial(AssetRef<Material>::Named(t.world, "Wall"));
     t.Frames(1);
@@ -517,6 +529,7 @@ TEST_F(GpuCompare, SmoothPicturesSampledAtTheNearestTexelLookTheSame) {
     software_.Draw(t.world, soft);
     gpu_renderer_.Draw(t.world, *gpu_);
     ASSERT_TRUE(gpu_->ReadFrame(hard));
+    EXPECT_EQ(gpu_->grounds_split(), wall.split);
     int worst = 0;
     for (int y = 0; y < soft.height(); ++y) {
       for (int x = 0; x < soft.width(); ++x) {
@@ -529,6 +542,76 @@ TEST_F(GpuCompare, SmoothPicturesSampledAtTheNearestTexelLookTheSame) {
     }
     // The nearest texel is within 6 of the mix; the two rasters' own rounding adds a step.
     EXPECT_LE(worst, 7);
+  }
+}
+
+// A backdrop of marks on a plain ground drawn as its clear's colour and its marks shows what
+// the whole textured quad shows (the same picture with no serial, which is never weighed up,
+// drawn whole beside it), with sparks in front of it; a spark behind it, which its depth
+// must hide, keeps it whole.
+TEST_F(GpuCompare, ABackdropDrawnAsItsGroundAndMarksShowsTheSame) {
+  Texture dots;
+  dots.kind = Texture::Kind::Dots;
+  dots.size = {64, 64};
+  dots.color = {0.99f, 0.86f, 0.93f, 1.0f};
+  dots.color2 = {0.2f, 0.5f, 0.9f, 1.0f};  // hard-edged: sampled as a mix
+  dots.cells = 3;
+  Bitmap weighed = DrawTexture(dots);
+  weighed.serial = NewSerial();
+  Bitmap unweighed = DrawTexture(dots);
+  const Mesh plane = MakePlane({1.0f, 1.0f}, 1);
+  struct Case {
+    const char* name;
+    float spark_z;  // depth of the spark, the backdrop at 0.5
+    std::size_t split;
+  };
+  for (const Case& c : {Case{"a spark in front", 0.0f, 1}, Case{"a spark behind", 0.8f, 0}}) {
+    SCOPED_TRACE(c.name);
+    Framebuffer shown[2] = {Framebuffer(120, 200), Framebuffer(120, 200)};
+    for (int k = 0; k < 2; ++k) {
+      std::string err;
+      auto gpu = GlesTarget::Create(120, 200, ShaderDialect::kEs300, &err);
+      ASSERT_TRUE(gpu) << err;
+      for (std::uint64_t f = 0; f <= GlesTarget::kFirstFrames; ++f) {
+        gpu->Clear(0xff204060u);
+        MeshDraw d;
+        d.mesh = &plane;
+        // Wider than the frame, scrolled by part of a texel, one depth throughout.
+        d.mvp = glm::translate(glm::mat4(1.0f), {0.013f, 0.0f, 0.5f}) *
+                glm::scale(glm::mat4(1.0f), {2.3f, 2.2f, 1.0f});
+        d.lit = false;
+        d.color = {0.9f, 1.0f, 0.8f, 1.0f};
+        d.uv_scale = {1.5f, 2.0f};
+        d.style.texture = k == 0 ? &weighed : &unweighed;
+        d.style.uv_offset = {0.0f, 0.0137f};
+        d.style.cull_back = false;
+        gpu->DrawMesh(d);
+        TriangleStyle spark;
+        spark.cull_back = false;
+        const glm::vec4 red{1.0f, 0.0f, 0.0f, 1.0f};
+        const ClipVertex v[3] = {{{-0.2f, -0.2f, c.spark_z, 1.0f}, red, {}},
+                                 {{0.2f, -0.2f, c.spark_z, 1.0f}, red, {}},
+                                 {{0.0f, 0.2f, c.spark_z, 1.0f}, red, {}}};
+        DrawTriangles(*gpu, v, std::vector<std::uint32_t>{0, 1, 2}, spark);
+        gpu->EndFrame();
+      }
+      EXPECT_EQ(gpu->grounds_split(), k == 0 ? c.split : 0u);
+      ASSERT_TRUE(gpu->ReadFrame(shown[k]));
+    }
+    int worst = 0;
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 120; ++x) {
+        for (int shift : {0, 8, 16}) {
+          const int d = static_cast<int>((shown[0].row(y)[x] >> shift) & 0xffu) -
+                        static_cast<int>((shown[1].row(y)[x] >> shift) & 0xffu);
+          worst = std::max(worst, std::abs(d));
+        }
+      }
+    }
+    EXPECT_LE(worst, 1);
+    // The spark shows in front, and not behind.
+    const std::uint32_t middle = shown[0].row(100)[60];
+    EXPECT_EQ(middle == 0xffff0000u, c.spark_z < 0.5f) << std::hex << middle;
   }
 }
 

@@ -122,7 +122,10 @@ INSTANTIATE_TEST_SUITE_P(
                      older["Level"] = 6;
                      Seed(src, older);
                      SqlitePrefsStore killed(src, {});
-                     killed.Put("Level", 7);  // in the log only
+                     killed.Put("Level", 7);
+                     // Committed: its table's page is in the log beside the file, which is
+                     // then cut.
+                     killed.WaitForSync();
                      fs::copy_file(src, p);
                      fs::copy_file(src + "-wal", p + "-wal");
                      CutAt(p, 6000);

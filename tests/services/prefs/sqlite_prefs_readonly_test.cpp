@@ -15,6 +15,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "services/prefs/scratch_dir.h"
@@ -49,7 +50,8 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder) {
 }
 
 // Writes `values` to a fresh store at `path`. With `leave_log` the writer dies without
-// closing, as after a kill: the values are in the write-ahead log, not yet in the file.
+// closing, as after a kill: the values are in its recent-writes file or its write-ahead log,
+// not yet in the file.
 void Seed(const std::string& path, const Values& values, bool leave_log) {
   if (!leave_log) {
     SqlitePrefsStore store(path, {});
@@ -66,7 +68,8 @@ void Seed(const std::string& path, const Values& values, bool leave_log) {
   int status = 0;
   waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  ASSERT_GT(fs::file_size(path + "-wal"), 32u);
+  std::error_code ec;
+  ASSERT_GT(fs::file_size(path + "-recent", ec) + fs::file_size(path + "-wal"), 32u);
 }
 
 // Opens the store, plays a little with it and answers what it saw.
@@ -191,8 +194,9 @@ TEST(SqlitePrefsStore, AnUnwritableFileThatIsNotAStoreIsLeftAlone) {
   EXPECT_EQ(Snapshot(dir.path()), before);
 }
 
-// The disk fills up mid-run (a page limit stands in for it): one warning, the values stay
-// with the game, and the file keeps exactly what it had before the failed write.
+// The file stops taking writes mid-run (a page limit stands in for a full disk): one warning
+// once the worker finds it, the values stay with the game, later changes are for the run
+// only, and every write the game was told is kept goes in at the next start.
 TEST(SqlitePrefsStore, AFullDiskKeepsLaterChangesInMemoryWithOneWarning) {
   testutil::ScratchDir dir;
   const std::string path = dir.File("prefs.sqlite");
@@ -218,35 +222,34 @@ TEST(SqlitePrefsStore, AFullDiskKeepsLaterChangesInMemoryWithOneWarning) {
     store.Sync();  // a scene change: still no second line
     store.WaitForSync();
     EXPECT_EQ(store.mode(), SqlitePrefsStore::Mode::kReadOnly);
-    EXPECT_EQ(store.LoadAll(), expected);
+    EXPECT_EQ(store.Put("after", 1), PrefWrite::kRunOnly);
+    EXPECT_EQ(store.LoadAll(), [&] {
+      Values all = expected;
+      all["after"] = 1;
+      return all;
+    }());
   }
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_THAT(lines[0], StartsWith("PREFS: cannot save \"skin"));
   EXPECT_THAT(lines[0], HasSubstr("full"));
 
-  // On disk: the progress and the writes before the failure, in order, and nothing after.
-  const Values on_disk = SqlitePrefsStore(path, {}).LoadAll();
-  EXPECT_EQ(on_disk.at("coin"), PrefValue(99));
-  const std::size_t saved = on_disk.size() - kProgress.size();
-  EXPECT_GT(saved, 0u);
-  EXPECT_LT(saved, 60u);
-  for (int i = 0; i < 60; ++i) {
-    const std::string key = "skin" + std::to_string(i) + std::string(100, 'k');
-    EXPECT_EQ(on_disk.count(key), static_cast<std::size_t>(i) < saved ? 1u : 0u) << i;
+  // On disk, once it can take them: every write before the failure showed, nothing after.
+  EXPECT_EQ(SqlitePrefsStore(path, {}).LoadAll(), expected);
+}
+
+// Fills the disk at `folder` to the last byte.
+void FillDisk(const std::string& folder) {
+  std::ofstream fill(folder + "/filler", std::ios::binary);
+  const std::string block(4096, 'f');
+  while (fill.write(block.data(), static_cast<std::streamsize>(block.size()))) {
   }
 }
 
-// A disk that is full when the game starts, on a real (small) file system: what is there is
-// loaded, one warning, and nothing on the disk changes. Needs a private mount namespace.
-TEST(SqlitePrefsStore, AFullDiskAtStartLoadsWhatIsThere) {
-  testutil::ScratchDir dir;
-  fs::permissions(dir.path(), fs::perms(0755));
-  const std::string seeded = dir.File("seeded.sqlite");
-  Seed(seeded, kProgress, false);
-  const std::string store_bytes = testutil::ReadBytes(seeded);
-  const std::string mount_point = dir.File("disk");
-  fs::create_directory(mount_point);
-
+// Runs `play` in a child process with a private mount namespace and a 256 KiB disk mounted at
+// `mount_point` holding `store_bytes` as prefs.sqlite; `play` answers whether all went as it
+// should (and says why not on stderr). Skips the test when no namespace can be had.
+void OnASmallDisk(const std::string& mount_point, const std::string& store_bytes,
+                  const std::function<bool(const std::string& path)>& play) {
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
@@ -257,27 +260,84 @@ TEST(SqlitePrefsStore, AFullDiskAtStartLoadsWhatIsThere) {
       _exit(77);
     const std::string path = mount_point + "/prefs.sqlite";
     testutil::WriteBytes(path, store_bytes);
-    // Fill the disk to the last byte.
-    {
-      std::ofstream fill(mount_point + "/filler", std::ios::binary);
-      const std::string block(4096, 'f');
-      while (fill.write(block.data(), static_cast<std::streamsize>(block.size()))) {
-      }
-    }
-    const auto before = Snapshot(mount_point);
-    const json report = json::parse(PlayWith(path, {}));
-    const bool same = Snapshot(mount_point) == before;
-    const auto lines = report["lines"].get<std::vector<std::string>>();
-    const bool ok = report["read_only"].get<bool>() && report["loaded"] == ToJson(kProgress) &&
-                    report["after"] == kAfterPlay && lines.size() == 1 && same;
-    if (!ok) std::fprintf(stderr, "%s same=%d\n", report.dump().c_str(), same);
-    _exit(ok ? 0 : 1);
+    _exit(play(path) ? 0 : 1);
   }
   int status = 0;
   waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private mount namespace for a small disk";
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+class SmallDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::permissions(dir_.path(), fs::perms(0755));
+    const std::string seeded = dir_.File("seeded.sqlite");
+    Seed(seeded, kProgress, false);
+    store_bytes_ = testutil::ReadBytes(seeded);
+    mount_point_ = dir_.File("disk");
+    fs::create_directory(mount_point_);
+  }
+  testutil::ScratchDir dir_;
+  std::string store_bytes_;
+  std::string mount_point_;
+};
+
+// A disk that is full when the game starts, on a real (small) file system: what is there is
+// loaded, one warning, and nothing on the disk changes. Needs a private mount namespace.
+TEST_F(SmallDisk, FullAtStartLoadsWhatIsThere) {
+  OnASmallDisk(mount_point_, store_bytes_, [&](const std::string& path) {
+    FillDisk(mount_point_);
+    const auto before = Snapshot(mount_point_);
+    const json report = json::parse(PlayWith(path, {}));
+    const bool same = Snapshot(mount_point_) == before;
+    const auto lines = report["lines"].get<std::vector<std::string>>();
+    const bool ok = report["read_only"].get<bool>() && report["loaded"] == ToJson(kProgress) &&
+                    report["after"] == kAfterPlay && lines.size() == 1 && same;
+    if (!ok) std::fprintf(stderr, "%s same=%d\n", report.dump().c_str(), same);
+    return ok;
+  });
+}
+
+// The disk fills up mid-run, on a real (small) file system: from the write that finds it full
+// on, changes are for the run only, with one warning; every write the game was told is kept
+// is there at the next start that has room.
+TEST_F(SmallDisk, FillingUpMidRunKeepsEveryWriteBeforeIt) {
+  OnASmallDisk(mount_point_, store_bytes_, [&](const std::string& path) {
+    std::vector<std::string> lines;
+    Values kept = kProgress, played = kProgress;
+    bool filled = false;
+    {
+      SqlitePrefsStore store(path, [&](const std::string& line) { lines.push_back(line); });
+      if (!store.persistent()) return false;
+      // Full but for two pages.
+      FillDisk(mount_point_);
+      fs::resize_file(mount_point_ + "/filler", fs::file_size(mount_point_ + "/filler") - 8192);
+      for (int i = 0; i < 5000 && store.persistent(); ++i) {
+        const std::string key = "skin" + std::to_string(i);
+        const std::string value(200, static_cast<char>('a' + i % 26));
+        const PrefWrite write = store.Put(key, value);
+        played[key] = value;
+        if (write == PrefWrite::kStored) kept[key] = value;
+        filled = write == PrefWrite::kRunOnly;
+        store.Settle();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+      if (store.LoadAll() != played) {
+        std::fprintf(stderr, "the game lost a value it played with\n");
+        return false;
+      }
+    }
+    fs::remove(mount_point_ + "/filler");
+    const Values stored = SqlitePrefsStore(path, {}).LoadAll();
+    const bool ok = lines.size() == 1 && lines[0].rfind("PREFS: cannot save \"skin", 0) == 0 &&
+                    stored == kept && kept.size() > kProgress.size();
+    if (!ok)
+      std::fprintf(stderr, "filled=%d lines=%s kept=%zu stored=%zu\n", filled,
+                   json(lines).dump().c_str(), kept.size(), stored.size());
+    return ok;
+  });
 }
 
 }  // namespace

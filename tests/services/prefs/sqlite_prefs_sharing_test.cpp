@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "services/prefs/prefs_file_reader.h"
 #include "services/prefs/scratch_dir.h"
 #include "services/prefs/sqlite_prefs_store.h"
 
@@ -18,6 +20,7 @@ namespace sharing_test {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 using Values = std::map<std::string, PrefValue, std::less<>>;
 using namespace std::chrono_literals;
@@ -49,7 +52,8 @@ Values Stored(const std::string& path) {
 }
 
 // The lock is held for 0.8 s while the game writes a frame's worth of values 48 times:
-// nothing waits long on the game's thread, and every value written is in the file after.
+// every write is kept at once (the recent-writes file needs no lock), nothing waits long on
+// the game's thread, and every value written is in the file after.
 TEST(SqlitePrefsSharing, WritesDuringABusySpellAreAllStoredOnceItIsFree) {
   testutil::ScratchDir dir;
   const std::string path = dir.File("prefs.sqlite");
@@ -81,10 +85,9 @@ TEST(SqlitePrefsSharing, WritesDuringABusySpellAreAllStoredOnceItIsFree) {
       }
       EXPECT_EQ(store.mode(), SqlitePrefsStore::Mode::kFile);
     }
-    for (PrefWrite w : answers) EXPECT_EQ(w, PrefWrite::kLater);
-    EXPECT_LT(longest, 100ms);  // a few milliseconds of waiting, not the whole spell
+    for (PrefWrite w : answers) EXPECT_EQ(w, PrefWrite::kStored);
+    EXPECT_LT(longest, 100ms);  // no waiting for the lock, let alone the whole spell
     store.WaitForSync();
-    // Free again: written at once.
     EXPECT_EQ(store.Put("after", 1), PrefWrite::kStored);
     written["after"] = 1;
   }
@@ -94,9 +97,9 @@ TEST(SqlitePrefsSharing, WritesDuringABusySpellAreAllStoredOnceItIsFree) {
   EXPECT_THAT(lines[1], StartsWith("PREFS: stored "));
 }
 
-// Quitting while the file is busy waits for it, but only so long; what could not be stored
-// is named.
-TEST(SqlitePrefsSharing, QuittingWhileBusyWaitsABoundedTime) {
+// Quitting while the file is busy waits for it, but only so long; what could not be
+// committed is named, and stays in the recent-writes file for the next start.
+TEST(SqlitePrefsSharing, QuittingWhileBusyWaitsABoundedTimeAndLosesNothing) {
   testutil::ScratchDir dir;
   const std::string path = dir.File("prefs.sqlite");
   { SqlitePrefsStore seed(path, {}); }
@@ -106,9 +109,8 @@ TEST(SqlitePrefsSharing, QuittingWhileBusyWaitsABoundedTime) {
     LockHolder other(path);
     auto store = std::make_unique<SqlitePrefsStore>(
         path, [&](const std::string& line) { lines.push_back(line); },
-        SqlitePrefsStore::Options{
-            .read_only = false, .on_open = {}, .busy_wait_ms = 3, .quit_wait_ms = 300});
-    EXPECT_EQ(store->Put("Level", frees_in_time ? 3 : 4), PrefWrite::kLater);
+        SqlitePrefsStore::Options{.read_only = false, .on_open = {}, .quit_wait_ms = 300});
+    EXPECT_EQ(store->Put("Level", frees_in_time ? 3 : 4), PrefWrite::kStored);
     std::thread release([&] {
       std::this_thread::sleep_for(frees_in_time ? 100ms : 600ms);
       other.Release();
@@ -117,12 +119,13 @@ TEST(SqlitePrefsSharing, QuittingWhileBusyWaitsABoundedTime) {
     store.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
     release.join();
-    EXPECT_EQ(Stored(path).at("Level"), PrefValue(3));
-    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(Stored(path).at("Level"), PrefValue(frees_in_time ? 3 : 4));
     if (frees_in_time) {
-      EXPECT_THAT(lines.back(), StartsWith("PREFS: stored 1 value(s)"));
+      for (const std::string& line : lines) EXPECT_THAT(line, Not(HasSubstr("could not")));
     } else {
+      ASSERT_FALSE(lines.empty());
       EXPECT_THAT(lines.back(), HasSubstr("could not store 1 value(s) (\"Level\")"));
+      EXPECT_THAT(lines.back(), HasSubstr("go in at the next start"));
     }
   }
 }
@@ -162,6 +165,38 @@ TEST(SqlitePrefsSharing, ASecondCopyNeverWritesOverTheFirst) {
   newer.reset();
   EXPECT_EQ(third.Put("Level", 7), PrefWrite::kStored);
   EXPECT_EQ(Stored(path).at("Level"), PrefValue(7));
+}
+
+// A second copy reads the values saved so far while the first one writes on and its worker
+// commits and empties the recent writes underneath: every read holds at least every write
+// the first copy had finished before the read began.
+TEST(SqlitePrefsSharing, ASecondCopyReadsEveryWriteFinishedBeforeIt) {
+  testutil::ScratchDir dir;
+  const std::string path = dir.File("prefs.sqlite");
+  SqlitePrefsStore first(path, {});
+  std::atomic<int> finished{0};
+  std::atomic<bool> done{false};
+  std::thread game([&] {
+    for (int level = 1; level <= 3000; ++level) {
+      first.Put("Level", level);
+      finished = level;
+      if (level % 100 == 0) first.Sync();
+      std::this_thread::sleep_for(50us);
+    }
+    done = true;
+  });
+  int reads = 0;
+  while (!done) {
+    const int before = finished;
+    const PrefsFileRead read = ReadPrefsFile(path);
+    ASSERT_EQ(read.outcome, PrefsFileRead::Outcome::kRead) << read.reason;
+    const auto it = read.values.find("Level");
+    const int seen = it == read.values.end() ? 0 : std::get<std::int32_t>(it->second);
+    ASSERT_GE(seen, before) << "read " << reads;
+    ++reads;
+  }
+  game.join();
+  EXPECT_GT(reads, 10);
 }
 
 }  // namespace
