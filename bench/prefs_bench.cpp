@@ -5,6 +5,8 @@
 //   BM_BareUpsert/normal   the same with synchronous=NORMAL (what the store's worker does)
 //   BM_BareUpsertExclusive the same, NORMAL, with locking_mode=EXCLUSIVE (no file locks per
 //                          commit, and no other connection or process can read the file)
+//   BM_PrefsWorstFrame     the largest frame of three sets (a sync every 50 frames) on the
+//                          game's thread, while the worker commits beside it
 //   BM_BareEventInsert     an autocommit insert per event, WAL, FULL (an event per commit)
 //   BM_AnalyticsWorstBurst/rows:N  the largest frame cost of 3,000 bursts of 20 events on a
 //                          store already holding N rows, beside BM_BareBurstAutoCheckpoint/
@@ -76,6 +78,9 @@ void BM_PrefsSetInt(benchmark::State& state) {
   for (auto _ : state) disk.prefs().SetInt("mySpeed", -300 - (value++ & 511));
 }
 BENCHMARK(BM_PrefsSetInt);
+// The same with the worker's share: CPU time of the whole process (the worker's commits and
+// checkpoints included) per set.
+BENCHMARK(BM_PrefsSetInt)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_PrefsSetString(benchmark::State& state) {
   PrefsOnDisk disk;
@@ -280,6 +285,22 @@ BENCHMARK(BM_AnalyticsWorstBurst)
     ->Arg(10'000'000)
     ->Iterations(kBursts)
     ->Unit(benchmark::kMicrosecond);
+
+// The game's thread's largest frame of preference writes: a level won each frame (three
+// sets), a scene change (a sync) every 50 frames, while the worker commits, checkpoints and
+// empties the recent writes beside it.
+void BM_PrefsWorstFrame(benchmark::State& state) {
+  PrefsOnDisk disk;
+  std::int32_t frame = 0;
+  TimeBursts(state, [&] {
+    ++frame;
+    disk.prefs().SetInt("Level", frame);
+    disk.prefs().SetInt("coin", frame * 3);
+    disk.prefs().SetString("sceneName", (frame & 1) ? "Gameplay" : "MainMenu");
+    if (frame % 50 == 0) disk.prefs().Sync();
+  });
+}
+BENCHMARK(BM_PrefsWorstFrame)->Iterations(kBursts)->Unit(benchmark::kMicrosecond);
 
 void BM_BareBurstAutoCheckpoint(benchmark::State& state) {
   sqlite3* db = nullptr;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include "cli/options.h"
 #include "engine/log.h"
@@ -67,6 +68,10 @@ int Main(std::span<const std::string> args, const Program& program, std::ostream
   }
 
   const bool windowed = !options.headless && program.front_end.run_windowed;
+  // Before any thread of the session's starts (runtime::FrontEnd::start_windowed); whether it
+  // worked is the window's to find out and say.
+  const std::shared_ptr<void> started =
+      windowed && program.front_end.start_windowed ? program.front_end.start_windowed() : nullptr;
   if (!options.seed) options.seed = windowed && program.seed_source ? program.seed_source() : 0;
   Session::Setup setup;
   setup.register_types = program.register_types;

@@ -18,6 +18,13 @@ struct FrontEnd {
   // Plays a started session in a window until the player quits or the run's length is
   // reached; drives Session::Frame with real frame times. Answers the exit code.
   std::function<int(Session& session)> run_windowed;
+  // Called once before the session of a windowed run is opened, while the process still has
+  // a single thread; what it starts lasts as long as the handle it answers (the run's window
+  // holds its own). It starts the window's video system: opening the display's input method
+  // reads the keyboard's compose table a character at a time, several times slower once the
+  // C library must lock its files for other threads (the session's workers, the content's
+  // read-ahead).
+  std::function<std::shared_ptr<void>()> start_windowed;
   ScreenshotHook screenshot;
   // Offered a script's presses first, as the window offers the player's (the ads drawn over
   // the game take the presses that land on them).

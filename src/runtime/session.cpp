@@ -75,6 +75,11 @@ Session::~Session() = default;
 
 std::unique_ptr<Session> Session::Open(const Options& options, Script script, const Setup& setup,
                                        std::string* error) {
+  return Open(options, std::move(script), setup, Ahead{}, error);
+}
+
+std::unique_ptr<Session> Session::Open(const Options& options, Script script, const Setup& setup,
+                                       Ahead ahead, std::string* error) {
   std::unique_ptr<Session> s(new Session(options, options.seed.value_or(0)));
 
   // Nothing is written before every output has been checked against every input.
@@ -156,16 +161,27 @@ std::unique_ptr<Session> Session::Open(const Options& options, Script script, co
   s->world_.trace().SetFlushEachLine(trace_to_out);
   s->WireLog(setup.err);
 
-  if (setup.register_types) setup.register_types(s->registry_);
-  std::string content_error;
-  s->content_ = tb::Content::Load(options.content, s->registry_, &content_error);
-  if (!s->content_) {
-    *error = content_error;
+  if (ahead.content && !ahead.registry) {
+    *error = "content read ahead without the registry it was read with";
     return nullptr;
+  }
+  s->registry_ = std::move(ahead.registry);
+  if (!s->registry_) {
+    s->registry_ = std::make_unique<tb::ComponentRegistry>();
+    if (setup.register_types) setup.register_types(*s->registry_);
+  }
+  s->content_ = std::move(ahead.content);
+  if (!s->content_) {
+    std::string content_error;
+    s->content_ = tb::Content::Load(options.content, *s->registry_, &content_error);
+    if (!s->content_) {
+      *error = content_error;
+      return nullptr;
+    }
   }
   StartupMark("content read");
   tb::World& world = s->world_;
-  world.SetRegistry(&s->registry_);
+  world.SetRegistry(s->registry_.get());
   world.SetSceneSource(s->content_.get());
   if (!options.scene.empty()) {
     s->start_position_ = world.ScenePosition(options.scene);

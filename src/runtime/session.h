@@ -59,6 +59,15 @@ class Session {
   // line; nothing has been written then.
   static std::unique_ptr<Session> Open(const Options& options, Script script, const Setup& setup,
                                        std::string* error);
+  // The component types registered and the content read before Open, each when the front
+  // end likes: the browser page spreads its start over tasks of its own, so that none holds
+  // the page for long. Open then takes them as they are (a piece left null it makes itself).
+  struct Ahead {
+    std::unique_ptr<tb::ComponentRegistry> registry;  // every type, by Setup::register_types
+    std::unique_ptr<tb::Content> content;             // Options::content read with it
+  };
+  static std::unique_ptr<Session> Open(const Options& options, Script script, const Setup& setup,
+                                       Ahead ahead, std::string* error);
   ~Session();
 
   // Loads the start scene (a "scene" trace line at frame 0).
@@ -120,7 +129,7 @@ class Session {
   Options options_;
   RunInputs inputs_;
   std::ofstream trace_file_;  // outlives the world, which may still write lines
-  tb::ComponentRegistry registry_;
+  std::unique_ptr<tb::ComponentRegistry> registry_;
   std::unique_ptr<tb::Content> content_;
   tb::HeadlessSystem system_;
   std::unique_ptr<tb::HttpClient> http_;  // outlives the world, whose requests it holds

@@ -73,12 +73,13 @@ int RunWindowed(runtime::Session& session, const std::shared_ptr<fe::AdPresenter
                 bool ends_process) {
   tb::World& world = session.world();
   const runtime::Options& options = session.options();
+  const bool started_before = SDL_WasInit(SDL_INIT_VIDEO) != 0;  // by start_windowed
   SdlScope sdl;
   if (!sdl.ok()) {
     world.log().Error(std::string("WINDOW: SDL could not start: ") + SDL_GetError());
     return kExitNoWindow;
   }
-  runtime::StartupMark("SDL video started");
+  if (!started_before) runtime::StartupMark("SDL video started");
   // The sound device opens beside the window (sdl_audio_output.h).
   fe::AudioMixer mixer;
   fe::SdlAudioOutput speaker;
@@ -166,6 +167,8 @@ int RunWindowed(runtime::Session& session, const std::shared_ptr<fe::AdPresenter
     if (frame < kMarkedFrames) runtime::StartupMark("frame " + std::to_string(frame) + " stepped");
     window->Present(world);
     if (frame < kMarkedFrames) runtime::StartupMark("frame " + std::to_string(frame) + " shown");
+    // Once shown, a little of what a scene built ahead will show is made (the loading screen).
+    window->renderer().PrepareAhead(world);
     world.trace().Flush();
     played += dt;
     ++frame;
@@ -196,6 +199,17 @@ runtime::FrontEnd MakeFrontEnd(bool ends_process) {
   auto ads = std::make_shared<fe::AdPresenter>();
   front.run_windowed = [ads, ends_process](runtime::Session& session) {
     return RunWindowed(session, ads, ends_process);
+  };
+  // SDL counts its starts: the window's own SdlScope starts it again and ends it for good. A
+  // run that ends before its window (bad content) ends it here, and SDL with it when nothing
+  // else of it is in use.
+  front.start_windowed = []() -> std::shared_ptr<void> {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return nullptr;
+    runtime::StartupMark("SDL video started");
+    return std::shared_ptr<void>(nullptr, [](void*) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+      if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+    });
   };
   // One renderer for the run's screenshots, so pictures made for them are made once.
   auto renderer = std::make_shared<fe::SceneRenderer>();

@@ -49,10 +49,7 @@ BrowserPage::BrowserPage(toybox::runtime::Session& session, std::shared_ptr<AdPr
       audio_(mixer_),
       input_(session.world(), canvas) {}
 
-std::unique_ptr<BrowserPage> BrowserPage::Open(toybox::runtime::Session& session,
-                                               std::shared_ptr<AdPresenter> ads, const char* canvas,
-                                               std::string* error) {
-  std::unique_ptr<BrowserPage> page(new BrowserPage(session, std::move(ads), canvas));
+int BrowserPage::MakeContext(const char* canvas, std::string* error) {
   EmscriptenWebGLContextAttributes attrs;
   emscripten_webgl_init_context_attributes(&attrs);
   attrs.majorVersion = 2;
@@ -63,16 +60,25 @@ std::unique_ptr<BrowserPage> BrowserPage::Open(toybox::runtime::Session& session
   attrs.antialias = EM_FALSE;
   attrs.premultipliedAlpha = EM_TRUE;
   attrs.powerPreference = EM_WEBGL_POWER_PREFERENCE_LOW_POWER;
-  page->context_ = emscripten_webgl_create_context(canvas, &attrs);
-  if (page->context_ <= 0) {
+  const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(canvas, &attrs);
+  if (context <= 0) {
     *error = "WINDOW: this browser gives no WebGL 2 context";
-    return nullptr;
+    return 0;
   }
-  emscripten_webgl_make_context_current(page->context_);
+  emscripten_webgl_make_context_current(context);
   // Where the browser compiles shaders in parallel, the renderer asks it whether a program
   // is done rather than waiting for it (absent from a software rasteriser such as Debian
   // chromium's).
-  emscripten_webgl_enable_extension(page->context_, "KHR_parallel_shader_compile");
+  emscripten_webgl_enable_extension(context, "KHR_parallel_shader_compile");
+  return static_cast<int>(context);
+}
+
+std::unique_ptr<BrowserPage> BrowserPage::Open(toybox::runtime::Session& session,
+                                               std::shared_ptr<AdPresenter> ads, const char* canvas,
+                                               int context, std::string* error) {
+  std::unique_ptr<BrowserPage> page(new BrowserPage(session, std::move(ads), canvas));
+  page->context_ = context;
+  emscripten_webgl_make_context_current(page->context_);
   World& world = session.world();
   page->gles_ =
       GlesTarget::Create(world.screen().width, world.screen().height, ShaderDialect::kEs300, error);
@@ -173,6 +179,9 @@ void BrowserPage::Frame(double now_ms) {
   if (!session_.Frame(dt, &why)) world.log().Error(why);
   mixer_.Sync(world, dt);
   Draw();
+  // A little of what a scene built ahead will show (the loading screen's scene) is made now,
+  // so that the frame that loads it mostly draws.
+  renderer_.PrepareAhead(world);
   world.trace().Flush();
   tb_page_frame_done(now_ms, emscripten_get_now() - start, kKeptFrames);
 }

@@ -31,11 +31,14 @@ namespace tb::frontend {
 
 class BrowserPage {
  public:
-  // Makes the WebGL 2 context on `canvas` (a CSS selector) and everything drawn on it; null
-  // with a reason when the browser has no WebGL 2.
+  // The WebGL 2 context on `canvas` (a CSS selector), made current; 0 with a reason when the
+  // browser has none. Apart from Open, so that a start may make it in a task of its own.
+  static int MakeContext(const char* canvas, std::string* error);
+  // Everything drawn on the canvas, on its `context` (MakeContext's, which the page owns from
+  // now on, even when it fails); null with a reason when the renderer cannot start.
   static std::unique_ptr<BrowserPage> Open(toybox::runtime::Session& session,
                                            std::shared_ptr<AdPresenter> ads, const char* canvas,
-                                           std::string* error);
+                                           int context, std::string* error);
   ~BrowserPage();
   BrowserPage(const BrowserPage&) = delete;
   BrowserPage& operator=(const BrowserPage&) = delete;

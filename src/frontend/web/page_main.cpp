@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/content.h"
+#include "engine/registry.h"
 #include "engine/world.h"
 #include "frontend/render/ad_presenter.h"
 #include "frontend/web/browser_page.h"
@@ -95,6 +97,8 @@ std::vector<std::string> BuildRemotes() {
 
 struct Page {
   rt::Options options;
+  rt::Session::Ahead ahead;  // until the session opens
+  int context = 0;           // the canvas's WebGL context, until the page takes it
   fe::ConsoleStream trace{fe::ConsoleBuffer::Sink::kTrace};
   fe::ConsoleStream log{fe::ConsoleBuffer::Sink::kLog};
   std::shared_ptr<fe::AdPresenter> ads = std::make_shared<fe::AdPresenter>();
@@ -147,14 +151,19 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
   return EM_FALSE;
 }
 
-// Start-up runs as four tasks of the browser's rather than one: main (the address read), the
-// session opened (the content read), its start, then the canvas and the frame loop. In
-// between the page paints and takes input, and no single task holds the main thread as long
-// as they would together (the first, the wasm made ready and the content unpacked, is long
-// enough on its own).
+// Start-up runs as a chain of the browser's tasks rather than one, each scheduling the next:
+// main (the address read), the component types registered, the content read, the session
+// opened, its start, the WebGL context, then the renderer and the frame loop. In between the
+// page paints and takes input, and no single task holds the main thread for long (the one
+// before main, the wasm made ready and the content unpacked, is long enough on its own).
+void Next(void (*task)(void*)) {
+  emscripten_async_call(task, nullptr, 0);
+}
+
 void OpenCanvas(void*) {
   std::string error;
-  g_page->page = fe::BrowserPage::Open(*g_page->session, g_page->ads, kCanvas, &error);
+  g_page->page =
+      fe::BrowserPage::Open(*g_page->session, g_page->ads, kCanvas, g_page->context, &error);
   if (!g_page->page) {
     tb_page_failed(error.c_str());
     return;
@@ -163,23 +172,43 @@ void OpenCanvas(void*) {
   emscripten_request_animation_frame_loop(&OnFrame, nullptr);
 }
 
+void MakeContext(void*) {
+  std::string error;
+  g_page->context = fe::BrowserPage::MakeContext(kCanvas, &error);
+  if (g_page->context <= 0) {
+    tb_page_failed(error.c_str());
+    return;
+  }
+  Next(&OpenCanvas);
+}
+
 void StartSession(void*) {
   g_page->session->Start();
-  emscripten_async_call(&OpenCanvas, nullptr, 0);
+  Next(&MakeContext);
 }
 
 void OpenSession(void*) {
-  auto ads = g_page->ads;
   rt::Session::Setup setup;
   setup.register_types = toybox::RegisterGame;
-  setup.overlay = ads;
+  setup.overlay = g_page->ads;
   // The ads a player sees and closes by hand, as in the window.
   setup.default_ads = std::string(kContentRoot) + "/" + rt::kWindowAds;
   setup.out = &g_page->trace;
   setup.err = &g_page->log;
   std::string error;
-  g_page->session = rt::Session::Open(g_page->options, rt::Script{}, setup, &error);
+  g_page->session =
+      rt::Session::Open(g_page->options, rt::Script{}, setup, std::move(g_page->ahead), &error);
   if (!g_page->session) {
+    tb_page_failed(error.c_str());
+    return;
+  }
+  Next(&StartSession);
+}
+
+void ReadContent(void*) {
+  std::string error;
+  g_page->ahead.content = tb::Content::Load(kContentRoot, *g_page->ahead.registry, &error);
+  if (!g_page->ahead.content) {
     tb_page_failed(error.c_str());
     return;
   }
@@ -193,8 +222,14 @@ void OpenSession(void*) {
       if (f.is_string()) files.push_back(f.get<std::string>());
     }
   }
-  g_page->session->content().SetArriving(std::move(files));
-  emscripten_async_call(&StartSession, nullptr, 0);
+  g_page->ahead.content->SetArriving(std::move(files));
+  Next(&OpenSession);
+}
+
+void RegisterTypes(void*) {
+  g_page->ahead.registry = std::make_unique<tb::ComponentRegistry>();
+  toybox::RegisterGame(*g_page->ahead.registry);
+  Next(&ReadContent);
 }
 
 }  // namespace
@@ -218,7 +253,12 @@ EMSCRIPTEN_KEEPALIVE void toybox_audio_pull(float* out, int frames) {
 
 // The page's second content package is unpacked: every file said to be arriving is here.
 EMSCRIPTEN_KEEPALIVE void toybox_content_arrived() {
-  if (g_page && g_page->session) g_page->session->content().AllArrived();
+  if (!g_page) return;
+  if (g_page->session) {
+    g_page->session->content().AllArrived();
+  } else if (g_page->ahead.content) {
+    g_page->ahead.content->AllArrived();
+  }
 }
 
 // The page holds its "turn your phone" picture over the game (1) or has taken it away (0).
@@ -252,6 +292,6 @@ int main() {
   }
   g_page->options = OptionsFromAddress(params.is_object() ? params : nlohmann::json::object());
 
-  emscripten_async_call(&OpenSession, nullptr, 0);
+  Next(&RegisterTypes);
   return 0;
 }

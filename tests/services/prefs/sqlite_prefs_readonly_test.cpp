@@ -15,6 +15,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "services/prefs/scratch_dir.h"
@@ -236,17 +237,19 @@ TEST(SqlitePrefsStore, AFullDiskKeepsLaterChangesInMemoryWithOneWarning) {
   EXPECT_EQ(SqlitePrefsStore(path, {}).LoadAll(), expected);
 }
 
-// A disk that is full when the game starts, on a real (small) file system: what is there is
-// loaded, one warning, and nothing on the disk changes. Needs a private mount namespace.
-TEST(SqlitePrefsStore, AFullDiskAtStartLoadsWhatIsThere) {
-  testutil::ScratchDir dir;
-  fs::permissions(dir.path(), fs::perms(0755));
-  const std::string seeded = dir.File("seeded.sqlite");
-  Seed(seeded, kProgress, false);
-  const std::string store_bytes = testutil::ReadBytes(seeded);
-  const std::string mount_point = dir.File("disk");
-  fs::create_directory(mount_point);
+// Fills the disk at `folder` to the last byte.
+void FillDisk(const std::string& folder) {
+  std::ofstream fill(folder + "/filler", std::ios::binary);
+  const std::string block(4096, 'f');
+  while (fill.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+  }
+}
 
+// Runs `play` in a child process with a private mount namespace and a 256 KiB disk mounted at
+// `mount_point` holding `store_bytes` as prefs.sqlite; `play` answers whether all went as it
+// should (and says why not on stderr). Skips the test when no namespace can be had.
+void OnASmallDisk(const std::string& mount_point, const std::string& store_bytes,
+                  const std::function<bool(const std::string& path)>& play) {
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
@@ -257,27 +260,84 @@ TEST(SqlitePrefsStore, AFullDiskAtStartLoadsWhatIsThere) {
       _exit(77);
     const std::string path = mount_point + "/prefs.sqlite";
     testutil::WriteBytes(path, store_bytes);
-    // Fill the disk to the last byte.
-    {
-      std::ofstream fill(mount_point + "/filler", std::ios::binary);
-      const std::string block(4096, 'f');
-      while (fill.write(block.data(), static_cast<std::streamsize>(block.size()))) {
-      }
-    }
-    const auto before = Snapshot(mount_point);
-    const json report = json::parse(PlayWith(path, {}));
-    const bool same = Snapshot(mount_point) == before;
-    const auto lines = report["lines"].get<std::vector<std::string>>();
-    const bool ok = report["read_only"].get<bool>() && report["loaded"] == ToJson(kProgress) &&
-                    report["after"] == kAfterPlay && lines.size() == 1 && same;
-    if (!ok) std::fprintf(stderr, "%s same=%d\n", report.dump().c_str(), same);
-    _exit(ok ? 0 : 1);
+    _exit(play(path) ? 0 : 1);
   }
   int status = 0;
   waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private mount namespace for a small disk";
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+class SmallDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::permissions(dir_.path(), fs::perms(0755));
+    const std::string seeded = dir_.File("seeded.sqlite");
+    Seed(seeded, kProgress, false);
+    store_bytes_ = testutil::ReadBytes(seeded);
+    mount_point_ = dir_.File("disk");
+    fs::create_directory(mount_point_);
+  }
+  testutil::ScratchDir dir_;
+  std::string store_bytes_;
+  std::string mount_point_;
+};
+
+// A disk that is full when the game starts, on a real (small) file system: what is there is
+// loaded, one warning, and nothing on the disk changes. Needs a private mount namespace.
+TEST_F(SmallDisk, FullAtStartLoadsWhatIsThere) {
+  OnASmallDisk(mount_point_, store_bytes_, [&](const std::string& path) {
+    FillDisk(mount_point_);
+    const auto before = Snapshot(mount_point_);
+    const json report = json::parse(PlayWith(path, {}));
+    const bool same = Snapshot(mount_point_) == before;
+    const auto lines = report["lines"].get<std::vector<std::string>>();
+    const bool ok = report["read_only"].get<bool>() && report["loaded"] == ToJson(kProgress) &&
+                    report["after"] == kAfterPlay && lines.size() == 1 && same;
+    if (!ok) std::fprintf(stderr, "%s same=%d\n", report.dump().c_str(), same);
+    return ok;
+  });
+}
+
+// The disk fills up mid-run, on a real (small) file system: from the write that finds it full
+// on, changes are for the run only, with one warning; every write the game was told is kept
+// is there at the next start that has room.
+TEST_F(SmallDisk, FillingUpMidRunKeepsEveryWriteBeforeIt) {
+  OnASmallDisk(mount_point_, store_bytes_, [&](const std::string& path) {
+    std::vector<std::string> lines;
+    Values kept = kProgress, played = kProgress;
+    bool filled = false;
+    {
+      SqlitePrefsStore store(path, [&](const std::string& line) { lines.push_back(line); });
+      if (!store.persistent()) return false;
+      // Full but for two pages.
+      FillDisk(mount_point_);
+      fs::resize_file(mount_point_ + "/filler", fs::file_size(mount_point_ + "/filler") - 8192);
+      for (int i = 0; i < 5000 && store.persistent(); ++i) {
+        const std::string key = "skin" + std::to_string(i);
+        const std::string value(200, static_cast<char>('a' + i % 26));
+        const PrefWrite write = store.Put(key, value);
+        played[key] = value;
+        if (write == PrefWrite::kStored) kept[key] = value;
+        filled = write == PrefWrite::kRunOnly;
+        store.Settle();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+      if (store.LoadAll() != played) {
+        std::fprintf(stderr, "the game lost a value it played with\n");
+        return false;
+      }
+    }
+    fs::remove(mount_point_ + "/filler");
+    const Values stored = SqlitePrefsStore(path, {}).LoadAll();
+    const bool ok = lines.size() == 1 && lines[0].rfind("PREFS: cannot save \"skin", 0) == 0 &&
+                    stored == kept && kept.size() > kProgress.size();
+    if (!ok)
+      std::fprintf(stderr, "filled=%d lines=%s kept=%zu stored=%zu\n", filled,
+                   json(lines).dump().c_str(), kept.size(), stored.size());
+    return ok;
+  });
 }
 
 }  // namespace

@@ -159,6 +159,7 @@ def main():
     with open(os.path.join(args.page, "index.html"), encoding="utf-8") as f:
         page = fill(f.read(), {"SCRIPT": names["toybox.js"],
                                "WASM": names["toybox.wasm"],
+                               "WASM_SIZE": str(os.path.getsize(os.path.join(out, names["toybox.wasm"]))),
                                "PACKAGES": json.dumps(packages, separators=(",", ":"))})
     write_if_changed(os.path.join(out, "index.html"), page)
 
