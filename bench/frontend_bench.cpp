@@ -292,7 +292,29 @@ void BM_NearestCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_NearestCopy)->Unit(benchmark::kMillisecond);
 
+// What a scene's first frame pays to make its pictures and text, from nothing (a new renderer
+// each time; a content picture's file is decoded once, in the first iteration, and kept with
+// its asset, as in play): the sprites at the sizes they show, the pictures they resample, the
+// glyphs. The browser's load frames were mostly this.
+void BM_FirstFrameArt(benchmark::State& state, const Shot& shot) {
+  SceneWorld s(shot);
+  if (!s.ok) {
+    state.SkipWithError("scene did not load");
+    return;
+  }
+  for (auto _ : state) {
+    tb::frontend::SceneRenderer renderer;
+    renderer.Prepare(s.world);
+  }
+}
+
 const bool registered = [] {
+  for (const char* scene : {"MainMenu", "Gameplay", "SlimeAsmr", "FruitCollecting", "BulbScene",
+                            "BaloonScene", "game"}) {
+    benchmark::RegisterBenchmark((std::string("BM_FirstFrameArt/") + scene).c_str(),
+                                 BM_FirstFrameArt, Shot{scene})
+        ->Unit(benchmark::kMillisecond);
+  }
   for (const char* scene :
        {"Splash", "MainMenu", "ModeSelection", "FakeLoading", "loading", "Gameplay", "game",
         "SlimeAsmr", "FruitCollecting", "BulbScene", "LightSceneOn", "BaloonScene"}) {

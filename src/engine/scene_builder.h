@@ -62,6 +62,8 @@ class SceneBuilder {
 
   const SceneDesc& desc() const { return desc_; }
   std::size_t objects_built() const { return places_.size(); }
+  // The objects made so far, in the file's depth-first order.
+  const std::vector<GameObject*>& objects() const { return places_; }
 
   // The world's scene built ahead: a slice of `desc` more (World::build_ahead_steps), begun
   // afresh (room made, nothing built yet) when the world was building another file or none.

@@ -595,6 +595,11 @@ std::size_t World::objects_built_ahead() const {
   return ahead_ ? ahead_->objects_built() : 0;
 }
 
+std::span<GameObject* const> World::built_ahead() const {
+  if (!ahead_ || ahead_building_) return {};
+  return ahead_->objects();
+}
+
 void World::UnloadScene() {
   for (GameObject* root : Roots()) {
     if (!root->keep_) DestroyNow(*root);

@@ -33,6 +33,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -287,6 +288,11 @@ class World {
   std::size_t build_ahead_steps() const { return config_.build_ahead_steps; }
   // Objects of the scene built ahead so far, not yet loaded (for tests and tools).
   std::size_t objects_built_ahead() const;
+  // The objects of the scene built ahead, once all of it is built (every field set), in its
+  // file's order; none while it is being built, or when there is none. Nothing in them is
+  // live (no handle reaches them, no call has run): a renderer reads them to make what the
+  // scene's first frame will show before its load (SceneRenderer::PrepareAhead).
+  std::span<GameObject* const> built_ahead() const;
   // The first content failure met while running (a scene or template file that could not be
   // read or checked), one line naming the file and the place; empty while all is well. The
   // engine does not log it: the program reports it and stops, as for bad content at start-up.

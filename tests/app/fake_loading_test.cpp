@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -195,6 +196,61 @@ TEST(FakeLoading, GameplayReadInSlicesWithoutThreadsPlaysAsOneBuiltAtTheLoad) {
   EXPECT_TRUE(sliced.trace == at_load.trace);
   EXPECT_TRUE(sliced.loading == at_load.loading);
   EXPECT_TRUE(sliced.gameplay == at_load.gameplay);
+}
+
+// Keeps nothing: the loading screen's frames only need to pass, as they do on a screen.
+class NoPicture final : public tb::frontend::DrawTarget {
+ public:
+  NoPicture(int w, int h) : w_(w), h_(h) {}
+  int width() const override { return w_; }
+  int height() const override { return h_; }
+  void Clear(std::uint32_t) override {}
+  void ClearDepth() override {}
+  void Quad(const tb::frontend::ScreenQuad&, const tb::frontend::QuadStyle&) override {}
+  void Triangles(std::span<const tb::frontend::ClipVertex>, std::span<const std::uint32_t>,
+                 const tb::frontend::TriangleStyle&, bool, tb::frontend::DrawKey) override {}
+
+ private:
+  int w_, h_;
+};
+
+// While the bar fills, the toy built ahead gets its pictures (its user interface's and its
+// sprites') and text made a little a frame, so that the frame that loads it makes almost none
+// of them, and draws the very same picture.
+TEST(FakeLoading, AToysPicturesAndTextAreMadeAheadWhileTheBarFills) {
+  for (const char* scene : {"FruitCollecting", "SlimeAsmr", "game", "BaloonScene", "BulbScene"}) {
+    SCOPED_TRACE(scene);
+    TestWorld t;
+    t.prefs.SetString("sceneName", scene);
+    t.LoadContent("FakeLoading");
+    tb::frontend::SceneRenderer ahead, plain;
+    const int w = t.world.screen().width, h = t.world.screen().height;
+    tb::frontend::Framebuffer a(w, h), b(w, h);
+    NoPicture none(w, h);
+    auto made = [](const tb::frontend::SceneRenderer& r) {
+      return r.art().made() + r.text().runs_made();
+    };
+    std::size_t most_in_a_call = 0;
+    while (t.world.active_scene_name() == "FakeLoading" && t.world.clock().frame < 1000) {
+      const std::size_t before = made(ahead);
+      ahead.PrepareAhead(t.world);
+      most_in_a_call = std::max(most_in_a_call, made(ahead) - before);
+      ahead.Draw(t.world, none);
+      plain.Draw(t.world, none);
+      t.Frames(1);
+    }
+    ASSERT_EQ(t.world.active_scene_name(), scene);
+    const std::size_t ahead_before = made(ahead), plain_before = made(plain);
+    ahead.Draw(t.world, a);
+    plain.Draw(t.world, b);
+    const std::size_t ahead_load = made(ahead) - ahead_before,
+                      plain_load = made(plain) - plain_before;
+    EXPECT_LE(most_in_a_call, 3u) << "one object's graphics a frame";
+    EXPECT_GT(plain_load, 5u);
+    EXPECT_LE(ahead_load * 4, plain_load)
+        << ahead_load << " made at the load, against " << plain_load;
+    EXPECT_TRUE(a.pixels() == b.pixels());
+  }
 }
 
 // A build may fetch the toys' scenes after it starts (the browser page does, after its first

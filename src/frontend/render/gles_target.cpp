@@ -261,11 +261,6 @@ bool FinishLink(GLuint program, std::string* error) {
   return true;
 }
 
-GLuint Link(const std::string& head, const char* vertex, const char* fragment, std::string* error) {
-  const GLuint program = StartLink(head, vertex, fragment);
-  return FinishLink(program, error) ? program : 0;
-}
-
 // 0xAARRGGBB words to RGBA bytes, as GL takes them; answers whether every alpha is full.
 bool ToRgbaBytes(const std::uint32_t* in, std::size_t n, std::vector<std::uint8_t>& out) {
   out.resize(n * 4);
@@ -500,9 +495,13 @@ bool GlesTarget::Ready(int kind) {
 }
 
 bool GlesTarget::LinkMeshKind(int kind) {
+  const GLuint program = mesh_started_[kind]
+                             ? mesh_started_[kind]
+                             : StartLink(head_, kMeshVertexBody, FragmentFor(kind).c_str());
+  mesh_started_[kind] = 0;
+  if (!FinishLink(program, nullptr)) return false;
   MeshProgram m;
-  m.id = Link(head_, kMeshVertexBody, FragmentFor(kind).c_str(), nullptr);
-  if (!m.id) return false;
+  m.id = program;
   auto at = [&](const char* name) { return glGetUniformLocation(m.id, name); };
   m.eye = at("u_eye");
   m.light = at("u_light");
@@ -515,6 +514,72 @@ bool GlesTarget::LinkMeshKind(int kind) {
               lighting::kShininess);
   mesh_programs_[kind] = m;
   return true;
+}
+
+bool GlesTarget::MeshReady(int kind) {
+  if (mesh_programs_[kind].id || mesh_failed_[kind] || !background_links_ || kind == kAllNeeds) {
+    return true;
+  }
+  if (!mesh_started_[kind]) {
+    if (link_started_in_ == frame_ + 1) return false;
+    mesh_started_[kind] = StartLink(head_, kMeshVertexBody, FragmentFor(kind).c_str());
+    mesh_started_in_[kind] = frame_;
+    link_started_in_ = frame_ + 1;
+    return false;
+  }
+  if (parallel_compile_ ? !Compiled(mesh_started_[kind]) : mesh_started_in_[kind] == frame_) {
+    return false;
+  }
+  if (!LinkMeshKind(kind)) mesh_failed_[kind] = true;
+  return true;
+}
+
+void GlesTarget::LinkAhead() {
+  if (!background_links_ || all_linked_ || frame_ < kFirstFrames) return;
+  // What was begun long enough ago is asked about: by then the compiler has most likely
+  // done its work, and the question does not wait for it.
+  const auto due = [&](unsigned program, std::uint64_t began) {
+    return parallel_compile_ ? Compiled(program) : frame_ >= began + kAskAfterFrames;
+  };
+  bool in_flight = false;
+  for (int k = 0; k < kKinds; ++k) {
+    if (started_[k] && due(started_[k], started_in_[k]) && !LinkKind(k, nullptr)) failed_[k] = true;
+    if (mesh_started_[k] && due(mesh_started_[k], mesh_started_in_[k]) && !LinkMeshKind(k)) {
+      mesh_failed_[k] = true;
+    }
+    in_flight = in_flight || started_[k] || mesh_started_[k];
+  }
+  // One at a time, and none in a frame that began one for its own draws: the compiler never
+  // has a pile of work that a frame's own question would wait behind.
+  if (in_flight || link_started_in_ == frame_ + 1) return;
+  auto begin = [&](unsigned* started, std::uint64_t* started_in, const char* vertex, int kind) {
+    started[kind] = StartLink(head_, vertex, FragmentFor(kind).c_str());
+    started_in[kind] = frame_;
+    link_started_in_ = frame_ + 1;
+  };
+  if (!mesh_programs_[kAllNeeds].id && !mesh_failed_[kAllNeeds]) {
+    begin(mesh_started_, mesh_started_in_, kMeshVertexBody, kAllNeeds);
+    return;
+  }
+  for (int k = 0; k < kKinds; ++k) {
+    if (!programs_[k] && !failed_[k]) {
+      begin(started_, started_in_, kVertexBody, k);
+      return;
+    }
+  }
+  for (int k = 0; k < kKinds; ++k) {
+    if (!mesh_programs_[k].id && !mesh_failed_[k]) {
+      begin(mesh_started_, mesh_started_in_, kMeshVertexBody, k);
+      return;
+    }
+  }
+  all_linked_ = true;
+}
+
+int GlesTarget::programs_linked() const {
+  int n = 0;
+  for (int k = 0; k < kKinds; ++k) n += (programs_[k] != 0) + (mesh_programs_[k].id != 0);
+  return n;
 }
 
 int GlesTarget::Usable(int kind) {
@@ -577,6 +642,7 @@ GlesTarget::~GlesTarget() {
     if (programs_[k]) glDeleteProgram(programs_[k]);
     if (started_[k]) glDeleteProgram(started_[k]);
     if (mesh_programs_[k].id) glDeleteProgram(mesh_programs_[k].id);
+    if (mesh_started_[k]) glDeleteProgram(mesh_started_[k]);
   }
   if (white_) glDeleteTextures(1, &white_);
   if (samplers_[0]) glDeleteSamplers(4, samplers_);
@@ -1197,7 +1263,7 @@ void GlesTarget::Execute(const Command& c, State& cur, const PixelRect& damage) 
       c.state.scissor.x1 > c.state.scissor.x0 ? Intersect(c.state.scissor, damage) : damage;
   if (area.x1 <= area.x0 || Area(Intersect(c.box, area)) <= 0.0) return;
   State s = c.state;
-  if (frame_ < kFirstFrames || !Ready(s.kind)) {
+  if (frame_ < kFirstFrames || !Ready(s.kind) || (c.kind == Command::kMesh && !MeshReady(s.kind))) {
     s.kind = kAllNeeds;
     s.opaque = false;
   }
@@ -1407,6 +1473,7 @@ void GlesTarget::EndFrame() {
     atlas_.clear();
     redraw_all_ = true;  // texture names may come back for other pictures
   }
+  LinkAhead();
   ++frame_;
 }
 

@@ -78,7 +78,15 @@ class GlesTarget : public DrawTarget {
   // on (a frame after, or once a parallel compiler says they are done), the draws meanwhile
   // made by the program that does everything: no frame waits for the driver's compiler. For
   // a browser, where each wait is a round trip to the GPU process; off by default.
+  // Links in the background also go ahead of need: from the first frames on, every program
+  // not linked yet (the mesh program that stands in for the others first, then each kind's,
+  // then each kind's mesh program) is begun in turn, one at a time, and asked about
+  // kAskAfterFrames later, so that a scene met later (a toy's 3D board, a slime) finds its
+  // programs linked instead of waiting for the compiler in its first frames.
   void SetLinksInBackground(bool on) { background_links_ = on; }
+  static constexpr std::uint64_t kAskAfterFrames = 3;
+  // Programs linked so far, meshes' included (for tests).
+  int programs_linked() const;
 
   // Shows the frame on the default framebuffer (`out_width` x `out_height` pixels): bars of
   // `bar` (0xRRGGBB) around the picture, scaled into the rectangle at x, y (from the top
@@ -287,6 +295,11 @@ class GlesTarget : public DrawTarget {
   static std::string FragmentFor(int kind);
   bool LinkKind(int kind, std::string* error);
   bool LinkMeshKind(int kind);
+  // Ready for a kind's mesh program (the one that does everything's is always ready: it is
+  // linked when first needed).
+  bool MeshReady(int kind);
+  // The next step of the links ahead of need (SetLinksInBackground), at the end of a frame.
+  void LinkAhead();
   // The mesh program of a kind, made when first asked for (else the kind that does
   // everything's).
   const MeshProgram& MeshProgramFor(int kind);
@@ -383,6 +396,9 @@ class GlesTarget : public DrawTarget {
   bool parallel_compile_ = false;
   bool background_links_ = false;
   MeshProgram mesh_programs_[kKinds];
+  unsigned mesh_started_[kKinds] = {};
+  std::uint64_t mesh_started_in_[kKinds] = {};
+  bool all_linked_ = false;  // nothing left to link ahead
   bool failed_[kKinds] = {};
   bool mesh_failed_[kKinds] = {};
   unsigned vao_ = 0, vbo_ = 0, ibo_ = 0;

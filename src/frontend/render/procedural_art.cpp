@@ -137,17 +137,31 @@ std::size_t Fingerprint(const tb::Texture& t) {
 Bitmap Resample(const Bitmap& src, int w, int h) {
   Bitmap out(w, h);
   if (src.empty()) return out;
+  // Where each column samples is the same on every row: worked out once (a picture shown
+  // large is hundreds of thousands of texels, made in the frame that first shows it).
+  struct Column {
+    int x0, x1;
+    std::uint32_t fx;
+  };
+  std::vector<Column> columns(static_cast<std::size_t>(w));
+  for (int x = 0; x < w; ++x) {
+    const float sx = (x + 0.5f) * src.width / w - 0.5f;
+    const int x0 = std::clamp(static_cast<int>(std::floor(sx)), 0, src.width - 1);
+    const int x1 = std::min(x0 + 1, src.width - 1);
+    const auto fx = static_cast<std::uint32_t>(std::clamp(sx - std::floor(sx), 0.0f, 1.0f) * 256);
+    columns[static_cast<std::size_t>(x)] = {x0, x1, fx};
+  }
   for (int y = 0; y < h; ++y) {
     const float sy = (y + 0.5f) * src.height / h - 0.5f;
     const int y0 = std::clamp(static_cast<int>(std::floor(sy)), 0, src.height - 1);
     const int y1 = std::min(y0 + 1, src.height - 1);
     const auto fy = static_cast<std::uint32_t>(std::clamp(sy - std::floor(sy), 0.0f, 1.0f) * 256);
+    const std::uint32_t* top = src.pixels.data() + static_cast<std::size_t>(y0) * src.width;
+    const std::uint32_t* bottom = src.pixels.data() + static_cast<std::size_t>(y1) * src.width;
+    std::uint32_t* row = &out.at(0, y);
     for (int x = 0; x < w; ++x) {
-      const float sx = (x + 0.5f) * src.width / w - 0.5f;
-      const int x0 = std::clamp(static_cast<int>(std::floor(sx)), 0, src.width - 1);
-      const int x1 = std::min(x0 + 1, src.width - 1);
-      const auto fx = static_cast<std::uint32_t>(std::clamp(sx - std::floor(sx), 0.0f, 1.0f) * 256);
-      out.at(x, y) = Bilerp(src.at(x0, y0), src.at(x1, y0), src.at(x0, y1), src.at(x1, y1), fx, fy);
+      const Column& c = columns[static_cast<std::size_t>(x)];
+      row[x] = Bilerp(top[c.x0], top[c.x1], bottom[c.x0], bottom[c.x1], c.fx, fy);
     }
   }
   return out;
@@ -159,10 +173,28 @@ Bitmap CopyPixels(const tb::Texture& t) {
                             static_cast<std::size_t>(std::max(t.size.y, 0));
   const std::shared_ptr<const std::vector<std::uint8_t>> pixels = t.Pixels();
   if (!pixels || count == 0 || pixels->size() != count * 4) return Bitmap(1, 1);
+  // A premultiplied channel depends on that channel and the alpha alone: a table of every
+  // pair, made by PackPremultiplied itself, gives the very same texels for a few lookups each
+  // (a picture is often a quarter of a million of them, converted in the frame that first
+  // shows it).
+  static const std::vector<std::uint8_t> table = [] {
+    std::vector<std::uint8_t> t(256 * 257);
+    for (int a = 0; a < 256; ++a) {
+      for (int c = 0; c < 256; ++c) {
+        const std::uint32_t packed = PackPremultiplied(glm::vec4(c, 0, 0, a) / 255.0f);
+        t[static_cast<std::size_t>(a) * 256 + c] = static_cast<std::uint8_t>(packed >> 16);
+        if (c == 0) t[256 * 256 + a] = static_cast<std::uint8_t>(packed >> 24);
+      }
+    }
+    return t;
+  }();
   Bitmap out(t.size.x, t.size.y);
   const std::uint8_t* p = pixels->data();
   for (std::size_t i = 0; i < count; ++i, p += 4) {
-    out.pixels[i] = PackPremultiplied(glm::vec4(p[0], p[1], p[2], p[3]) / 255.0f);
+    const std::uint8_t* by_alpha = table.data() + static_cast<std::size_t>(p[3]) * 256;
+    out.pixels[i] = (std::uint32_t{table[256 * 256 + p[3]]} << 24) |
+                    (std::uint32_t{by_alpha[p[0]]} << 16) | (std::uint32_t{by_alpha[p[1]]} << 8) |
+                    by_alpha[p[2]];
   }
   return out;
 }
@@ -259,20 +291,19 @@ Bitmap DrawSprite(const Sprite& s, int width, int height, const tb::Texture* tex
     }
     return out;
   }
+  // One colour over the whole shape, so a texel is known by its coverage alone: inside and
+  // outside (most of a sprite) every texel is one of two values, packed once.
+  float last_coverage = -1.0f;
+  std::uint32_t last_texel = 0;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const glm::vec2 p(x + 0.5f - half.x, y + 0.5f - half.y);
       float d = -1.0f;  // signed distance to the edge in pixels, negative inside
-      glm::vec4 c = s.color;
       switch (s.shape) {
         case Sprite::Shape::Rect:
         case Sprite::Shape::Texture:
-          break;
-        case Sprite::Shape::Gradient: {
-          const float t = s.vertical ? (y + 0.5f) / height : (x + 0.5f) / width;
-          c = Mix(s.color, s.color2, t);
-          break;
-        }
+        case Sprite::Shape::Gradient:
+          break;  // made above
         case Sprite::Shape::RoundedRect:
           d = RoundedBoxDistance(p, half, s.radius);
           break;
@@ -289,7 +320,12 @@ Bitmap DrawSprite(const Sprite& s, int width, int height, const tb::Texture* tex
           d = PolygonDistance(p, poly);
           break;
       }
-      out.at(x, y) = Premultiplied(c, 0.5f - d);
+      const float coverage = std::clamp(0.5f - d, 0.0f, 1.0f);
+      if (coverage != last_coverage) {
+        last_coverage = coverage;
+        last_texel = Premultiplied(s.color, coverage);
+      }
+      out.at(x, y) = last_texel;
     }
   }
   return out;
@@ -310,8 +346,14 @@ const Bitmap& ArtCache::SpriteBitmap(const Sprite& sprite, int width, int height
   Key key{sprite.name, Fingerprint(sprite, texture), width, height};
   auto it = entries_.find(key);
   if (it == entries_.end()) {
-    it = entries_.emplace(std::move(key), Entry{DrawSprite(sprite, width, height, texture), 0})
-             .first;
+    // A picture's sprite at each size it shows is resampled from the one copy of the picture
+    // kept here, rather than from a fresh one each time.
+    Bitmap made = sprite.shape == Sprite::Shape::Texture && texture
+                      ? Resample(TextureBitmap(*texture), std::clamp(width, 1, 4096),
+                                 std::clamp(height, 1, 4096))
+                      : DrawSprite(sprite, width, height, texture);
+    it = entries_.emplace(std::move(key), Entry{std::move(made), 0}).first;
+    ++made_;
     it->second.bitmap.serial = NewSerial();  // never changed while cached
   }
   it->second.last_used = frame_;
@@ -323,6 +365,7 @@ const Bitmap& ArtCache::TextureBitmap(const tb::Texture& texture) {
   auto it = entries_.find(key);
   if (it == entries_.end()) {
     it = entries_.emplace(std::move(key), Entry{DrawTexture(texture), 0}).first;
+    ++made_;
     it->second.bitmap.serial = NewSerial();
   }
   it->second.last_used = frame_;

@@ -28,6 +28,8 @@ class ArtCache {
                              const tb::Texture* texture);
   const Bitmap& TextureBitmap(const tb::Texture& texture);
   void EndFrame();
+  // Pictures made so far (each one a cache miss).
+  std::size_t made() const { return made_; }
 
  private:
   struct Entry {
@@ -39,6 +41,7 @@ class ArtCache {
   using Key = std::tuple<std::string, std::size_t, int, int>;
   std::map<Key, Entry> entries_;
   std::uint64_t frame_ = 0;
+  std::size_t made_ = 0;
 };
 
 }  // namespace tb::frontend

@@ -6,7 +6,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <span>
+#include <utility>
 
+#include "engine/camera.h"
+#include "engine/render.h"
+#include "engine/ui.h"
 #include "engine/world.h"
 #include "frontend/render/ui_painter.h"
 
@@ -39,6 +44,83 @@ void SceneRenderer::Prepare(World& world) {
   PaintContext ctx{world, target, art_, text_};
   world_.Paint(ctx);
   PaintUi(ctx);
+}
+
+namespace {
+
+// Whether the graphic of an object built ahead will be drawn once its scene is live: its
+// component enabled, its object and every parent active (nothing is live before the load,
+// so the world's own answers do not tell yet).
+bool ShownOnceLive(const GameObject& o, const Component& c) {
+  if (!c.enabled()) return false;
+  for (const GameObject* p = &o; p; p = p->parent()) {
+    if (!p->active_self()) return false;
+  }
+  return true;
+}
+
+// How often PrepareAhead goes over what it made again: well within the caches' keeping
+// (procedural_art.cpp, text_renderer.cpp).
+constexpr std::uint64_t kAheadRefreshCalls = 30;
+
+}  // namespace
+
+void SceneRenderer::PrepareAhead(World& world) {
+  const std::span<GameObject* const> objects = world.built_ahead();
+  if (objects.empty()) {
+    ahead_first_ = nullptr;
+    return;
+  }
+  // The component at (object, component) of the scene built ahead, if it will show.
+  auto shown = [&](std::size_t i, std::size_t j) -> const Component* {
+    if (i >= objects.size()) return nullptr;
+    const GameObject& o = *objects[i];
+    if (j >= o.components().size()) return nullptr;
+    const Component* c = o.components()[j].get();
+    return ShownOnceLive(o, *c) ? c : nullptr;
+  };
+  if (objects.front() != ahead_first_ || objects.size() != ahead_size_) {
+    ahead_first_ = objects.front();
+    ahead_size_ = objects.size();
+    ahead_next_ = 0;
+    ahead_made_.clear();
+    ahead_cameras_.clear();
+    ahead_calls_ = 0;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+      for (std::size_t j = 0; j < objects[i]->components().size(); ++j) {
+        if (dynamic_cast<const Camera*>(shown(i, j))) ahead_cameras_.emplace_back(i, j);
+      }
+    }
+  }
+  DiscardTarget target(world.screen().width, world.screen().height);
+  PaintContext ctx{world, target, art_, text_};
+  // Paints what the component shows (the user interface's graphics, and sprites in the
+  // world as each camera sees them); false when it shows nothing.
+  auto paint = [&](std::size_t i, std::size_t j) {
+    const Component* c = shown(i, j);
+    if (const auto* g = dynamic_cast<const Graphic*>(c)) {
+      PaintGraphic(ctx, *g);
+      return true;
+    }
+    const auto* r = dynamic_cast<const SpriteRenderer*>(c);
+    if (!r) return false;
+    for (const auto& [ci, cj] : ahead_cameras_) {
+      if (const auto* camera = dynamic_cast<const Camera*>(shown(ci, cj))) {
+        world_.PaintSpriteAhead(ctx, *camera, *r);
+      }
+    }
+    return true;
+  };
+  if (++ahead_calls_ % kAheadRefreshCalls == 0) {
+    for (const auto& [i, j] : ahead_made_) paint(i, j);
+  }
+  const std::size_t pictures = art_.made(), runs = text_.runs_made();
+  while (ahead_next_ < objects.size() && art_.made() == pictures && text_.runs_made() == runs) {
+    const std::size_t i = ahead_next_++;
+    for (std::size_t j = 0; j < objects[i]->components().size(); ++j) {
+      if (paint(i, j)) ahead_made_.emplace_back(i, j);
+    }
+  }
 }
 
 void SceneRenderer::Draw(World& world, DrawTarget& target) {

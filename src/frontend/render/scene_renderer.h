@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontend/render/framebuffer.h"
@@ -34,6 +35,15 @@ class SceneRenderer {
   // its text laid out and rasterised) without drawing anything: a window does this beside
   // opening itself, so that its first frame mostly draws.
   void Prepare(World& world);
+  // Makes ahead, a little a call, the pictures and text of the scene a loading screen has
+  // built ahead of its load (World::built_ahead: its user interface, and its sprites as its
+  // cameras see them), at the sizes its first frame will show them, so that the frame that loads it
+  // mostly draws: each call goes on through the scene's objects until one of them has made a
+  // picture or laid out a text, and now and then it goes over what it made again, so that the
+  // caches keep it for as long as the loading screen lasts. Once a frame, between draws; nothing
+  // when there is no such scene. (Its own first frame may still set a text or show a graphic a
+  // script turns on; those are made then, as before.)
+  void PrepareAhead(World& world);
   bool has_fonts() const { return text_.ok(); }
 
   // Something drawn over the user interface every frame, in the order added: the sandbox
@@ -41,6 +51,8 @@ class SceneRenderer {
   using Overlay = std::function<void(PaintContext& ctx)>;
   void AddOverlay(Overlay overlay) { overlays_.push_back(std::move(overlay)); }
   const WorldPainter& world_painter() const { return world_; }
+  const ArtCache& art() const { return art_; }
+  const TextRenderer& text() const { return text_; }
   // The software raster behind Draw(World&, Framebuffer&).
   const SoftwareTarget& software() const { return software_; }
   // See SoftwareTarget::SetRetain (on by default).
@@ -53,6 +65,15 @@ class SceneRenderer {
   SoftwareTarget software_;
   ProgressNotice notice_;
   std::vector<Overlay> overlays_;
+  // PrepareAhead's walk: the scene built ahead it is over (its first object and size), the
+  // next object, the graphics gone over (object and component, by index: looked up again
+  // each time, so a scene that went meanwhile leaves nothing dangling), and its calls.
+  const void* ahead_first_ = nullptr;
+  std::size_t ahead_size_ = 0;
+  std::size_t ahead_next_ = 0;
+  std::vector<std::pair<std::size_t, std::size_t>> ahead_made_;
+  std::vector<std::pair<std::size_t, std::size_t>> ahead_cameras_;  // its cameras
+  std::uint64_t ahead_calls_ = 0;
 };
 
 // Draws the world at its screen size and writes a PNG; `shrink` divides both sides (2 gives

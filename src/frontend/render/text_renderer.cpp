@@ -225,7 +225,10 @@ bool TextRenderer::ok() const {
 const TextRun& TextRenderer::Layout(const TextRequest& request) {
   if (request.text.empty() || !ok()) return empty_;
   auto it = cache_.find(request);
-  if (it == cache_.end()) it = cache_.emplace(request, Entry{Shape(request), 0}).first;
+  if (it == cache_.end()) {
+    it = cache_.emplace(request, Entry{Shape(request), 0}).first;
+    ++runs_made_;
+  }
   it->second.last_used = frame_;
   return it->second.run;
 }

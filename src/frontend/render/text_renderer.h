@@ -60,6 +60,8 @@ class TextRenderer {
   // The run laid out (empty for empty text or without fonts); valid until the next call to
   // EndFrame.
   const TextRun& Layout(const TextRequest& request);
+  // Runs laid out so far (each one a cache miss).
+  std::size_t runs_made() const { return runs_made_; }
   // Draws a run: its top-left pixel at `origin`, one run pixel along `du` and `dv` on screen
   // (unit vectors for text at its own size), tinted by `tint` (straight alpha).
   void Draw(DrawTarget& target, const TextRun& run, glm::vec2 origin, glm::vec2 du, glm::vec2 dv,
@@ -83,6 +85,7 @@ class TextRenderer {
   mutable std::unique_ptr<Face> regular_;
   mutable std::unique_ptr<Face> bold_;  // null when only the regular face was found
   GlyphAtlas atlas_;
+  std::size_t runs_made_ = 0;
   std::map<TextRequest, Entry> cache_;
   std::uint64_t frame_ = 0;
   TextRun empty_;

@@ -242,34 +242,37 @@ void PaintParticles(PaintContext& ctx, const ParticleSystem& p) {
 
 }  // namespace
 
+void PaintGraphic(PaintContext& ctx, const Graphic& g) {
+  const RectTransform* rt = g.rect_transform();
+  if (!rt) return;
+  const ButtonLook look = LookOf(g);
+  glm::vec4 color = g.color;
+  color.w *= GroupAlpha(g.object());
+  if (look.disabled) color.w *= palette::kDisabledAlpha;
+  if (color.w <= 0.0f) return;
+  ScreenQuad quad = QuadOf(ctx.world, *rt);
+  if (look.pressed) {
+    // Everything on a pressed button sinks and shades together; the shadow stays put.
+    quad = Adjust(quad, 0.97f, {0.0f, kShadowDrop * 0.7f});
+    if (!dynamic_cast<const Text*>(&g)) {
+      color = glm::vec4(glm::vec3(color) * palette::kPressedShade, color.w);
+    }
+  }
+  if (const auto* img = dynamic_cast<const Image*>(&g)) {
+    PaintImage(ctx, *img, QuadOf(ctx.world, *rt), quad, look, color);
+  } else if (const auto* raw = dynamic_cast<const RawImage*>(&g)) {
+    PaintRawImage(ctx, *raw, quad, color);
+  } else if (const auto* text = dynamic_cast<const Text*>(&g)) {
+    PaintText(ctx, *text, *rt, quad, color);
+  }
+}
+
 void PaintUi(PaintContext& ctx) {
   for (const CanvasItem& item : CanvasDrawOrder(ctx.world)) {
     if (item.particles) {
       PaintParticles(ctx, *item.particles);
-      continue;
-    }
-    Graphic* g = item.graphic;
-    RectTransform* rt = g->rect_transform();
-    if (!rt) continue;
-    const ButtonLook look = LookOf(*g);
-    glm::vec4 color = g->color;
-    color.w *= GroupAlpha(g->object());
-    if (look.disabled) color.w *= palette::kDisabledAlpha;
-    if (color.w <= 0.0f) continue;
-    ScreenQuad quad = QuadOf(ctx.world, *rt);
-    if (look.pressed) {
-      // Everything on a pressed button sinks and shades together; the shadow stays put.
-      quad = Adjust(quad, 0.97f, {0.0f, kShadowDrop * 0.7f});
-      if (!dynamic_cast<Text*>(g)) {
-        color = glm::vec4(glm::vec3(color) * palette::kPressedShade, color.w);
-      }
-    }
-    if (auto* img = dynamic_cast<Image*>(g)) {
-      PaintImage(ctx, *img, QuadOf(ctx.world, *rt), quad, look, color);
-    } else if (auto* raw = dynamic_cast<RawImage*>(g)) {
-      PaintRawImage(ctx, *raw, quad, color);
-    } else if (auto* text = dynamic_cast<Text*>(g)) {
-      PaintText(ctx, *text, *rt, quad, color);
+    } else {
+      PaintGraphic(ctx, *item.graphic);
     }
   }
 }

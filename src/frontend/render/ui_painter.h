@@ -5,8 +5,14 @@
 
 #include "frontend/render/paint_context.h"
 
+namespace tb {
+class Graphic;
+}
+
 namespace tb::frontend {
 
 void PaintUi(PaintContext& ctx);
+// One graphic as PaintUi paints it.
+void PaintGraphic(PaintContext& ctx, const Graphic& g);
 
 }  // namespace tb::frontend

@@ -114,7 +114,7 @@ void WorldPainter::Paint(PaintContext& ctx) {
   }
 }
 
-void WorldPainter::PaintCamera(PaintContext& ctx, const Camera& camera) {
+WorldPainter::View WorldPainter::ViewOf(const Camera& camera) {
   View v;
   v.camera = &camera;
   v.view = camera.ViewMatrix();
@@ -123,6 +123,17 @@ void WorldPainter::PaintCamera(PaintContext& ctx, const Camera& camera) {
   v.eye = camera.transform().position();
   const glm::mat3 view_to_world = glm::transpose(glm::mat3(v.view));
   v.light = glm::normalize(view_to_world * glm::normalize(kLightInView));
+  return v;
+}
+
+void WorldPainter::PaintSpriteAhead(PaintContext& ctx, const Camera& camera,
+                                    const SpriteRenderer& r) {
+  if (!camera.SeesLayer(r.object().layer()) || UnderCanvas(r.object())) return;
+  PaintSprite(ctx, ViewOf(camera), r);
+}
+
+void WorldPainter::PaintCamera(PaintContext& ctx, const Camera& camera) {
+  const View v = ViewOf(camera);
 
   std::vector<Item>& see_through = see_through_;  // kept between frames: no allocation
   see_through.clear();

@@ -30,6 +30,10 @@ class WorldPainter {
   void Paint(PaintContext& ctx);
   // Triangles drawn in the last Paint (for benchmarks and tests).
   std::size_t triangles() const { return triangles_; }
+  // One sprite renderer as `camera` sees it, whatever either's state in the world: for making
+  // its picture ahead of its scene's load (SceneRenderer::PrepareAhead). Nothing under a
+  // canvas, or on a layer the camera does not see.
+  void PaintSpriteAhead(PaintContext& ctx, const Camera& camera, const SpriteRenderer& r);
 
  private:
   struct View {
@@ -40,6 +44,7 @@ class WorldPainter {
     glm::vec3 eye{0.0f};
     glm::vec3 light{0.0f};  // unit vector towards the light, world space
   };
+  static View ViewOf(const Camera& camera);
   void PaintCamera(PaintContext& ctx, const Camera& camera);
   void PaintMesh(PaintContext& ctx, const View& v, const MeshRenderer& r, bool see_through);
   void PaintSprite(PaintContext& ctx, const View& v, const SpriteRenderer& r);

@@ -182,6 +182,9 @@ void BrowserPage::Frame(double now_ms) {
   if (!session_.Frame(dt, &why)) world.log().Error(why);
   mixer_.Sync(world, dt);
   Draw();
+  // A little of what a scene built ahead will show (the loading screen's scene) is made now,
+  // so that the frame that loads it mostly draws.
+  renderer_.PrepareAhead(world);
   world.trace().Flush();
   tb_page_frame_done(now_ms, emscripten_get_now() - start, kKeptFrames);
 }

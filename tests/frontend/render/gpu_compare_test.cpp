@@ -188,6 +188,38 @@ TEST_F(GpuCompare, ProgramsLinkedInTheBackgroundLookTheSame) {
   }
 }
 
+// Links in the background go ahead of need, one at a time: a menu without a mesh, drawn
+// for a while, leaves every program linked (the meshes' too), so the slimes' 3D scene met
+// after it links nothing in its first frames, and looks the same.
+TEST_F(GpuCompare, ProgramsAreLinkedAheadOneAtATime) {
+  testing::TestWorld menu, slimes;
+  menu.LoadContent("MainMenu");
+  slimes.LoadContent("SlimeAsmr");
+  slimes.Seconds(1.0);
+  const int w = menu.world.screen().width, h = menu.world.screen().height;
+  std::string err;
+  auto gpu = GlesTarget::Create(w, h, ShaderDialect::kEs300, &err);
+  ASSERT_TRUE(gpu) << err;
+  gpu->SetLinksInBackground(true);
+  SceneRenderer renderer;
+  int linked = gpu->programs_linked();
+  constexpr int kPrograms = 2 * 16;  // every kind, and every kind's mesh program
+  int frames = 0;
+  while (linked < kPrograms && frames < 40 * kPrograms) {
+    renderer.Draw(menu.world, *gpu);
+    ++frames;
+    ASSERT_LE(gpu->programs_linked(), linked + 1) << "two links asked about in one frame";
+    linked = gpu->programs_linked();
+  }
+  EXPECT_EQ(linked, kPrograms);
+  Framebuffer soft(w, h), drawn(w, h);
+  software_.Draw(slimes.world, soft);
+  renderer.Draw(slimes.world, *gpu);
+  EXPECT_EQ(gpu->programs_linked(), kPrograms);
+  ASSERT_TRUE(gpu->ReadFrame(drawn));
+  ExpectAlike(soft, drawn, "slimes-after-links-ahead");
+}
+
 TEST_F(GpuCompare, EverySceneLooksTheSame) {
   testing::TestWorld probe;
   probe.LoadContent("Splash");

@@ -2,9 +2,16 @@
 // the colour of its own place, a top-to-bottom gradient changing down and not across, a
 // left-to-right one across and not down. The art cache keeps them one texel thick along the
 // way they do not change, and drawn stretched they give the very pixels of the full picture.
+// Pictures are premultiplied texel for texel as PackPremultiplied does it, and a picture's
+// sprite made by the cache (from its one copy of the picture) is the sprite DrawSprite makes.
 #include "frontend/render/procedural_art.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "frontend/render/quad_raster.h"
 
@@ -90,6 +97,50 @@ TEST(ProceduralArt, ThinFlatPicturesDrawTheSamePixelsAsFullOnes) {
     style.texture = &full;
     DrawQuad(b, quad, style);
     EXPECT_EQ(a.pixels(), b.pixels());
+  }
+}
+
+// A 4 x 2 picture of every kind of texel: opaque, half and barely there, and clear (its
+// colour gone), with channels at both ends and between.
+tb::Texture SmallPicture() {
+  tb::Texture t;
+  t.name = "small";
+  t.kind = tb::Texture::Kind::Pixels;
+  t.size = {4, 2};
+  t.pixels = std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{
+      255, 0, 128, 255, 10,  200, 77, 128, 255, 255, 255, 1,  9,   8,   7,   0,  //
+      0,   0, 0,   255, 254, 1,   2,  254, 33,  66,  99,  64, 128, 128, 128, 127});
+  return t;
+}
+
+TEST(ProceduralArt, PicturesArePremultipliedTexelForTexel) {
+  const tb::Texture t = SmallPicture();
+  const Bitmap b = DrawTexture(t);
+  ASSERT_EQ(b.width, 4);
+  ASSERT_EQ(b.height, 2);
+  for (int i = 0; i < 8; ++i) {
+    const std::uint8_t* p = t.pixels->data() + 4 * i;
+    EXPECT_EQ(b.pixels[static_cast<std::size_t>(i)],
+              PackPremultiplied(glm::vec4(p[0], p[1], p[2], p[3]) / 255.0f))
+        << "texel " << i;
+  }
+}
+
+TEST(ProceduralArt, APicturesSpriteFromTheCacheIsTheOneDrawSpriteMakes) {
+  const tb::Texture t = SmallPicture();
+  Sprite s;
+  s.name = "small-picture";
+  s.shape = Sprite::Shape::Texture;
+  s.texture = t.name;
+  ArtCache cache;
+  for (const auto& [w, h] :
+       {std::pair{4, 2}, std::pair{1, 1}, std::pair{37, 11}, std::pair{3, 90}}) {
+    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+    const Bitmap& cached = cache.SpriteBitmap(s, w, h, &t);
+    const Bitmap drawn = DrawSprite(s, w, h, &t);
+    ASSERT_EQ(cached.width, drawn.width);
+    ASSERT_EQ(cached.height, drawn.height);
+    EXPECT_EQ(cached.pixels, drawn.pixels);
   }
 }
 
