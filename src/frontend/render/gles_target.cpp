@@ -1477,6 +1477,10 @@ void GlesTarget::EndFrame() {
   ++frame_;
 }
 
+void GlesTarget::SendAhead(const Bitmap& picture, bool repeat) {
+  if (picture.serial != 0 && !picture.empty()) Place(&picture, repeat);
+}
+
 void GlesTarget::PresentTo(int out_width, int out_height, float x, float y, float w, float h,
                            std::uint32_t bar) {
   CopyOut(0, out_width, out_height, x, y, w, h, bar);

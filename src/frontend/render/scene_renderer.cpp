@@ -20,21 +20,28 @@ namespace tb::frontend {
 namespace {
 
 // A target that keeps nothing: what painting makes on the way (pictures, text) is all that
-// SceneRenderer::Prepare is after. It takes whole meshes, so none is lit on the CPU.
+// SceneRenderer::Prepare is after. It takes whole meshes, so none is lit on the CPU. Given a
+// target to send to, the pictures drawn are sent there ahead (DrawTarget::SendAhead).
 class DiscardTarget final : public DrawTarget {
  public:
-  DiscardTarget(int width, int height) : width_(width), height_(height) {}
+  DiscardTarget(int width, int height, DrawTarget* send_to = nullptr)
+      : width_(width), height_(height), send_to_(send_to) {}
   int width() const override { return width_; }
   int height() const override { return height_; }
   void Clear(std::uint32_t) override {}
   void ClearDepth() override {}
-  void Quad(const ScreenQuad&, const QuadStyle&) override {}
-  void Triangles(std::span<const ClipVertex>, std::span<const std::uint32_t>, const TriangleStyle&,
-                 bool, DrawKey) override {}
+  void Quad(const ScreenQuad&, const QuadStyle& style) override {
+    if (send_to_ && style.texture) send_to_->SendAhead(*style.texture, style.repeat);
+  }
+  void Triangles(std::span<const ClipVertex>, std::span<const std::uint32_t>,
+                 const TriangleStyle& style, bool, DrawKey) override {
+    if (send_to_ && style.texture) send_to_->SendAhead(*style.texture, style.repeat);
+  }
   bool DrawsMeshes() const override { return true; }
 
  private:
   int width_, height_;
+  DrawTarget* send_to_;
 };
 
 }  // namespace
@@ -65,7 +72,7 @@ constexpr std::uint64_t kAheadRefreshCalls = 30;
 
 }  // namespace
 
-void SceneRenderer::PrepareAhead(World& world) {
+void SceneRenderer::PrepareAhead(World& world, DrawTarget* send_to) {
   const std::span<GameObject* const> objects = world.built_ahead();
   if (objects.empty()) {
     ahead_first_ = nullptr;
@@ -92,7 +99,7 @@ void SceneRenderer::PrepareAhead(World& world) {
       }
     }
   }
-  DiscardTarget target(world.screen().width, world.screen().height);
+  DiscardTarget target(world.screen().width, world.screen().height, send_to);
   PaintContext ctx{world, target, art_, text_};
   // Paints what the component shows (the user interface's graphics, and sprites in the
   // world as each camera sees them); false when it shows nothing.

@@ -42,8 +42,9 @@ class SceneRenderer {
   // picture or laid out a text, and now and then it goes over what it made again, so that the
   // caches keep it for as long as the loading screen lasts. Once a frame, between draws; nothing
   // when there is no such scene. (Its own first frame may still set a text or show a graphic a
-  // script turns on; those are made then, as before.)
-  void PrepareAhead(World& world);
+  // script turns on; those are made then, as before.) Given the target the frames are drawn
+  // on, the pictures are sent there ahead too (the GPU's uploads).
+  void PrepareAhead(World& world, DrawTarget* send_to = nullptr);
   bool has_fonts() const { return text_.ok(); }
 
   // Something drawn over the user interface every frame, in the order added: the sandbox
