@@ -1477,8 +1477,11 @@ void GlesTarget::EndFrame() {
   ++frame_;
 }
 
-void GlesTarget::SendAhead(const Bitmap& picture, bool repeat) {
-  if (picture.serial != 0 && !picture.empty()) Place(&picture, repeat);
+bool GlesTarget::SendAhead(const Bitmap& picture, bool repeat) {
+  if (picture.serial == 0 || picture.empty()) return false;
+  const std::size_t before = pending_uploads_;
+  Place(&picture, repeat);
+  return pending_uploads_ != before;
 }
 
 void GlesTarget::PresentTo(int out_width, int out_height, float x, float y, float w, float h,

@@ -71,7 +71,7 @@ class GlesTarget : public DrawTarget {
   // Uploads the picture as a draw would (into the atlas or a texture of its own) and keeps it
   // as one drawn in the coming frame. A picture without a serial changes under its address
   // and is sent with the frame that draws it.
-  void SendAhead(const Bitmap& picture, bool repeat) override;
+  bool SendAhead(const Bitmap& picture, bool repeat) override;
   // The first frames draw every kind with the program made at start-up, blended: on a CPU
   // rasteriser each program and blend state a frame uses costs a compiled variant,
   // milliseconds before the first picture shows, and an opaque fragment blended shows the
