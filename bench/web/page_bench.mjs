@@ -188,6 +188,11 @@ async function run() {
   try {
     console.log(`bench: chromium ${await browser.version()}, CPU slowed ${throttle}x, ` +
                 `${VIEW.width} x ${VIEW.height} at ${VIEW.deviceScaleFactor}x`);
+    // The browser's own start (its GPU process, the software rasteriser) is paid by whichever
+    // page comes first: an empty page opened and dropped beforehand pays it for both.
+    const warm = await openPage(browser, "warm-up", `${stick.url}yardstick.html`);
+    await warm.page.waitForFunction(() => window.firstFrameAt !== undefined);
+    await finish(warm);
     const pop = popping(), squish = squishing();
     const empty = await yardstick(browser, stick.url, Math.max(pop.seconds, squish.seconds));
     const start = await normalStart(browser, site.url);

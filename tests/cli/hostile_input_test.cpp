@@ -203,6 +203,9 @@ TEST_F(HostileInput, TheStoresNeverOverwriteAnInputNorTheTraceAStore) {
       {"the trace on the lock file",
        {"--prefs", Path("p.sqlite"), "--trace", Path("p.sqlite-lock")},
        "lock file"},
+      {"the trace on the recent-writes file",
+       {"--prefs", Path("p.sqlite"), "--trace", Path("p.sqlite-recent")},
+       "recent-writes file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

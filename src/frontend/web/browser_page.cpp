@@ -60,6 +60,9 @@ int BrowserPage::MakeContext(const char* canvas, std::string* error) {
   attrs.antialias = EM_FALSE;
   attrs.premultipliedAlpha = EM_TRUE;
   attrs.powerPreference = EM_WEBGL_POWER_PREFERENCE_LOW_POWER;
+  // WebGL 2 itself has all the renderer draws with; of the extensions only the one below is
+  // asked for, rather than every one the browser has (enabling each costs the start time).
+  attrs.enableExtensionsByDefault = EM_FALSE;
   const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(canvas, &attrs);
   if (context <= 0) {
     *error = "WINDOW: this browser gives no WebGL 2 context";

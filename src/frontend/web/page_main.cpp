@@ -160,6 +160,14 @@ void Next(void (*task)(void*)) {
   emscripten_async_call(task, nullptr, 0);
 }
 
+// The frame loop starts an animation frame later than it could: the canvas's new size is laid
+// out in that frame, so that the game's first frame, its longest, reads the size without
+// forcing a layout of its own.
+EM_BOOL StartFrames(double, void*) {
+  emscripten_request_animation_frame_loop(&OnFrame, nullptr);
+  return EM_FALSE;
+}
+
 void OpenCanvas(void*) {
   std::string error;
   g_page->page =
@@ -169,7 +177,7 @@ void OpenCanvas(void*) {
     return;
   }
   emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, &OnVisibility);
-  emscripten_request_animation_frame_loop(&OnFrame, nullptr);
+  emscripten_request_animation_frame(&StartFrames, nullptr);
 }
 
 void MakeContext(void*) {
