@@ -1620,6 +1620,13 @@ void GlesTarget::EndFrame() {
   ++frame_;
 }
 
+bool GlesTarget::SendAhead(const Bitmap& picture, bool repeat) {
+  if (picture.serial == 0 || picture.empty()) return false;
+  const std::size_t before = pending_uploads_;
+  Place(&picture, repeat);
+  return pending_uploads_ != before;
+}
+
 void GlesTarget::PresentTo(int out_width, int out_height, float x, float y, float w, float h,
                            std::uint32_t bar) {
   CopyOut(0, out_width, out_height, x, y, w, h, bar);

@@ -68,6 +68,10 @@ class GlesTarget : public DrawTarget {
   void DrawMesh(const MeshDraw& draw) override;
   // Draws what was recorded into the offscreen frame.
   void EndFrame() override;
+  // Uploads the picture as a draw would (into the atlas or a texture of its own) and keeps it
+  // as one drawn in the coming frame. A picture without a serial changes under its address
+  // and is sent with the frame that draws it.
+  bool SendAhead(const Bitmap& picture, bool repeat) override;
   // The first frames draw every kind with the program made at start-up, blended: on a CPU
   // rasteriser each program and blend state a frame uses costs a compiled variant,
   // milliseconds before the first picture shows, and an opaque fragment blended shows the

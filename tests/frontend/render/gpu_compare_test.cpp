@@ -220,6 +220,40 @@ TEST_F(GpuCompare, ProgramsAreLinkedAheadOneAtATime) {
   ExpectAlike(soft, drawn, "slimes-after-links-ahead");
 }
 
+// A toy's pictures made and sent to the GPU while its loading screen shows
+// (SceneRenderer::PrepareAhead): the frame that loads it uploads few, and shows what a frame
+// that made and sent them all itself shows.
+TEST_F(GpuCompare, AToysPicturesAreSentAheadWhileItsLoadingScreenShows) {
+  for (const char* scene : {"FruitCollecting", "BaloonScene"}) {
+    SCOPED_TRACE(scene);
+    testing::TestWorld t;
+    t.prefs.SetString("sceneName", scene);
+    t.LoadContent("FakeLoading");
+    const int w = t.world.screen().width, h = t.world.screen().height;
+    std::string err;
+    auto ahead_gpu = GlesTarget::Create(w, h, ShaderDialect::kEs300, &err);
+    auto plain_gpu = GlesTarget::Create(w, h, ShaderDialect::kEs300, &err);
+    ASSERT_TRUE(ahead_gpu && plain_gpu) << err;
+    SceneRenderer ahead, plain;
+    while (t.world.active_scene_name() == "FakeLoading" && t.world.clock().frame < 1000) {
+      ahead.Draw(t.world, *ahead_gpu);
+      ahead.PrepareAhead(t.world, ahead_gpu.get());
+      plain.Draw(t.world, *plain_gpu);
+      t.Frames(1);
+    }
+    ASSERT_EQ(t.world.active_scene_name(), scene);
+    ahead.Draw(t.world, *ahead_gpu);
+    plain.Draw(t.world, *plain_gpu);
+    EXPECT_GT(plain_gpu->uploads(), 5u);
+    EXPECT_LE(ahead_gpu->uploads() * 4, plain_gpu->uploads())
+        << ahead_gpu->uploads() << " pictures sent at the load, against " << plain_gpu->uploads();
+    Framebuffer a(w, h), b(w, h);
+    ASSERT_TRUE(ahead_gpu->ReadFrame(a));
+    ASSERT_TRUE(plain_gpu->ReadFrame(b));
+    EXPECT_TRUE(a.pixels() == b.pixels());
+  }
+}
+
 TEST_F(GpuCompare, EverySceneLooksTheSame) {
   testing::TestWorld probe;
   probe.LoadContent("Splash");
