@@ -226,7 +226,7 @@ void BM_WindowPlay(benchmark::State& state, const Shot& shot, Finger finger, boo
       std::vector<double> frames;
       double thread_cpu = 0, process_cpu = 0, calls = 0, uploads = 0, damaged = 0;
       double step_cpu = 0;  // of thread_cpu, the world's own frame
-      double layers = 0, bytes = 0, direct = 0, grounds = 0;
+      double layers = 0, bytes = 0, direct = 0, grounds = 0, laid = 0;
       int i = 0;
       s.world.input().PushDown(finger(0));
       for (auto _ : state) {
@@ -248,6 +248,7 @@ void BM_WindowPlay(benchmark::State& state, const Shot& shot, Finger finger, boo
           bytes += static_cast<double>(window->gpu()->bytes_uploaded());
           direct += window->gpu()->drawn_direct() ? 1.0 : 0.0;
           grounds += static_cast<double>(window->gpu()->grounds_split());
+          laid += window->gpu()->interface_from_layer() ? 1.0 : 0.0;
           damaged += window->gpu()->redrawn_share();
         }
         if (look_dir && i == kLookFrame) Look(*window, look_dir, shot, gpu, options.width);
@@ -268,6 +269,7 @@ void BM_WindowPlay(benchmark::State& state, const Shot& shot, Finger finger, boo
       state.counters["upload_kb"] = bytes / n / 1024.0;
       state.counters["direct_share"] = direct / n;
       state.counters["grounds_split"] = grounds / n;
+      state.counters["interface_laid"] = laid / n;
     }
   }
   SDL_Quit();

@@ -4,11 +4,13 @@
 // the same browser. Each page opens in a context of its own (nothing cached, no worker).
 //
 // Prints, for each: the first frame (ms after the page started; the game opened as a player
-// opens it, and straight into pop-it and the slimes), the long tasks (over 50 ms)
-// after it and the longest before it, and the interval between frames: the game while
-// popping (pop-it's demo level, bubbles from its colour step on) and while squishing (a
-// finger circling on a slime), the yardstick over as long, and while opening pop-it from mode
-// selection. With --trace DIR it also writes
+// opens it, and straight into pop-it and the slimes), the long tasks (over 50 ms, each with
+// when it began) after it, over 10 s for the normal start and 3 s for the others, and the
+// longest before it, and the interval between frames: the game while popping (pop-it's demo
+// level, bubbles from its colour step on) and while squishing (a finger circling on a slime),
+// the yardstick over as long, and while opening each toy from mode selection (with the
+// longest work inside a frame and the long tasks from the tap on; the trace without object
+// lines, as a player's page has none). With --trace DIR it also writes
 // the browser's performance trace of each (renderer, GPU process and compositor included).
 //
 // Usage: node page_bench.mjs OUT_WEB_DIR DRIVER_DIR [--trace DIR] [--throttle N]
@@ -80,8 +82,8 @@ async function intervalsOver(page, ms) {
   }), ms);
 }
 
-async function startUp(page, firstFrame) {
-  await sleep(3000);  // what follows the first frame: the rest fetched, the worker, the splash
+async function startUp(page, firstFrame, ms = 3000) {
+  await sleep(ms);  // what follows the first frame: the rest fetched, the worker, the splash
   const tasks = await page.evaluate(() => window.__longTasks);
   const after = tasks.filter(([start]) => start >= firstFrame);
   const before = tasks.filter(([start]) => start < firstFrame);
@@ -89,7 +91,9 @@ async function startUp(page, firstFrame) {
 }
 
 function describe(name, s) {
-  const after = s.after.length ? s.after.map(([, d]) => d.toFixed(0)).join(", ") + " ms" : "none";
+  const after = s.after.length
+    ? s.after.map(([at, d]) => `${d.toFixed(0)} ms at ${(at / 1000).toFixed(2)} s`).join(", ")
+    : "none";
   console.log(`bench: ${name}: first frame ${s.firstFrame.toFixed(0)} ms; longest task before it ` +
               `${s.longestBefore.toFixed(0)} ms; long tasks after it: ${after}`);
 }
@@ -123,11 +127,12 @@ async function game(browser, url, scene, steps, seconds, name) {
   return {s, intervals};
 }
 
-// The page as a player opens it (the splash first): its start-up only.
+// The page as a player opens it (the splash first): its start-up only, for 10 s (the splash,
+// the ad layer's start and the music, the main menu and its promo tiles arriving).
 async function normalStart(browser, url) {
   const open = await openPage(browser, "start", `${url}index.html?seed=7&prefs=`);
   await open.page.waitForFunction(() => window.toybox && toybox.firstFrameAt() !== undefined, {timeout: 60000});
-  const s = await startUp(open.page, await open.page.evaluate(() => toybox.firstFrameAt()));
+  const s = await startUp(open.page, await open.page.evaluate(() => toybox.firstFrameAt()), 10000);
   await finish(open);
   return s;
 }
@@ -152,22 +157,27 @@ function squishing() {
   return {steps, from: 0.6, seconds: 3.8};
 }
 
-// Opening a toy from mode selection (its loading screen, then the board): the frames from
-// the tap until the board has been up a second.
-async function opening(browser, url) {
-  const open = await openPage(browser, "opening", `${url}index.html?scene=ModeSelection&seed=7&prefs=&trace=1&objects=1`);
+// Opening a toy from mode selection (its loading screen, then the toy): the frames from the
+// tap until the toy has been up a second, and the long tasks meanwhile.
+const TOYS = [["pop-it", "PopItButton", "Gameplay"], ["slimes", "SlimeButton", "SlimeAsmr"],
+              ["fruit", "FruitButton", "FruitCollecting"], ["bulbs", "BulbButton", "BulbScene"],
+              ["balloons", "BalloonButton", "BaloonScene"], ["trading", "TradingButton", "game"]];
+async function opening(browser, url, [name, button, scene]) {
+  const open = await openPage(browser, `opening-${name}`, `${url}index.html?scene=ModeSelection&seed=7&prefs=&trace=1`);
   await open.page.waitForFunction(() => window.toybox && toybox.firstFrameAt() !== undefined, {timeout: 60000});
   await sleep(2000);
   const from = await open.page.evaluate(() => toybox.frameAt().length);
-  const ok = await open.page.evaluate(() => toybox.queue([{at: 0.1, tap: "PopItButton"}]));
-  if (!ok) throw new Error("opening: the page refused the tap");
-  await open.page.waitForFunction(() => toybox.trace().some((l) => l.includes('"scene"') && l.includes('"Gameplay"')),
-                                  {timeout: 60000});
+  const tapped = await open.page.evaluate(() => performance.now());
+  const ok = await open.page.evaluate((b) => toybox.queue([{at: 0.1, tap: b}]), button);
+  if (!ok) throw new Error(`opening ${name}: the page refused the tap`);
+  await open.page.waitForFunction((s) => toybox.trace().some((l) => l.includes('"scene"') && l.includes(`"${s}"`)),
+                                  {timeout: 60000}, scene);
   await sleep(1000);
   const at = (await open.page.evaluate(() => toybox.frameAt())).slice(from);
   const work = (await open.page.evaluate(() => toybox.frameMs())).slice(from);
+  const tasks = (await open.page.evaluate(() => window.__longTasks)).filter(([start]) => start >= tapped);
   await finish(open);
-  return {intervals: at.slice(1).map((t, i) => t - at[i]), work};
+  return {name, intervals: at.slice(1).map((t, i) => t - at[i]), work, tasks};
 }
 
 async function run() {
@@ -188,7 +198,17 @@ async function run() {
     const start = await normalStart(browser, site.url);
     const popit = await game(browser, site.url, "Gameplay", pop, pop.seconds, "popit");
     const slime = await game(browser, site.url, "SlimeAsmr", squish, squish.seconds, "slime");
-    const toy = await opening(browser, site.url);
+    const toys = [];
+    // A browser of its own for each: one browser through all nine pages has been seen to
+    // give up (the session gone) on this machine's software GPU.
+    for (const toy of TOYS) {
+      const own = await launch(puppeteer, chromium);
+      try {
+        toys.push(await opening(own, site.url, toy));
+      } finally {
+        await own.close();
+      }
+    }
     describe("empty WebGL 2 page", empty.s);
     describe("game, as a player opens it (the splash)", start);
     describe("game, straight into pop-it", popit.s);
@@ -198,8 +218,12 @@ async function run() {
     describeFrames("empty WebGL 2 page", empty.intervals);
     describeFrames("popping", popit.intervals);
     describeFrames("squishing", slime.intervals);
-    describeFrames("opening pop-it from mode selection", toy.intervals);
-    console.log(`bench: opening pop-it: work inside a frame at most ${Math.max(...toy.work).toFixed(1)} ms`);
+    for (const toy of toys) {
+      describeFrames(`opening ${toy.name} from mode selection`, toy.intervals);
+      const tasks = toy.tasks.length ? toy.tasks.map(([, d]) => d.toFixed(0)).join(", ") + " ms" : "none";
+      console.log(`bench: opening ${toy.name}: work inside a frame at most ` +
+                  `${Math.max(...toy.work).toFixed(1)} ms; long tasks: ${tasks}`);
+    }
     const p99 = percentile(empty.intervals, 0.99);
     console.log(`bench: frame interval p99 ${(percentile(popit.intervals, 0.99) / p99).toFixed(2)}x the empty ` +
                 `page's popping, ${(percentile(slime.intervals, 0.99) / p99).toFixed(2)}x squishing`);

@@ -120,6 +120,10 @@ class DrawTarget {
   virtual void DrawMesh(const MeshDraw&) {}
   // The frame is complete (what is kept for keys not drawn in it may be let go).
   virtual void EndFrame() {}
+  // A picture a later frame will draw, sent now, between frames, where the target keeps
+  // pictures of its own (the GPU's textures); the others have nothing to do. Answers whether
+  // it sent anything (false for one sent before).
+  virtual bool SendAhead(const Bitmap& /*picture*/, bool /*repeat*/) { return false; }
 };
 
 // The painters' verbs, the same on every target.

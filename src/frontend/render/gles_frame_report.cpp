@@ -59,8 +59,8 @@ std::string GlesTarget::DescribeLastFrame() const {
     out += '\n';
   }
   if (last_subs_.empty()) return out;
-  std::snprintf(line, sizeof line, "layers %.2f, %d clear(s) left to a backdrop\n", layers_,
-                colours_kept_);
+  std::snprintf(line, sizeof line, "layers %.2f, %d clear(s) left to a backdrop%s\n", layers_,
+                colours_kept_, interface_from_layer() ? ", the interface laid from its layer" : "");
   out += line;
   return out;
 }

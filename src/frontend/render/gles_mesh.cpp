@@ -272,6 +272,7 @@ void GlesTarget::SplitGrounds() {
               channel(0, g.color[2]);
     commands_[i].colour = g.clear;
     Command marks;
+    marks.from_mesh = true;
     marks.state = c.state;
     marks.state.cull = false;  // (it faces the camera, or it would have no plan)
     marks.box = c.box;

@@ -327,7 +327,7 @@ constexpr double kMergeSlack = 64.0 * 64.0;
 
 // Adds `r` to the damage: merged with those it overlaps or nearly fills the gap to, and the
 // two cheapest to merge merged while there are too many.
-void AddDamage(std::vector<PixelRect>& rects, PixelRect r) {
+void AddDamage(std::vector<PixelRect>& rects, PixelRect r, std::size_t most = kDamageRects) {
   if (Area(r) <= 0.0) return;
   for (std::size_t i = 0; i < rects.size();) {
     const PixelRect u = Union(rects[i], r);
@@ -340,7 +340,7 @@ void AddDamage(std::vector<PixelRect>& rects, PixelRect r) {
     }
   }
   rects.push_back(r);
-  while (rects.size() > kDamageRects) {
+  while (rects.size() > most) {
     std::size_t a = 0, b = 1;
     double best = 1e300;
     for (std::size_t i = 0; i < rects.size(); ++i) {
@@ -647,6 +647,8 @@ GlesTarget::~GlesTarget() {
   if (white_) glDeleteTextures(1, &white_);
   if (samplers_[0]) glDeleteSamplers(4, samplers_);
   if (fbo_) glDeleteFramebuffers(1, &fbo_);
+  if (layer_.fbo) glDeleteFramebuffers(1, &layer_.fbo);
+  if (layer_.texture) glDeleteTextures(1, &layer_.texture);
   if (colour_tex_) glDeleteTextures(1, &colour_tex_);
   if (present_vao_) glDeleteVertexArrays(1, &present_vao_);
   if (present_program_) glDeleteProgram(present_program_);
@@ -659,6 +661,9 @@ GlesTarget::~GlesTarget() {
 
 void GlesTarget::ForgetTextures() {
   redraw_all_ = true;
+  if (layer_.fbo) glDeleteFramebuffers(1, &layer_.fbo);
+  if (layer_.texture) glDeleteTextures(1, &layer_.texture);
+  layer_ = {};
   stream_kept_ = false;
   ForgetMeshes();
   for (auto& [b, t] : textures_) glDeleteTextures(1, &t.id);
@@ -853,6 +858,7 @@ void GlesTarget::Push(const State& s, std::uint32_t first, std::uint32_t count) 
   c.count = count;
   c.z0 = 1e30f;
   c.z1 = -1e30f;
+  c.sub = static_cast<std::uint32_t>(subs_.size());  // (its first call is submitted next)
   commands_.push_back(c);
 }
 
@@ -1297,11 +1303,139 @@ void GlesTarget::Execute(const Command& c, State& cur, const PixelRect& damage) 
   ++draw_calls_;
 }
 
+bool GlesTarget::InInterface(const Command& c) {
+  return c.kind == Command::kDraw && !c.state.depth_test && !c.state.depth_write &&
+         !c.state.additive && !c.from_mesh;
+}
+
+bool GlesTarget::MakeLayer() {
+  if (layer_.fbo && layer_.w == render_width_ && layer_.h == render_height_) return layer_.ok;
+  if (!layer_.fbo) {
+    glGenFramebuffers(1, &layer_.fbo);
+    glGenTextures(1, &layer_.texture);
+  }
+  layer_.w = render_width_;
+  layer_.h = render_height_;
+  layer_.drawn = false;
+  glBindTexture(GL_TEXTURE_2D, layer_.texture);
+  SetTextureDefaults();
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, layer_.w, layer_.h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               nullptr);
+  glBindFramebuffer(GL_FRAMEBUFFER, layer_.fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, layer_.texture, 0);
+  layer_.ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glBindTexture(GL_TEXTURE_2D, white_);
+  return layer_.ok;
+}
+
+void GlesTarget::LayInterface() {
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  // Fewer draws than this gain nothing from a layer; its rectangles are at most this many.
+  constexpr std::size_t kFewestDraws = 8, kMostRects = 8;
+  layer_sub0_ = kNone;
+  layer_run_.clear();
+  std::size_t u = commands_.size();
+  while (u > 0 && InInterface(commands_[u - 1])) --u;
+  const std::size_t first = u < commands_.size() ? commands_[u].sub : subs_.size();
+  const std::size_t n = subs_.size() - first;
+  const std::size_t last_first = run_first_;
+  run_first_ = first;
+  bool same = n >= kFewestDraws && !redraw_all_ && last_first <= last_subs_.size() &&
+              n == last_subs_.size() - last_first;
+  for (std::size_t i = 0; i < n && same; ++i) {
+    same = subs_[first + i].kind == Command::kDraw &&
+           Same(subs_[first + i], last_subs_[last_first + i]);
+  }
+  if (!same) {
+    layer_.drawn = false;
+    run_still_ = 0;
+    return;
+  }
+  // Laid from the layer once the interface has stood still for two frames: one that changes
+  // every other frame would pay for drawing the layer as well, and a frame drawn again
+  // unchanged sends nothing new.
+  if (++run_still_ < 2 || !MakeLayer()) return;
+  if (!layer_.drawn) {
+    // Drawn into the layer after the geometry is sent (DrawInterfaceLayer).
+    layer_run_.assign(commands_.begin() + static_cast<std::ptrdiff_t>(u), commands_.end());
+    layer_.rects.clear();
+    for (std::size_t i = first; i < subs_.size(); ++i) {
+      AddDamage(layer_.rects, Intersect(subs_[i].box, PixelRect{0, 0, width_, height_}),
+                kMostRects);
+    }
+  }
+  commands_.resize(u);
+  Command c;
+  c.state.texture = layer_.texture;
+  c.state.nearest = true;
+  c.state.kind = kSampled | kKeptBack;
+  c.first = static_cast<std::uint32_t>(indices_.size());
+  c.z0 = 1e30f;
+  c.z1 = -1e30f;
+  c.sub = static_cast<std::uint32_t>(first);
+  const float sx = 2.0f / static_cast<float>(width_), sy = 2.0f / static_cast<float>(height_);
+  for (const PixelRect& r : layer_.rects) {
+    const auto base = static_cast<std::uint32_t>(vertices_.size());
+    const float xs[4] = {static_cast<float>(r.x0), static_cast<float>(r.x1),
+                         static_cast<float>(r.x1), static_cast<float>(r.x0)};
+    const float ys[4] = {static_cast<float>(r.y0), static_cast<float>(r.y0),
+                         static_cast<float>(r.y1), static_cast<float>(r.y1)};
+    for (int k = 0; k < 4; ++k) {
+      Vertex v{};
+      v.pos[0] = xs[k] * sx - 1.0f;
+      v.pos[1] = 1.0f - ys[k] * sy;
+      v.pos[3] = 1.0f;
+      v.color[0] = v.color[1] = v.color[2] = v.color[3] = 1.0f;
+      // The layer's rows run from the bottom, as the frame's.
+      v.uv[0] = xs[k] / static_cast<float>(width_);
+      v.uv[1] = 1.0f - ys[k] / static_cast<float>(height_);
+      v.clamp[0] = v.clamp[1] = -kNoUvClamp;
+      v.clamp[2] = v.clamp[3] = kNoUvClamp;
+      v.radial[0] = -1.0f;
+      vertices_.push_back(v);
+    }
+    for (std::uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) indices_.push_back(base + k);
+    c.box = Union(c.box, r);
+  }
+  c.count = static_cast<std::uint32_t>(indices_.size()) - c.first;
+  if (c.count > 0) commands_.push_back(c);
+  layer_sub0_ = first;
+}
+
+void GlesTarget::DrawInterfaceLayer() {
+  if (layer_run_.empty()) return;
+  glBindFramebuffer(GL_FRAMEBUFFER, layer_.fbo);
+  glViewport(0, 0, layer_.w, layer_.h);
+  glDisable(GL_SCISSOR_TEST);
+  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  glBindTexture(GL_TEXTURE_2D, white_);
+  glBindSampler(0, SamplerFor(false, false));
+  glUseProgram(programs_[kAllNeeds]);
+  State cur;
+  cur.texture = white_;
+  cur.kind = kAllNeeds;
+  cur.scissor = {-1, -1, -1, -1};
+  origin_x_ = origin_y_ = 0;
+  glEnable(GL_SCISSOR_TEST);
+  for (const Command& c : layer_run_) Execute(c, cur, PixelRect{0, 0, width_, height_});
+  glDisable(GL_SCISSOR_TEST);
+  glUseProgram(programs_[kAllNeeds]);
+  layer_.drawn = true;
+}
+
 void GlesTarget::EndFrame() {
   draw_calls_ = 0;
-  // (Before the frame's geometry is sent: grounds split add to it.)
+  // (Before the frame's geometry is sent: grounds split and the interface's layer add to it.)
   BatchMeshes();
   SplitGrounds();
+  LayInterface();
   triangles_ = indices_.size() / 3 + mesh_triangles_;
   mesh_triangles_ = 0;
   glUseProgram(programs_[kAllNeeds]);
@@ -1347,6 +1481,7 @@ void GlesTarget::EndFrame() {
     glBufferSubData(GL_ARRAY_BUFFER, 0, inbytes, instances_.data());
     pending_bytes_ += static_cast<std::size_t>(inbytes);
   }
+  DrawInterfaceLayer();
   // A known state to start from.
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -1392,10 +1527,18 @@ void GlesTarget::EndFrame() {
   const int colours_kept = KeepColourUnderBackdrops();
   colours_kept_ = colours_kept;
   double covered = 0;
+  // The interface drawn into its layer this frame, and the layer laid over the frame.
+  if (!layer_run_.empty()) {
+    for (std::size_t i = layer_sub0_; i < subs_.size(); ++i) covered += Area(subs_[i].box);
+  }
   for (const PixelRect& d : damage_rects_) {
     covered -= colours_kept * Area(d);  // those clears fill no colour
-    for (const Submission& sub : subs_) {
-      if (sub.kind == Command::kClearDepth) continue;
+    if (layer_sub0_ < subs_.size()) {
+      for (const PixelRect& r : layer_.rects) covered += Area(Intersect(r, d));
+    }
+    for (std::size_t k = 0; k < subs_.size(); ++k) {
+      const Submission& sub = subs_[k];
+      if (sub.kind == Command::kClearDepth || k >= layer_sub0_) continue;
       if (sub.ground >= 0 && grounds_[static_cast<std::size_t>(sub.ground)].split) {
         // A backdrop drawn as its clear's colour and its marks: the marks alone.
         for (const MarkRect& m : grounds_[static_cast<std::size_t>(sub.ground)].marks) {
@@ -1475,6 +1618,13 @@ void GlesTarget::EndFrame() {
   }
   LinkAhead();
   ++frame_;
+}
+
+bool GlesTarget::SendAhead(const Bitmap& picture, bool repeat) {
+  if (picture.serial == 0 || picture.empty()) return false;
+  const std::size_t before = pending_uploads_;
+  Place(&picture, repeat);
+  return pending_uploads_ != before;
 }
 
 void GlesTarget::PresentTo(int out_width, int out_height, float x, float y, float w, float h,

@@ -68,6 +68,10 @@ class GlesTarget : public DrawTarget {
   void DrawMesh(const MeshDraw& draw) override;
   // Draws what was recorded into the offscreen frame.
   void EndFrame() override;
+  // Uploads the picture as a draw would (into the atlas or a texture of its own) and keeps it
+  // as one drawn in the coming frame. A picture without a serial changes under its address
+  // and is sent with the frame that draws it.
+  bool SendAhead(const Bitmap& picture, bool repeat) override;
   // The first frames draw every kind with the program made at start-up, blended: on a CPU
   // rasteriser each program and blend state a frame uses costs a compiled variant,
   // milliseconds before the first picture shows, and an opaque fragment blended shows the
@@ -128,6 +132,8 @@ class GlesTarget : public DrawTarget {
   double layers() const { return layers_; }
   // Mesh buffers sent again (in whole or in place) by the last frame.
   std::size_t mesh_uploads() const { return mesh_uploads_; }
+  // Whether the last frame laid its interface from a layer drawn before (LayInterface).
+  bool interface_from_layer() const { return layer_sub0_ != static_cast<std::size_t>(-1); }
   // Backdrops the last frame drew as a clear of their ground and their marks (SplitGrounds).
   std::size_t grounds_split() const { return grounds_split_; }
 
@@ -150,7 +156,8 @@ class GlesTarget : public DrawTarget {
   // whether it samples the nearest texel, and its triangles; for a backdrop drawn as its
   // clear's colour and its marks (SplitGrounds), the marks and the pixels they cover. For finding
   // what a screen spends its pixels on; not for every frame. The last line sums it up: the screens'
-  // worth of pixels drawn (layers()) and the clears whose colour was left to a backdrop.
+  // worth of pixels drawn (layers()), the clears whose colour was left to a backdrop and
+  // whether the interface was laid from its layer (LayInterface).
   std::string DescribeLastFrame() const;
 
  private:
@@ -210,6 +217,8 @@ class GlesTarget : public DrawTarget {
     bool colour_kept = false;  // kClear: only depth cleared, an opaque backdrop follows
     PixelRect box{};           // the pixels its draws may touch (none for clears)
     int ground = -1;           // kMesh: its plan in grounds_, drawn as ground and marks
+    std::uint32_t sub = 0;     // kDraw: its first call's submission
+    bool from_mesh = false;    // kDraw: a mesh's, drawn as triangles (SplitGrounds)
   };
   // An unlit, opaque flat quad of a picture with a plain ground, lying along the frame's axes
   // with no perspective: at each pixel the texel coordinates are s = (x - ax) / bx and
@@ -272,6 +281,19 @@ class GlesTarget : public DrawTarget {
                 glm::vec2* at, glm::vec4* clip) const;
   // The plan of a mesh draw that may be drawn as ground and marks (GroundPlan), or -1.
   int PlanGround(const MeshDraw& d, const GpuMesh& g, const Placed& p, bool cull);
+  // The interface: the frame's last draws, quads and triangles that neither test nor write
+  // depth nor add. Unchanged since the last frame, it is drawn once into a layer of its own
+  // (premultiplied, from clear) and laid over the rest in a few rectangles each frame: one
+  // blended draw of a few rectangles instead of every button's shadow, face, icon and
+  // letter, which a CPU rasteriser shades block by block, however small. The two show the
+  // same but for rounding: a premultiplied "over" may be taken in either order.
+  static bool InInterface(const Command& c);
+  bool MakeLayer();
+  // Before the frame's geometry is sent: the interface's draws replaced by the layer's
+  // rectangles, when they are as in the last frame; those of the layer kept for
+  // DrawInterfaceLayer when it must be drawn again.
+  void LayInterface();
+  void DrawInterfaceLayer();
   // A backdrop with a plan, first after a clear and drawn without depth (BackdropWithoutDepth):
   // the clear takes the ground's colour, and the backdrop is drawn over its marks alone. On a
   // CPU rasteriser a clear costs a small part of a full-screen draw, textured or plain. Adds
@@ -422,6 +444,17 @@ class GlesTarget : public DrawTarget {
   std::vector<std::uint32_t> indices_;
   std::vector<Command> commands_;
   std::vector<GroundPlan> grounds_, last_grounds_;
+  struct InterfaceLayer {
+    unsigned fbo = 0, texture = 0;
+    int w = 0, h = 0;  // render pixels
+    bool ok = false;
+    bool drawn = false;            // it holds the interface as the last frames drew it
+    std::vector<PixelRect> rects;  // where it has pixels (frame pixels)
+  } layer_;
+  std::vector<Command> layer_run_;  // the interface's draws, to draw into the layer this frame
+  std::size_t layer_sub0_ = static_cast<std::size_t>(-1);  // its first submission, when laid
+  std::size_t run_first_ = 0;  // the first submission of the last frame's interface
+  int run_still_ = 0;          // frames it has stood as in the frame before
   std::size_t grounds_split_ = 0;
   std::vector<Submission> subs_, last_subs_;
   std::vector<Vertex> last_vertices_;

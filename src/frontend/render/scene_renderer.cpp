@@ -9,6 +9,7 @@
 #include <span>
 #include <utility>
 
+#include "engine/assets.h"
 #include "engine/camera.h"
 #include "engine/render.h"
 #include "engine/ui.h"
@@ -20,21 +21,31 @@ namespace tb::frontend {
 namespace {
 
 // A target that keeps nothing: what painting makes on the way (pictures, text) is all that
-// SceneRenderer::Prepare is after. It takes whole meshes, so none is lit on the CPU.
+// SceneRenderer::Prepare is after. It takes whole meshes, so none is lit on the CPU. Given a
+// target to send to, the pictures drawn are sent there ahead (DrawTarget::SendAhead).
 class DiscardTarget final : public DrawTarget {
  public:
-  DiscardTarget(int width, int height) : width_(width), height_(height) {}
+  DiscardTarget(int width, int height, DrawTarget* send_to = nullptr)
+      : width_(width), height_(height), send_to_(send_to) {}
   int width() const override { return width_; }
   int height() const override { return height_; }
   void Clear(std::uint32_t) override {}
   void ClearDepth() override {}
-  void Quad(const ScreenQuad&, const QuadStyle&) override {}
-  void Triangles(std::span<const ClipVertex>, std::span<const std::uint32_t>, const TriangleStyle&,
-                 bool, DrawKey) override {}
+  void Quad(const ScreenQuad&, const QuadStyle& style) override {
+    if (send_to_ && style.texture) sent_ |= send_to_->SendAhead(*style.texture, style.repeat);
+  }
+  void Triangles(std::span<const ClipVertex>, std::span<const std::uint32_t>,
+                 const TriangleStyle& style, bool, DrawKey) override {
+    if (send_to_ && style.texture) sent_ |= send_to_->SendAhead(*style.texture, style.repeat);
+  }
+  // Whether a picture drawn was sent (not there before).
+  bool sent() const { return sent_; }
   bool DrawsMeshes() const override { return true; }
 
  private:
   int width_, height_;
+  DrawTarget* send_to_;
+  bool sent_ = false;
 };
 
 }  // namespace
@@ -65,7 +76,7 @@ constexpr std::uint64_t kAheadRefreshCalls = 30;
 
 }  // namespace
 
-void SceneRenderer::PrepareAhead(World& world) {
+void SceneRenderer::PrepareAhead(World& world, DrawTarget* send_to) {
   const std::span<GameObject* const> objects = world.built_ahead();
   if (objects.empty()) {
     ahead_first_ = nullptr;
@@ -83,6 +94,7 @@ void SceneRenderer::PrepareAhead(World& world) {
     ahead_first_ = objects.front();
     ahead_size_ = objects.size();
     ahead_next_ = 0;
+    ahead_step_ = 0;
     ahead_made_.clear();
     ahead_cameras_.clear();
     ahead_calls_ = 0;
@@ -92,11 +104,13 @@ void SceneRenderer::PrepareAhead(World& world) {
       }
     }
   }
-  DiscardTarget target(world.screen().width, world.screen().height);
-  PaintContext ctx{world, target, art_, text_};
+  DiscardTarget making(world.screen().width, world.screen().height);
+  DiscardTarget sending(world.screen().width, world.screen().height, send_to);
+  PaintContext make{world, making, art_, text_};
+  PaintContext send{world, sending, art_, text_};
   // Paints what the component shows (the user interface's graphics, and sprites in the
   // world as each camera sees them); false when it shows nothing.
-  auto paint = [&](std::size_t i, std::size_t j) {
+  auto paint = [&](PaintContext& ctx, std::size_t i, std::size_t j) {
     const Component* c = shown(i, j);
     if (const auto* g = dynamic_cast<const Graphic*>(c)) {
       PaintGraphic(ctx, *g);
@@ -111,15 +125,48 @@ void SceneRenderer::PrepareAhead(World& world) {
     }
     return true;
   };
-  if (++ahead_calls_ % kAheadRefreshCalls == 0) {
-    for (const auto& [i, j] : ahead_made_) paint(i, j);
-  }
-  const std::size_t pictures = art_.made(), runs = text_.runs_made();
-  while (ahead_next_ < objects.size() && art_.made() == pictures && text_.runs_made() == runs) {
-    const std::size_t i = ahead_next_++;
-    for (std::size_t j = 0; j < objects[i]->components().size(); ++j) {
-      if (paint(i, j)) ahead_made_.emplace_back(i, j);
+  // The picture files a component's sprites come from, made into pictures.
+  auto pictures_of = [&](std::size_t i, std::size_t j) {
+    const Component* c = shown(i, j);
+    Assets& assets = Assets::Of(world);
+    const Sprite* sprite = nullptr;
+    const tb::Texture* texture = nullptr;
+    if (const auto* img = dynamic_cast<const Image*>(c); img && !img->sprite.empty()) {
+      sprite = assets.GetSprite(img->sprite);
+    } else if (const auto* raw = dynamic_cast<const RawImage*>(c); raw && !raw->texture.empty()) {
+      texture = assets.GetTexture(raw->texture);
+    } else if (const auto* r = dynamic_cast<const SpriteRenderer*>(c)) {
+      sprite = r->sprite.get();
     }
+    if (sprite && !sprite->texture.empty()) texture = assets.GetTexture(sprite->texture);
+    if (texture) art_.TextureBitmap(*texture);
+  };
+  if (++ahead_calls_ % kAheadRefreshCalls == 0) {
+    for (const auto& [i, j] : ahead_made_) paint(send, i, j);
+  }
+  // An object at a time, in three steps, each a call of its own when it did anything: the
+  // picture files its sprites show decoded, its pictures made at their sizes, and those sent
+  // to the target (a full-screen picture is each of the three once).
+  const std::size_t pictures = art_.made(), runs = text_.runs_made();
+  auto did = [&] { return art_.made() != pictures || text_.runs_made() != runs || sending.sent(); };
+  while (ahead_next_ < objects.size() && !did()) {
+    const std::size_t i = ahead_next_;
+    const std::size_t n = objects[i]->components().size();
+    switch (ahead_step_) {
+      case 0:
+        for (std::size_t j = 0; j < n; ++j) pictures_of(i, j);
+        break;
+      case 1:
+        for (std::size_t j = 0; j < n; ++j) paint(make, i, j);
+        break;
+      default:
+        for (std::size_t j = 0; j < n; ++j) {
+          if (paint(send, i, j)) ahead_made_.emplace_back(i, j);
+        }
+        ++ahead_next_;
+        break;
+    }
+    ahead_step_ = (ahead_step_ + 1) % 3;
   }
 }
 

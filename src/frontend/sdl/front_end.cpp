@@ -168,7 +168,7 @@ int RunWindowed(runtime::Session& session, const std::shared_ptr<fe::AdPresenter
     window->Present(world);
     if (frame < kMarkedFrames) runtime::StartupMark("frame " + std::to_string(frame) + " shown");
     // Once shown, a little of what a scene built ahead will show is made (the loading screen).
-    window->renderer().PrepareAhead(world);
+    window->renderer().PrepareAhead(world, window->gpu());
     world.trace().Flush();
     played += dt;
     ++frame;

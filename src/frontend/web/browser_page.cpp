@@ -188,7 +188,7 @@ void BrowserPage::Frame(double now_ms) {
   Draw();
   // A little of what a scene built ahead will show (the loading screen's scene) is made now,
   // so that the frame that loads it mostly draws.
-  renderer_.PrepareAhead(world);
+  renderer_.PrepareAhead(world, gles_.get());
   world.trace().Flush();
   tb_page_frame_done(now_ms, emscripten_get_now() - start, kKeptFrames);
 }

@@ -56,7 +56,10 @@ EM_JS(int, tb_picture_decode, (int token, const char* data, int size, int width,
         throw new Error("size");
       }
       var canvas = new OffscreenCanvas(width, height);
-      var context = canvas.getContext("2d");
+      // A canvas kept in memory: the pixels are read straight back. One the GPU draws would
+      // make getImageData wait for the GPU process to hand them over (tens of ms of the
+      // page's thread for the menu's tiles on a slow phone).
+      var context = canvas.getContext("2d", {willReadFrequently: true});
       context.drawImage(bitmap, 0, 0);
       bitmap.close();
       var pixels = context.getImageData(0, 0, width, height).data;

@@ -220,6 +220,40 @@ TEST_F(GpuCompare, ProgramsAreLinkedAheadOneAtATime) {
   ExpectAlike(soft, drawn, "slimes-after-links-ahead");
 }
 
+// A toy's pictures made and sent to the GPU while its loading screen shows
+// (SceneRenderer::PrepareAhead): the frame that loads it uploads few, and shows what a frame
+// that made and sent them all itself shows.
+TEST_F(GpuCompare, AToysPicturesAreSentAheadWhileItsLoadingScreenShows) {
+  for (const char* scene : {"FruitCollecting", "BaloonScene"}) {
+    SCOPED_TRACE(scene);
+    testing::TestWorld t;
+    t.prefs.SetString("sceneName", scene);
+    t.LoadContent("FakeLoading");
+    const int w = t.world.screen().width, h = t.world.screen().height;
+    std::string err;
+    auto ahead_gpu = GlesTarget::Create(w, h, ShaderDialect::kEs300, &err);
+    auto plain_gpu = GlesTarget::Create(w, h, ShaderDialect::kEs300, &err);
+    ASSERT_TRUE(ahead_gpu && plain_gpu) << err;
+    SceneRenderer ahead, plain;
+    while (t.world.active_scene_name() == "FakeLoading" && t.world.clock().frame < 1000) {
+      ahead.Draw(t.world, *ahead_gpu);
+      ahead.PrepareAhead(t.world, ahead_gpu.get());
+      plain.Draw(t.world, *plain_gpu);
+      t.Frames(1);
+    }
+    ASSERT_EQ(t.world.active_scene_name(), scene);
+    ahead.Draw(t.world, *ahead_gpu);
+    plain.Draw(t.world, *plain_gpu);
+    EXPECT_GT(plain_gpu->uploads(), 5u);
+    EXPECT_LE(ahead_gpu->uploads() * 4, plain_gpu->uploads())
+        << ahead_gpu->uploads() << " pictures sent at the load, against " << plain_gpu->uploads();
+    Framebuffer a(w, h), b(w, h);
+    ASSERT_TRUE(ahead_gpu->ReadFrame(a));
+    ASSERT_TRUE(plain_gpu->ReadFrame(b));
+    EXPECT_TRUE(a.pixels() == b.pixels());
+  }
+}
+
 TEST_F(GpuCompare, EverySceneLooksTheSame) {
   testing::TestWorld probe;
   probe.LoadContent("Splash");
@@ -613,6 +647,73 @@ TEST_F(GpuCompare, ABackdropDrawnAsItsGroundAndMarksShowsTheSame) {
     const std::uint32_t middle = shown[0].row(100)[60];
     EXPECT_EQ(middle == 0xffff0000u, c.spark_z < 0.5f) << std::hex << middle;
   }
+}
+
+// An interface that stands still is drawn once into a layer and laid over a backdrop that
+// changes every frame: the frames show what drawing every quad over that backdrop shows (but
+// for a step of rounding), until a quad changes, which is drawn as it is at once.
+TEST_F(GpuCompare, AStillInterfaceLaidFromItsLayerShowsTheSame) {
+  constexpr int kW = 160, kH = 120;
+  Bitmap ring(12, 12);
+  for (int y = 0; y < 12; ++y) {
+    for (int x = 0; x < 12; ++x) {
+      const float d = std::hypot(x - 5.5f, y - 5.5f);
+      ring.at(x, y) = d < 5.5f && d > 3.0f ? 0xc0603020u : 0u;  // premultiplied
+    }
+  }
+  ring.serial = NewSerial();
+  // The frame: a backdrop of `back`, then the interface, its first quad tinted `first`.
+  auto draw = [&](GlesTarget& gpu, std::uint32_t back, float first) {
+    gpu.Clear(back);
+    for (int i = 0; i < 12; ++i) {
+      QuadStyle style;
+      style.tint = {i == 0 ? first : 0.9f, 0.4f + 0.05f * i, 0.7f, 0.5f + 0.04f * i};
+      if (i % 3 == 1) style.texture = &ring;
+      if (i % 4 == 3) style.radial = 0.6f;
+      const float x = 8.0f + 12.0f * static_cast<float>(i), y = 10.0f + 7.0f * (i % 5);
+      gpu.Quad({{x, y}, {30.0f, 0.0f}, {0.0f, 24.0f}}, style);
+    }
+    gpu.EndFrame();
+  };
+  auto worst = [&](std::uint32_t back, float first) {
+    std::string err;
+    auto fresh = GlesTarget::Create(kW, kH, ShaderDialect::kEs300, &err);
+    EXPECT_TRUE(fresh) << err;
+    if (!fresh) return 999;
+    for (std::uint64_t f = 0; f <= GlesTarget::kFirstFrames; ++f) draw(*fresh, back, first);
+    Framebuffer a(kW, kH), b(kW, kH);
+    EXPECT_TRUE(gpu_->ReadFrame(a));
+    EXPECT_TRUE(fresh->ReadFrame(b));
+    int most = 0;
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        for (int shift : {0, 8, 16}) {
+          const int d = static_cast<int>((a.row(y)[x] >> shift) & 0xffu) -
+                        static_cast<int>((b.row(y)[x] >> shift) & 0xffu);
+          most = std::max(most, std::abs(d));
+        }
+      }
+    }
+    return most;
+  };
+  std::string err;
+  gpu_ = GlesTarget::Create(kW, kH, ShaderDialect::kEs300, &err);
+  ASSERT_TRUE(gpu_) << err;
+  const std::uint32_t backs[] = {0xff204060u, 0xff806040u, 0xff10c020u,
+                                 0xffe0e0e0u, 0xff000000u, 0xff4080c0u};
+  for (int f = 0; f < 6; ++f) {
+    SCOPED_TRACE(f);
+    draw(*gpu_, backs[f], 0.9f);
+    // Laid from the layer once the interface has stood still for two frames.
+    EXPECT_EQ(gpu_->interface_from_layer(), f >= 2);
+    EXPECT_LE(worst(backs[f], 0.9f), 2);
+  }
+  draw(*gpu_, backs[0], 0.1f);  // a quad changes: drawn as it is
+  EXPECT_FALSE(gpu_->interface_from_layer());
+  EXPECT_LE(worst(backs[0], 0.1f), 0);
+  for (int f = 1; f < 4; ++f) draw(*gpu_, backs[f], 0.1f);
+  EXPECT_TRUE(gpu_->interface_from_layer());
+  EXPECT_LE(worst(backs[3], 0.1f), 2);
 }
 
 // Pictures share atlas pages up to half a full page a side (a glyph page among them, which the
