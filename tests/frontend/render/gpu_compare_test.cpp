@@ -598,8 +598,10 @@ TEST_F(GpuCompare, ABackdropDrawnAsItsGroundAndMarksShowsTheSame) {
     const char* name;
     float spark_z;  // depth of the spark, the backdrop at 0.5
     std::size_t split;
+    bool solid = false;  // a solid square in front of the backdrop, drawn before the spark
   };
-  for (const Case& c : {Case{"a spark in front", 0.0f, 1}, Case{"a spark behind", 0.8f, 0}}) {
+  for (const Case& c : {Case{"a spark in front", 0.0f, 1}, Case{"a spark behind", 0.8f, 0},
+                        Case{"a solid square and a spark in front", 0.0f, 1, true}}) {
     SCOPED_TRACE(c.name);
     Framebuffer shown[2] = {Framebuffer(120, 200), Framebuffer(120, 200)};
     for (int k = 0; k < 2; ++k) {
@@ -620,6 +622,17 @@ TEST_F(GpuCompare, ABackdropDrawnAsItsGroundAndMarksShowsTheSame) {
         d.style.uv_offset = {0.0f, 0.0137f};
         d.style.cull_back = false;
         gpu->DrawMesh(d);
+        if (c.solid) {
+          // (Its marks then go after it, testing depth.)
+          MeshDraw square;
+          square.mesh = &plane;
+          square.mvp = glm::translate(glm::mat4(1.0f), {0.3f, -0.2f, 0.2f}) *
+                       glm::scale(glm::mat4(1.0f), {0.9f, 0.7f, 1.0f});
+          square.lit = false;
+          square.color = {0.1f, 0.6f, 0.3f, 1.0f};
+          square.style.cull_back = false;
+          gpu->DrawMesh(square);
+        }
         TriangleStyle spark;
         spark.cull_back = false;
         const glm::vec4 red{1.0f, 0.0f, 0.0f, 1.0f};
@@ -643,9 +656,13 @@ TEST_F(GpuCompare, ABackdropDrawnAsItsGroundAndMarksShowsTheSame) {
       }
     }
     EXPECT_LE(worst, 1);
-    // The spark shows in front, and not behind.
+    // The spark shows in front, and not behind; the square where it lies.
     const std::uint32_t middle = shown[0].row(100)[60];
     EXPECT_EQ(middle == 0xffff0000u, c.spark_z < 0.5f) << std::hex << middle;
+    if (c.solid) {
+      const std::uint32_t square = shown[0].row(130)[100];
+      EXPECT_EQ(square & 0xf0f0f0u, 0x109040u) << std::hex << square;
+    }
   }
 }
 
