@@ -478,18 +478,25 @@ bool GlesTarget::Compiled(unsigned program) const {
   return done != 0;
 }
 
-bool GlesTarget::Ready(int kind) {
-  if (programs_[kind] || failed_[kind] || !background_links_) return true;
-  if (!started_[kind]) {
+void GlesTarget::BeginLink(unsigned& started, std::uint64_t& began, const char* vertex, int kind) {
+  started = StartLink(head_, vertex, FragmentFor(kind).c_str());
+  began = frame_;
+  link_started_in_ = frame_ + 1;
+}
+
+bool GlesTarget::LinkDue(unsigned& started, std::uint64_t& began, const char* vertex, int kind) {
+  if (!started) {
     // At most one link begun a frame, so the driver's compiler is never handed a pile at once.
-    if (link_started_in_ == frame_ + 1) return false;
-    started_[kind] = StartLink(head_, kVertexBody, FragmentFor(kind).c_str());
-    started_in_[kind] = frame_;
-    link_started_in_ = frame_ + 1;
+    if (link_started_in_ != frame_ + 1) BeginLink(started, began, vertex, kind);
     return false;
   }
   // Asked a frame after it began: the compiler has had the time between frames.
-  if (parallel_compile_ ? !Compiled(started_[kind]) : started_in_[kind] == frame_) return false;
+  return parallel_compile_ ? Compiled(started) : began != frame_;
+}
+
+bool GlesTarget::Ready(int kind) {
+  if (programs_[kind] || failed_[kind] || !background_links_) return true;
+  if (!LinkDue(started_[kind], started_in_[kind], kVertexBody, kind)) return false;
   if (!LinkKind(kind, nullptr)) failed_[kind] = true;
   return true;
 }
@@ -520,16 +527,7 @@ bool GlesTarget::MeshReady(int kind) {
   if (mesh_programs_[kind].id || mesh_failed_[kind] || !background_links_ || kind == kAllNeeds) {
     return true;
   }
-  if (!mesh_started_[kind]) {
-    if (link_started_in_ == frame_ + 1) return false;
-    mesh_started_[kind] = StartLink(head_, kMeshVertexBody, FragmentFor(kind).c_str());
-    mesh_started_in_[kind] = frame_;
-    link_started_in_ = frame_ + 1;
-    return false;
-  }
-  if (parallel_compile_ ? !Compiled(mesh_started_[kind]) : mesh_started_in_[kind] == frame_) {
-    return false;
-  }
+  if (!LinkDue(mesh_started_[kind], mesh_started_in_[kind], kMeshVertexBody, kind)) return false;
   if (!LinkMeshKind(kind)) mesh_failed_[kind] = true;
   return true;
 }
@@ -552,24 +550,19 @@ void GlesTarget::LinkAhead() {
   // One at a time, and none in a frame that began one for its own draws: the compiler never
   // has a pile of work that a frame's own question would wait behind.
   if (in_flight || link_started_in_ == frame_ + 1) return;
-  auto begin = [&](unsigned* started, std::uint64_t* started_in, const char* vertex, int kind) {
-    started[kind] = StartLink(head_, vertex, FragmentFor(kind).c_str());
-    started_in[kind] = frame_;
-    link_started_in_ = frame_ + 1;
-  };
   if (!mesh_programs_[kAllNeeds].id && !mesh_failed_[kAllNeeds]) {
-    begin(mesh_started_, mesh_started_in_, kMeshVertexBody, kAllNeeds);
+    BeginLink(mesh_started_[kAllNeeds], mesh_started_in_[kAllNeeds], kMeshVertexBody, kAllNeeds);
     return;
   }
   for (int k = 0; k < kKinds; ++k) {
     if (!programs_[k] && !failed_[k]) {
-      begin(started_, started_in_, kVertexBody, k);
+      BeginLink(started_[k], started_in_[k], kVertexBody, k);
       return;
     }
   }
   for (int k = 0; k < kKinds; ++k) {
     if (!mesh_programs_[k].id && !mesh_failed_[k]) {
-      begin(mesh_started_, mesh_started_in_, kMeshVertexBody, k);
+      BeginLink(mesh_started_[k], mesh_started_in_[k], kMeshVertexBody, k);
       return;
     }
   }

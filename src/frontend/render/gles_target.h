@@ -322,6 +322,11 @@ class GlesTarget : public DrawTarget {
   bool MeshReady(int kind);
   // The next step of the links ahead of need (SetLinksInBackground), at the end of a frame.
   void LinkAhead();
+  // Begins a link in the background: `started` the program, `began` this frame.
+  void BeginLink(unsigned& started, std::uint64_t& began, const char* vertex, int kind);
+  // Whether a link begun in the background may be asked about now; when none is under way,
+  // begins one (at most one a frame) and answers false.
+  bool LinkDue(unsigned& started, std::uint64_t& began, const char* vertex, int kind);
   // The mesh program of a kind, made when first asked for (else the kind that does
   // everything's).
   const MeshProgram& MeshProgramFor(int kind);

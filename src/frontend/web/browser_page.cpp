@@ -132,6 +132,10 @@ bool BrowserPage::Fit() {
   return resized;
 }
 
+void BrowserPage::LayOut() {
+  Fit();  // the size read back: the browser lays the page out to answer
+}
+
 void BrowserPage::SetHidden(bool hidden) {
   if (hidden == hidden_) return;
   hidden_ = hidden;

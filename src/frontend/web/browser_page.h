@@ -43,6 +43,9 @@ class BrowserPage {
   BrowserPage(const BrowserPage&) = delete;
   BrowserPage& operator=(const BrowserPage&) = delete;
 
+  // Has the browser lay out the canvas's new size now (Open sets it), in a task of the
+  // caller's, rather than in the first frame's, the longest of the start.
+  void LayOut();
   // One animation frame at the browser's time `now_ms`.
   void Frame(double now_ms);
   void SetHidden(bool hidden);

@@ -11,6 +11,7 @@
 // treatment the build plays with, never lower it), collector=URL (upload analytics there;
 // default: the content's setting; the collector must allow this page's origin).
 #include <emscripten/emscripten.h>
+#include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
 
 #include <memory>
@@ -153,19 +154,17 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
 
 // Start-up runs as a chain of the browser's tasks rather than one, each scheduling the next:
 // main (the address read), the component types registered, the content read, the session
-// opened, its start, the WebGL context, then the renderer and the frame loop. In between the
+// opened, its start, the WebGL context, the renderer, then the canvas laid out and the frame
+// loop. In between the
 // page paints and takes input, and no single task holds the main thread for long (the one
 // before main, the wasm made ready and the content unpacked, is long enough on its own).
 void Next(void (*task)(void*)) {
-  emscripten_async_call(task, nullptr, 0);
+  emscripten_set_immediate(task, nullptr);  // a task of its own, without a timer's delay
 }
 
-// The frame loop starts an animation frame later than it could: the canvas's new size is laid
-// out in that frame, so that the game's first frame, its longest, reads the size without
-// forcing a layout of its own.
-EM_BOOL StartFrames(double, void*) {
+void StartFrames(void*) {
+  g_page->page->LayOut();
   emscripten_request_animation_frame_loop(&OnFrame, nullptr);
-  return EM_FALSE;
 }
 
 void OpenCanvas(void*) {
@@ -177,7 +176,7 @@ void OpenCanvas(void*) {
     return;
   }
   emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, &OnVisibility);
-  emscripten_request_animation_frame(&StartFrames, nullptr);
+  Next(&StartFrames);
 }
 
 void MakeContext(void*) {
