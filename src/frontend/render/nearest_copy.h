@@ -23,7 +23,9 @@ TexelSteps StepsOf(const Bitmap& b);
 // How many times larger (1 to kMostNearestScale; 1: the picture itself) a copy must be for its
 // nearest texel to stay within `error` (of 255) of the bilinear mix everywhere, given the
 // picture's steps and size; 0 when no copy of at most `most_texels` texels is enough.
-constexpr int kMostNearestScale = 4;
+// (Eight: a small gradient that repeats, whose ends meet in one large step, as pop-it's
+// boards' are, is within the error at six times its size.)
+constexpr int kMostNearestScale = 8;
 int NearestScale(const TexelSteps& steps, int width, int height, int error,
                  std::size_t most_texels);
 

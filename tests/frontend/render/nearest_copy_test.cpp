@@ -92,7 +92,8 @@ TEST(NearestCopy, ScaleIsTheSmallestThatKeepsWithinTheError) {
       {7, 6, 64, 64, 6, 1 << 20, 2},      // just beyond: a copy twice as large
       {20, 21, 128, 128, 6, 1 << 18, 4},  // soft dots: four times, a megabyte
       {20, 21, 256, 256, 6, 1 << 18, 0},  // the same, too large a copy
-      {30, 30, 16, 16, 6, 1 << 20, 0},    // beyond the largest scale: sampled as a mix
+      {61, 0, 64, 64, 6, 1 << 18, 6},     // a repeating ramp's ends: six times
+      {50, 50, 16, 16, 6, 1 << 20, 0},    // beyond the largest scale: sampled as a mix
       {0, 0, 0, 16, 6, 1 << 20, 0},       // no picture
       {0, 0, 16, 16, 0, 1 << 20, 0},      // no error allowed
   };
