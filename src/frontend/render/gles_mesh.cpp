@@ -307,21 +307,10 @@ void GlesTarget::SplitGrounds() {
       commands_.erase(commands_.begin() + static_cast<std::ptrdiff_t>(b));
       continue;
     }
-    // Behind everything depth-tested after it, the marks go after the solid meshes that
-    // follow, testing depth: where those lie over them they fail before they are shaded.
-    // (Past the first draw that is not one, the order stays: it may blend over them.)
-    std::size_t at = b;
-    auto solid = [](const Command& m) {
-      return m.kind == Command::kMesh && m.state.opaque && m.state.depth_test &&
-             m.state.depth_write && m.state.scissor.x1 <= m.state.scissor.x0;
-    };
-    while (at + 1 < commands_.size() && solid(commands_[at + 1]) &&
-           commands_[at + 1].z1 < g.depth) {
-      commands_[at] = commands_[at + 1];
-      ++at;
-    }
-    if (at != b) marks.state.depth_test = true;
-    commands_[at] = marks;
+    // (Moved after the solid meshes in front of them, testing depth so that what those
+    // hide is not shaded, the marks cost more than they save: pop-it's 8 s at 720 x 1280 went
+    // from 28.2 to 28.9 G instructions.)
+    commands_[b] = marks;
   }
 }
 

@@ -623,7 +623,7 @@ TEST_F(GpuCompare, ABackdropDrawnAsItsGroundAndMarksShowsTheSame) {
         d.style.cull_back = false;
         gpu->DrawMesh(d);
         if (c.solid) {
-          // (Its marks then go after it, testing depth.)
+          // (Over the marks, which the square hides in part.)
           MeshDraw square;
           square.mesh = &plane;
           square.mvp = glm::translate(glm::mat4(1.0f), {0.3f, -0.2f, 0.2f}) *
