@@ -94,6 +94,7 @@ void SceneRenderer::PrepareAhead(World& world, DrawTarget* send_to) {
     ahead_first_ = objects.front();
     ahead_size_ = objects.size();
     ahead_next_ = 0;
+    ahead_component_ = 0;
     ahead_step_ = 0;
     ahead_made_.clear();
     ahead_cameras_.clear();
@@ -144,26 +145,29 @@ void SceneRenderer::PrepareAhead(World& world, DrawTarget* send_to) {
   if (++ahead_calls_ % kAheadRefreshCalls == 0) {
     for (const auto& [i, j] : ahead_made_) paint(send, i, j);
   }
-  // An object at a time, in three steps, each a call of its own when it did anything: the
+  // A component at a time, in three steps, each a call of its own when it did anything: the
   // picture files its sprites show decoded, its pictures made at their sizes, and those sent
   // to the target (a full-screen picture is each of the three once).
   const std::size_t pictures = art_.made(), runs = text_.runs_made();
   auto did = [&] { return art_.made() != pictures || text_.runs_made() != runs || sending.sent(); };
   while (ahead_next_ < objects.size() && !did()) {
-    const std::size_t i = ahead_next_;
-    const std::size_t n = objects[i]->components().size();
+    const std::size_t i = ahead_next_, j = ahead_component_;
+    if (j >= objects[i]->components().size()) {
+      ++ahead_next_;
+      ahead_component_ = 0;
+      ahead_step_ = 0;
+      continue;
+    }
     switch (ahead_step_) {
       case 0:
-        for (std::size_t j = 0; j < n; ++j) pictures_of(i, j);
+        pictures_of(i, j);
         break;
       case 1:
-        for (std::size_t j = 0; j < n; ++j) paint(make, i, j);
+        paint(make, i, j);
         break;
       default:
-        for (std::size_t j = 0; j < n; ++j) {
-          if (paint(send, i, j)) ahead_made_.emplace_back(i, j);
-        }
-        ++ahead_next_;
+        if (paint(send, i, j)) ahead_made_.emplace_back(i, j);
+        ++ahead_component_;
         break;
     }
     ahead_step_ = (ahead_step_ + 1) % 3;

@@ -40,10 +40,10 @@ class SceneRenderer {
   // cameras see them), at the sizes its first frame will show them, and, given the target the
   // frames are drawn on, sends the pictures there (the GPU's uploads): the frame that loads it
   // then mostly draws. Each call goes on through the scene's objects until it has done one
-  // step of one object (its picture files decoded, its pictures and text made, or those sent),
-  // and now and then goes over what it made again, so that the caches keep it for as long as
-  // the loading screen lasts. Once a frame, between draws; nothing when there is no such
-  // scene. (Its own first frame may still set a text or show a graphic a script turns on;
+  // step for one of their components (its picture files decoded, its pictures and text made,
+  // or those sent), and now and then goes over what it made again, so that the caches keep it
+  // for as long as the loading screen lasts. Once a frame, between draws; nothing when there is no
+  // such scene. (Its own first frame may still set a text or show a graphic a script turns on;
   // those are made then, as before.)
   void PrepareAhead(World& world, DrawTarget* send_to = nullptr);
   bool has_fonts() const { return text_.ok(); }
@@ -72,8 +72,9 @@ class SceneRenderer {
   // each time, so a scene that went meanwhile leaves nothing dangling), and its calls.
   const void* ahead_first_ = nullptr;
   std::size_t ahead_size_ = 0;
-  std::size_t ahead_next_ = 0;
-  int ahead_step_ = 0;  // of the next object: 0 its picture files, 1 its pictures, 2 sent
+  std::size_t ahead_next_ = 0;       // object
+  std::size_t ahead_component_ = 0;  // of it
+  int ahead_step_ = 0;  // of that component: 0 its picture files, 1 its pictures, 2 sent
   std::vector<std::pair<std::size_t, std::size_t>> ahead_made_;
   std::vector<std::pair<std::size_t, std::size_t>> ahead_cameras_;  // its cameras
   std::uint64_t ahead_calls_ = 0;
