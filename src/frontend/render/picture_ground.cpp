@@ -21,6 +21,21 @@ std::vector<char> Widen(const std::vector<char>& in, bool wrap) {
   return out;
 }
 
+// Each run of set entries of `set`, as [begin, end).
+template <typename Visit>
+void ForEachRun(const std::vector<char>& set, Visit visit) {
+  const int n = static_cast<int>(set.size());
+  for (int i = 0; i < n;) {
+    if (!set[static_cast<std::size_t>(i)]) {
+      ++i;
+      continue;
+    }
+    const int begin = i;
+    while (i < n && set[static_cast<std::size_t>(i)]) ++i;
+    visit(begin, i);
+  }
+}
+
 }  // namespace
 
 std::optional<PictureGround> FindGround(const Bitmap& b, bool wrap, double most_share) {
@@ -53,14 +68,7 @@ std::optional<PictureGround> FindGround(const Bitmap& b, bool wrap, double most_
   PictureGround g;
   g.texel = ground;
   double inside = 0;
-  for (int y = 0; y < h;) {
-    if (!rows[static_cast<std::size_t>(y)]) {
-      ++y;
-      continue;
-    }
-    const int ya = y;
-    while (y < h && rows[static_cast<std::size_t>(y)]) ++y;
-    const int yb = y;
+  ForEachRun(rows, [&](int ya, int yb) {
     // The columns marked in the band and in the rows next to it: a band at one edge of a
     // picture that repeats may hold only the rows next to marks at the other edge.
     std::vector<char> cols(static_cast<std::size_t>(w), 0);
@@ -71,18 +79,11 @@ std::optional<PictureGround> FindGround(const Bitmap& b, bool wrap, double most_
         if (marked(x, at)) cols[static_cast<std::size_t>(x)] = 1;
       }
     }
-    cols = Widen(cols, wrap);
-    for (int x = 0; x < w;) {
-      if (!cols[static_cast<std::size_t>(x)]) {
-        ++x;
-        continue;
-      }
-      const int xa = x;
-      while (x < w && cols[static_cast<std::size_t>(x)]) ++x;
-      g.marks.push_back({xa, ya, x, yb});
-      inside += static_cast<double>(x - xa) * (yb - ya);
-    }
-  }
+    ForEachRun(Widen(cols, wrap), [&](int xa, int xb) {
+      g.marks.push_back({xa, ya, xb, yb});
+      inside += static_cast<double>(xb - xa) * (yb - ya);
+    });
+  });
   g.share = inside / static_cast<double>(b.pixels.size());
   if (g.share > most_share) return std::nullopt;
   return g;
