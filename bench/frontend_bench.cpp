@@ -287,7 +287,8 @@ void BM_NearestCopy(benchmark::State& state) {
   const tb::frontend::Bitmap picture = tb::frontend::DrawTexture(dots);
   for (auto _ : state) {
     const tb::frontend::TexelSteps steps = tb::frontend::StepsOf(picture);
-    const int k = tb::frontend::NearestScale(steps, picture.width, picture.height, 6, 512 * 512);
+    const int k =
+        tb::frontend::NearestScale(steps, picture.width, picture.height, 6, {512 * 512, 4096});
     tb::frontend::Bitmap copy = tb::frontend::EnlargeForNearest(picture, k, true);
     benchmark::DoNotOptimize(copy.pixels.data());
   }

@@ -286,7 +286,10 @@ async function run() {
     const page = await browser.newPage();
     const errors = [];
     page.on("pageerror", (e) => { errors.push(e.message); console.log(`page: error: ${e.message} ${e.stack}`); });
-    page.on("console", (m) => { if (process.env.TOYBOX_PAGE_CONSOLE) console.log(`console: ${m.text()}`); if (m.type() === "error" && !/favicon|\/v1\/events/.test(m.location().url || "")) errors.push(m.text()); });
+    // The browser reports a GL call it refused (a texture too large, a bad upload) only as a
+    // console warning; the picture then lacks what that call made, so it fails the test too.
+    const refusedByGl = (m) => m.type() === "warn" && /WebGL|GL_INVALID/.test(m.text());
+    page.on("console", (m) => { if (process.env.TOYBOX_PAGE_CONSOLE) console.log(`console: ${m.text()}`); if ((m.type() === "error" && !/favicon|\/v1\/events/.test(m.location().url || "")) || refusedByGl(m)) errors.push(m.text()); });
     await page.setViewport({...VIEW, deviceScaleFactor: 2, isMobile: true, hasTouch: true});
     const address = `${url}index.html?trace=1&objects=1&seed=7` +
                     (collector ? `&collector=${encodeURIComponent(collector.url)}` : "");

@@ -430,6 +430,7 @@ bool GlesTarget::Init(ShaderDialect dialect, std::string* error) {
     glSamplerParameteri(samplers_[i], GL_TEXTURE_WRAP_T, wrap);
   }
   glActiveTexture(GL_TEXTURE0);
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &most_texture_side_);
   glGenTextures(1, &white_);
   glBindTexture(GL_TEXTURE_2D, white_);
   SetTextureDefaults();
@@ -780,9 +781,9 @@ GlesTarget::Placed GlesTarget::Place(const Bitmap* bitmap, bool repeat) {
 void GlesTarget::SendOwn(Texture& t, const Bitmap& b, bool repeat) {
   // A picture that may change every frame (no serial) is sampled as a mix: weighing it up
   // each frame would cost more than sampling saves.
-  t.scale = b.serial == 0
-                ? 0
-                : NearestScale(StepsOf(b), b.width, b.height, kNearestError, kMostNearestTexels);
+  t.scale = b.serial == 0 ? 0
+                          : NearestScale(StepsOf(b), b.width, b.height, kNearestError,
+                                         {kMostNearestTexels, most_texture_side_});
   const int k = std::max(t.scale, 1);
   glBindTexture(GL_TEXTURE_2D, t.id);
   if (t.texels_w != b.width * k || t.texels_h != b.height * k) {

@@ -442,7 +442,8 @@ class GlesTarget : public DrawTarget {
   bool frame_ok_ = false;                             // the driver can draw into it
   // By repeat + 2 * nearest.
   unsigned samplers_[4] = {};
-  unsigned white_ = 0;  // 1 x 1 white: plain colours share the textured path
+  unsigned white_ = 0;         // 1 x 1 white: plain colours share the textured path
+  int most_texture_side_ = 0;  // GL_MAX_TEXTURE_SIZE
   std::size_t vbo_capacity_ = 0, ibo_capacity_ = 0;
 
   std::vector<Vertex> vertices_;

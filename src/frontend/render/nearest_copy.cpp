@@ -60,15 +60,16 @@ TexelSteps StepsOf(const Bitmap& b) {
   return s;
 }
 
-int NearestScale(const TexelSteps& steps, int width, int height, int error,
-                 std::size_t most_texels) {
+int NearestScale(const TexelSteps& steps, int width, int height, int error, CopyLimits most) {
   if (width <= 0 || height <= 0 || error <= 0) return 0;
   const int spread = steps.across + steps.down;
   for (int k = 1; k <= kMostNearestScale; ++k) {
     if (spread > 2 * k * error) continue;
+    if (k == 1) return 1;
     const std::size_t texels =
         static_cast<std::size_t>(width) * k * static_cast<std::size_t>(height) * k;
-    return k == 1 || texels <= most_texels ? k : 0;
+    const bool fits = texels <= most.texels && std::max(width, height) <= most.side / k;
+    return fits ? k : 0;
   }
   return 0;
 }

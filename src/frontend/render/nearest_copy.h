@@ -20,14 +20,21 @@ struct TexelSteps {
 };
 TexelSteps StepsOf(const Bitmap& b);
 
+// The largest copy allowed: its texels in all, and its longest side (the driver's largest
+// texture: a long thin picture, a one-texel sky ramp, may pass it enlarged, 4096 on many
+// phones, and a texture the driver refuses is never made).
+struct CopyLimits {
+  std::size_t texels = 0;
+  int side = 0;
+};
+
 // How many times larger (1 to kMostNearestScale; 1: the picture itself) a copy must be for its
 // nearest texel to stay within `error` (of 255) of the bilinear mix everywhere, given the
-// picture's steps and size; 0 when no copy of at most `most_texels` texels is enough.
+// picture's steps and size; 0 when no copy within `most` is enough.
 // (Eight: a small gradient that repeats, whose ends meet in one large step, as pop-it's
 // boards' are, is within the error at six times its size.)
 constexpr int kMostNearestScale = 8;
-int NearestScale(const TexelSteps& steps, int width, int height, int error,
-                 std::size_t most_texels);
+int NearestScale(const TexelSteps& steps, int width, int height, int error, CopyLimits most);
 
 // `b` enlarged k times, each texel the bilinear mix of `b` at its centre (texel centres at
 // half texels; at the edges wrapped round when `wrap`, else clamped), rounded.

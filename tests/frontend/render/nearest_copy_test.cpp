@@ -84,21 +84,26 @@ TEST(NearestCopy, ScaleIsTheSmallestThatKeepsWithinTheError) {
   struct Case {
     int across, down, width, height, error;
     std::size_t most_texels;
+    int most_side;
     int scale;
   };
   const Case cases[] = {
-      {0, 0, 64, 64, 6, 0, 1},            // flat: the picture itself, whatever its size
-      {6, 6, 2048, 2048, 6, 0, 1},        // within the error at half a texel
-      {7, 6, 64, 64, 6, 1 << 20, 2},      // just beyond: a copy twice as large
-      {20, 21, 128, 128, 6, 1 << 18, 4},  // soft dots: four times, a megabyte
-      {20, 21, 256, 256, 6, 1 << 18, 0},  // the same, too large a copy
-      {61, 0, 64, 64, 6, 1 << 18, 6},     // a repeating ramp's ends: six times
-      {50, 50, 16, 16, 6, 1 << 20, 0},    // beyond the largest scale: sampled as a mix
-      {0, 0, 0, 16, 6, 1 << 20, 0},       // no picture
-      {0, 0, 16, 16, 0, 1 << 20, 0},      // no error allowed
+      {0, 0, 64, 64, 6, 0, 0, 1},               // flat: the picture itself, whatever its size
+      {6, 6, 2048, 2048, 6, 0, 0, 1},           // within the error at half a texel
+      {7, 6, 64, 64, 6, 1 << 20, 4096, 2},      // just beyond: a copy twice as large
+      {20, 21, 128, 128, 6, 1 << 18, 4096, 4},  // soft dots: four times, a megabyte
+      {20, 21, 256, 256, 6, 1 << 18, 4096, 0},  // the same, too large a copy
+      {61, 0, 64, 64, 6, 1 << 18, 4096, 6},     // a repeating ramp's ends: six times
+      {0, 61, 1, 682, 6, 1 << 18, 4096, 6},     // a thin ramp six times as long: 4092 fits
+      {0, 61, 1, 683, 6, 1 << 18, 4096, 0},     // 4098 is longer than the driver's textures
+      {50, 50, 16, 16, 6, 1 << 20, 4096, 0},    // beyond the largest scale: sampled as a mix
+      {0, 0, 0, 16, 6, 1 << 20, 4096, 0},       // no picture
+      {0, 0, 16, 16, 0, 1 << 20, 4096, 0},      // no error allowed
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(NearestScale({c.across, c.down}, c.width, c.height, c.error, c.most_texels), c.scale)
+    EXPECT_EQ(
+        NearestScale({c.across, c.down}, c.width, c.height, c.error, {c.most_texels, c.most_side}),
+        c.scale)
         << c.across << " " << c.down << " " << c.width << "x" << c.height;
   }
 }
@@ -118,7 +123,7 @@ TEST(NearestCopy, TheCopysNearestTexelIsWithinTheErrorOfTheMix) {
   std::uniform_real_distribution<float> at(0.0f, 0.9999f);
   for (const Case& c : cases) {
     const int k = NearestScale(StepsOf(c.picture), c.picture.width, c.picture.height, kError,
-                               std::size_t{1} << 20);
+                               {std::size_t{1} << 20, 4096});
     ASSERT_GT(k, 0) << c.name;
     for (const bool wrap : {true, false}) {
       const Bitmap copy = EnlargeForNearest(c.picture, k, wrap);
