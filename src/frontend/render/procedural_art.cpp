@@ -295,8 +295,16 @@ Bitmap DrawSprite(const Sprite& s, int width, int height, const tb::Texture* tex
   // outside (most of a sprite) every texel is one of two values, packed once.
   float last_coverage = -1.0f;
   std::uint32_t last_texel = 0;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
+  // Round shapes (the splash's bubbles among them, made while the first frame waits) are the
+  // same mirrored across and down, to the bit: a texel's offset from the centre and its
+  // mirror's are exact negatives (whole and half pixels), and their distances read only
+  // |p| or p squared. So a quarter is worked out and mirrored into the other three.
+  const bool mirrored = s.shape == Sprite::Shape::RoundedRect || s.shape == Sprite::Shape::Circle ||
+                        s.shape == Sprite::Shape::Ring;
+  const int rows = mirrored ? (height + 1) / 2 : height;
+  const int columns = mirrored ? (width + 1) / 2 : width;
+  for (int y = 0; y < rows; ++y) {
+    for (int x = 0; x < columns; ++x) {
       const glm::vec2 p(x + 0.5f - half.x, y + 0.5f - half.y);
       float d = -1.0f;  // signed distance to the edge in pixels, negative inside
       switch (s.shape) {
@@ -326,6 +334,11 @@ Bitmap DrawSprite(const Sprite& s, int width, int height, const tb::Texture* tex
         last_texel = Premultiplied(s.color, coverage);
       }
       out.at(x, y) = last_texel;
+      if (mirrored) {
+        out.at(width - 1 - x, y) = last_texel;
+        out.at(x, height - 1 - y) = last_texel;
+        out.at(width - 1 - x, height - 1 - y) = last_texel;
+      }
     }
   }
   return out;

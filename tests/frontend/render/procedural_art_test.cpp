@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <utility>
@@ -123,6 +125,55 @@ TEST(ProceduralArt, PicturesArePremultipliedTexelForTexel) {
     EXPECT_EQ(b.pixels[static_cast<std::size_t>(i)],
               PackPremultiplied(glm::vec4(p[0], p[1], p[2], p[3]) / 255.0f))
         << "texel " << i;
+  }
+}
+
+// Every texel of a round shape, in each quarter and on the middle row and column of odd
+// sizes, is covered by its centre's distance from the edge (exact distances here: circles,
+// not ellipses).
+TEST(ProceduralArt, RoundShapesCoverEachTexelByItsDistanceFromTheEdge) {
+  struct RoundCase {
+    Sprite::Shape shape;
+    int w, h;
+    float radius, thickness;
+  };
+  constexpr RoundCase kCases[] = {
+      {Sprite::Shape::Circle, 31, 31, 0, 0},       {Sprite::Shape::Circle, 32, 32, 0, 0},
+      {Sprite::Shape::Circle, 1, 1, 0, 0},         {Sprite::Shape::Ring, 40, 40, 0, 6},
+      {Sprite::Shape::Ring, 41, 41, 0, 3},         {Sprite::Shape::RoundedRect, 50, 30, 8, 0},
+      {Sprite::Shape::RoundedRect, 37, 23, 5, 0},  {Sprite::Shape::RoundedRect, 9, 64, 100, 0},
+      {Sprite::Shape::RoundedRect, 2, 3, 0.5f, 0},
+  };
+  for (const RoundCase& c : kCases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.shape)) + ": " + std::to_string(c.w) + " x " +
+                 std::to_string(c.h));
+    Sprite s;
+    s.shape = c.shape;
+    s.radius = c.radius;
+    s.thickness = c.thickness;
+    s.color = {1.0f, 1.0f, 1.0f, 1.0f};
+    const Bitmap b = DrawSprite(s, c.w, c.h, nullptr);
+    ASSERT_EQ(b.width, c.w);
+    ASSERT_EQ(b.height, c.h);
+    const double hx = c.w / 2.0, hy = c.h / 2.0;
+    for (int y = 0; y < c.h; ++y) {
+      for (int x = 0; x < c.w; ++x) {
+        const double px = x + 0.5 - hx, py = y + 0.5 - hy;
+        double d = std::hypot(px, py) - hx;
+        if (c.shape == Sprite::Shape::Ring) {
+          const double t = std::max(1.0f, c.thickness);
+          d = std::abs(d + t / 2) - t / 2;
+        } else if (c.shape == Sprite::Shape::RoundedRect) {
+          const double r = std::min({static_cast<double>(c.radius), hx, hy});
+          const double qx = std::abs(px) - (hx - r), qy = std::abs(py) - (hy - r);
+          d = std::hypot(std::max(qx, 0.0), std::max(qy, 0.0)) + std::min(std::max(qx, qy), 0.0) -
+              r;
+        }
+        const double want = 255.0 * std::clamp(0.5 - d, 0.0, 1.0);
+        const double alpha = b.at(x, y) >> 24;
+        ASSERT_NEAR(alpha, want, 1.0) << x << ", " << y;
+      }
+    }
   }
 }
 
