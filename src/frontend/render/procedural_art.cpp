@@ -40,17 +40,51 @@ float EllipseDistance(glm::vec2 p, glm::vec2 half) {
   return k1 * (k1 - 1.0f) / k2;
 }
 
-// Signed distance to a closed polygon (negative inside), even-odd rule.
-float PolygonDistance(glm::vec2 p, const std::vector<glm::vec2>& poly) {
+// What PolygonDistance needs of a polygon's edges along one row of texels at height `y`:
+// the edges the row crosses (only they can turn inside and outside) and those that come
+// within kNear of it (only they can bring an edge within half a texel). A texel's coverage
+// needs its exact distance only within half a texel of the edge, so leaving out edges
+// farther than kNear (with room for float rounding) changes no texel.
+struct PolygonRow {
+  static constexpr float kNear = 0.75f;
+  std::vector<std::size_t> crossing, near;
+
+  void Find(float y, const std::vector<glm::vec2>& poly) {
+    crossing.clear();
+    near.clear();
+    for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+      const bool c1 = y >= poly[i].y, c2 = y < poly[j].y;
+      if (c1 == c2) crossing.push_back(i);
+      if (y >= std::min(poly[i].y, poly[j].y) - kNear &&
+          y <= std::max(poly[i].y, poly[j].y) + kNear)
+        near.push_back(i);
+    }
+  }
+};
+
+// Signed distance to a closed polygon (negative inside, even-odd rule) from a texel on
+// `row`: exact within half a texel of the edge; further off, at least half a texel, which
+// covers the texel wholly or not at all as the exact distance does.
+float PolygonDistance(glm::vec2 p, const std::vector<glm::vec2>& poly, const PolygonRow& row) {
+  const std::size_t n = poly.size();
   float d = glm::dot(p - poly[0], p - poly[0]);
-  bool inside = false;
-  for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+  for (const std::size_t i : row.near) {
+    const std::size_t j = i == 0 ? n - 1 : i - 1;
+    if (p.x < std::min(poly[i].x, poly[j].x) - PolygonRow::kNear ||
+        p.x > std::max(poly[i].x, poly[j].x) + PolygonRow::kNear)
+      continue;
     const glm::vec2 e = poly[j] - poly[i];
     const glm::vec2 w = p - poly[i];
     const glm::vec2 b = w - e * std::clamp(glm::dot(w, e) / glm::dot(e, e), 0.0f, 1.0f);
     d = std::min(d, glm::dot(b, b));
-    const bool c1 = p.y >= poly[i].y, c2 = p.y<poly[j].y, c3 = e.x * w.y> e.y * w.x;
-    if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) inside = !inside;
+  }
+  bool inside = false;
+  for (const std::size_t i : row.crossing) {
+    const std::size_t j = i == 0 ? n - 1 : i - 1;
+    const glm::vec2 e = poly[j] - poly[i];
+    const glm::vec2 w = p - poly[i];
+    const bool c1 = p.y >= poly[i].y, c3 = e.x * w.y > e.y * w.x;
+    if (c1 == c3) inside = !inside;
   }
   return (inside ? -1.0f : 1.0f) * std::sqrt(d);
 }
@@ -301,6 +335,7 @@ Bitmap DrawSprite(const Sprite& s, int width, int height, const tb::Texture* tex
   // |p| or p squared. So a quarter is worked out and mirrored into the other three.
   const bool mirrored = s.shape == Sprite::Shape::RoundedRect || s.shape == Sprite::Shape::Circle ||
                         s.shape == Sprite::Shape::Ring;
+  PolygonRow row;
   const int rows = mirrored ? (height + 1) / 2 : height;
   const int columns = mirrored ? (width + 1) / 2 : width;
   for (int y = 0; y < rows; ++y) {
@@ -325,7 +360,8 @@ Bitmap DrawSprite(const Sprite& s, int width, int height, const tb::Texture* tex
         }
         case Sprite::Shape::Star:
         case Sprite::Shape::Heart:
-          d = PolygonDistance(p, poly);
+          if (x == 0) row.Find(p.y, poly);
+          d = PolygonDistance(p, poly, row);
           break;
       }
       const float coverage = std::clamp(0.5f - d, 0.0f, 1.0f);
