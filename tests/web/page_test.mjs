@@ -273,6 +273,62 @@ function percentile(values, p) {
   return sorted[Math.min(sorted.length - 1, Math.ceil(p * sorted.length) - 1)];
 }
 
+// A first visit whose network goes before the toys' package arrives: the toy's loading
+// screen, once its bar is full and it has waited a few seconds, shows the waiting picture
+// (a cloud with a red badge: its red read back below the badge's cross, at
+// frontend/render/arrival_notice.cpp's place for it), and the toy opens as soon as the
+// browser says the network is back.
+async function toysLate(browser, url) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  try {
+    await page.setViewport({...VIEW, deviceScaleFactor: 1, isMobile: true, hasTouch: true});
+    await page.setBypassServiceWorker(true);  // the worker would fetch the package itself
+    let cut = true;
+    await page.setRequestInterception(true);
+    page.on("request", (r) => (cut && /toybox_rest\./.test(r.url()) ? r.abort() : r.continue()));
+    await page.goto(`${url}index.html?scene=ModeSelection&seed=7&prefs=&trace=1`);
+    const game = new Game(page);
+    const from = await game.waitScene("ModeSelection");
+    await game.queue([{at: 0.1, tap: "TradingButton"}]);
+    const [x, y] = toPage([446, 690]);
+    const badgeRed = async () => {
+      const png = await page.screenshot({clip: {x: x - 2, y: y - 2, width: 4, height: 4}, encoding: "base64"});
+      return page.evaluate(async (png) => {
+        const image = new Image();
+        image.src = `data:image/png;base64,${png}`;
+        await image.decode();
+        const c = document.createElement("canvas");
+        c.width = image.width;
+        c.height = image.height;
+        const g = c.getContext("2d");
+        g.drawImage(image, 0, 0);
+        const d = g.getImageData(0, 0, c.width, c.height).data;
+        for (let i = 0; i < d.length; i += 4) if (!(d[i] > 200 && d[i + 1] < 90 && d[i + 2] < 90)) return false;
+        return true;
+      }, png);
+    };
+    const deadline = Date.now() + STEP_TIMEOUT;
+    while (!(await badgeRed())) {
+      if (Date.now() > deadline) throw new Failure("no waiting picture while the toys' package is missing");
+      await sleep(250);
+    }
+    await game.screenshot("waiting-for-the-toys");
+    if (game.lines.slice(from).some((l) => l.kind === "scene" && l.name === "game")) {
+      throw new Failure("the toy opened without its package");
+    }
+    cut = false;
+    await page.evaluate(() => window.dispatchEvent(new Event("online")));
+    await game.waitScene("game", from);
+    await page.waitForFunction((n) => toybox.frameMs().length > n + 5, {timeout: STEP_TIMEOUT},
+                               await page.evaluate(() => toybox.frameMs().length));
+    if (await badgeRed()) throw new Failure("the waiting picture stayed over the toy");
+    return game;
+  } finally {
+    await context.close();
+  }
+}
+
 async function run() {
   fs.rmSync(shots, {recursive: true, force: true});
   fs.mkdirSync(shots, {recursive: true});
@@ -283,6 +339,7 @@ async function run() {
   const browser = await launch(puppeteer, chromium);
   try {
     await mixedAudience(browser, url);
+    const late = await toysLate(browser, url);
     const page = await browser.newPage();
     const errors = [];
     page.on("pageerror", (e) => { errors.push(e.message); console.log(`page: error: ${e.message} ${e.stack}`); });
@@ -407,7 +464,7 @@ async function run() {
     await new Game(page).waitScene("BulbScene");
 
     const digests = new Map();
-    for (const file of [...game.shots, ...again.shots]) {
+    for (const file of [...game.shots, ...again.shots, ...late.shots]) {
       const data = fs.readFileSync(file);
       if (data.length < 4000) throw new Failure(`${file} looks blank`);
       const digest = crypto.createHash("sha256").update(data).digest("hex");
