@@ -517,6 +517,7 @@ void World::Step(float real_dt) {
   const bool waits = pending_scene_ && scenes_ && !scenes_->Arrived(*pending_scene_);
   if (waits && waiting_scene_ != *pending_scene_) {
     waiting_scene_ = *pending_scene_;
+    waiting_since_ = clock_.real_time;
     log_.Info("SCENE: \"" + scenes_->SceneNames()[static_cast<std::size_t>(waiting_scene_)] +
               "\" waits for its files to arrive");
   }

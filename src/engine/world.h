@@ -269,6 +269,12 @@ class World {
   // frame they are all here, the scene on screen going on until then.
   void LoadScene(std::string_view name);
   void LoadScene(int position);
+  // Real seconds a requested load has waited so far for its files to arrive (since the end
+  // of the frame that first found them missing); 0 while none waits. What a screen shows
+  // a player who waits longer than they should (the page's package lost on the way).
+  double arrival_wait() const {
+    return waiting_scene_ < 0 ? 0.0 : clock_.real_time - waiting_since_;
+  }
   bool HasScene(std::string_view name) const;
   int ScenePosition(std::string_view name) const;  // -1 when absent
   const std::string& active_scene_name() const { return scene_name_; }
@@ -434,7 +440,8 @@ class World {
   int scene_position_ = -1;
   std::uint64_t scene_loads_ = 0;
   std::optional<int> pending_scene_;
-  int waiting_scene_ = -1;  // the pending load waiting for its files (logged once)
+  int waiting_scene_ = -1;      // the pending load waiting for its files (logged once)
+  double waiting_since_ = 0.0;  // the clock's real time when it began to wait
   std::string content_error_;
   // The scene a loading screen leads to (ReadSceneAhead), whether the source still builds it
   // ahead, and what it has built so far (scene_builder.h), which the source fills and takes.

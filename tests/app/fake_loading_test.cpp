@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -14,6 +16,7 @@
 
 #include "ads/fake_ad_layer.h"
 #include "app/trace_lines.h"
+#include "frontend/render/arrival_notice.h"
 #include "frontend/render/scene_renderer.h"
 #include "support/content_root.h"
 #include "support/not_built_ahead.h"
@@ -253,12 +256,40 @@ TEST(FakeLoading, AToysPicturesAndTextAreMadeAheadWhileTheBarFills) {
   }
 }
 
+const std::filesystem::path& Shipped() {
+  static const std::filesystem::path shipped = std::string(TOYBOX_SOURCE_DIR) + "/content";
+  return shipped;
+}
+
+// Arrives at the loading screen bound for `stored`, with a copy of the content whose
+// Gameplay.json is still arriving (SlimeAsmr.json is marked so too, but is here).
+void ArriveWithGameplayMissing(TestWorld& t, const tb::testing::ContentRoot& root,
+                               const std::string& stored, bool threads) {
+  std::filesystem::copy(
+      Shipped(), root.dir(),
+      std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::remove(root.dir() / "scenes/Gameplay.json");
+  t.prefs.SetString("sceneName", stored);
+  std::string err;
+  t.content = tb::Content::Load(root.dir(), t.registry, &err);
+  ASSERT_TRUE(t.content) << err;
+  t.content->SetReadAheadOnThreads(threads);
+  t.content->SetArriving({"scenes/Gameplay.json", "scenes/SlimeAsmr.json"});
+  t.world.SetSceneSource(t.content.get());
+  t.LoadContentScene("FakeLoading");
+}
+
+void GameplayArrives(TestWorld& t, const tb::testing::ContentRoot& root) {
+  std::filesystem::copy_file(Shipped() / "scenes/Gameplay.json",
+                             root.dir() / "scenes/Gameplay.json");
+  t.content->FileArrived("scenes/Gameplay.json");
+}
+
 // A build may fetch the toys' scenes after it starts (the browser page does, after its first
 // frame). A loading screen bound for a scene whose file is not here yet keeps going: the file
 // is neither read as a broken one nor does the game stop, and the scene opens in the frame
 // after it arrives. A scene that is here opens on time meanwhile.
 TEST(FakeLoading, WaitsForASceneStillArrivingAndOpensItOnceItIsHere) {
-  const std::filesystem::path shipped = std::string(TOYBOX_SOURCE_DIR) + "/content";
   struct Case {
     const char* stored;
     bool threads;
@@ -272,19 +303,8 @@ TEST(FakeLoading, WaitsForASceneStillArrivingAndOpensItOnceItIsHere) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.stored) + (c.threads ? ", read ahead on a worker" : ", in slices"));
     const tb::testing::ContentRoot root("arriving");
-    std::filesystem::copy(shipped, root.dir(),
-                          std::filesystem::copy_options::recursive |
-                              std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::remove(root.dir() / "scenes/Gameplay.json");
     TestWorld t;
-    t.prefs.SetString("sceneName", c.stored);
-    std::string err;
-    t.content = tb::Content::Load(root.dir(), t.registry, &err);
-    ASSERT_TRUE(t.content) << err;
-    t.content->SetReadAheadOnThreads(c.threads);
-    t.content->SetArriving({"scenes/Gameplay.json", "scenes/SlimeAsmr.json"});
-    t.world.SetSceneSource(t.content.get());
-    t.LoadContentScene("FakeLoading");
+    ArriveWithGameplayMissing(t, root, c.stored, c.threads);
 
     t.Seconds(12.0);  // the bar is full at 6.7 s
     EXPECT_TRUE(t.world.content_error().empty()) << t.world.content_error();
@@ -301,9 +321,7 @@ TEST(FakeLoading, WaitsForASceneStillArrivingAndOpensItOnceItIsHere) {
               1);
     const std::uint64_t frame = t.world.clock().frame;
 
-    std::filesystem::copy_file(shipped / "scenes/Gameplay.json",
-                               root.dir() / "scenes/Gameplay.json");
-    t.content->FileArrived("scenes/Gameplay.json");
+    GameplayArrives(t, root);
     EXPECT_TRUE(t.content->Arrived(t.world.ScenePosition("Gameplay")));
     EXPECT_FALSE(t.content->Arrived(t.world.ScenePosition("SlimeAsmr")));
     t.Frames(1);
@@ -312,6 +330,94 @@ TEST(FakeLoading, WaitsForASceneStillArrivingAndOpensItOnceItIsHere) {
     EXPECT_EQ(t.world.clock().frame, frame + 1);
     EXPECT_GT(t.world.objects().size(), 4000u) << "the whole board";
   }
+}
+
+// The pixel of a screenshot at `p`, as RGBA.
+std::array<int, 4> PixelAt(const std::vector<std::uint8_t>& rgba, int width, glm::vec2 p) {
+  const std::size_t at = (static_cast<std::size_t>(p.y) * static_cast<std::size_t>(width) +
+                          static_cast<std::size_t>(p.x)) *
+                         4;
+  return {rgba[at], rgba[at + 1], rgba[at + 2], rgba[at + 3]};
+}
+
+// A child whose toy has not arrived (the network lost on a first visit) sees, after a few
+// seconds with the bar full, a picture over the loading screen that says "no network, still
+// waiting" without words: a pale cloud with a red badge, and dots that light in turn. The rest
+// of the loading screen is as it was, and the picture is gone in the frame the toy opens.
+TEST(FakeLoading, AChildWaitingForAToyStillArrivingSeesTheWaitingPictureUntilItLands) {
+  using tb::frontend::ArrivalNotice;
+  const tb::testing::ContentRoot root("arriving");
+  TestWorld t;
+  ArriveWithGameplayMissing(t, root, "Gameplay", false);
+  tb::frontend::SceneRenderer renderer;
+  const int w = t.world.screen().width, h = t.world.screen().height;
+  const tb::frontend::PixelRect r = ArrivalNotice::Rect(w, h);
+  auto shot = [&] {
+    tb::frontend::Framebuffer frame(w, h);
+    renderer.Draw(t.world, frame);
+    return frame.ToRgba(1);
+  };
+  auto is = [](std::array<int, 4> p, bool red, bool pale, bool yellow) {
+    if (red) return p[0] > 200 && p[1] < 90 && p[2] < 90;
+    if (pale) return p[0] > 200 && p[1] > 220 && p[2] > 240;
+    if (yellow) return p[0] > 230 && p[1] > 180 && p[1] < 230 && p[2] < 100;
+    return p[0] < 70 && p[1] < 70 && p[2] < 90;  // the panel
+  };
+  auto shows = [&](const std::vector<std::uint8_t>& rgba) {
+    const glm::vec2 panel{static_cast<float>(r.x0) + 30.0f, static_cast<float>(r.y1) - 12.0f};
+    const glm::vec2 edge{static_cast<float>(r.x0 + r.x1) / 2, static_cast<float>(r.y0) + 1.0f};
+    // The badge's red, below the middle of its white cross.
+    const glm::vec2 badge =
+        ArrivalNotice::BadgeCentre(r) + glm::vec2(0.0f, static_cast<float>(r.x1 - r.x0) * 0.056f);
+    return is(PixelAt(rgba, w, badge), true, false, false) &&
+           is(PixelAt(rgba, w, ArrivalNotice::CloudCentre(r)), false, true, false) &&
+           is(PixelAt(rgba, w, edge), false, false, true) &&
+           is(PixelAt(rgba, w, panel), false, false, false);
+  };
+  auto lit_dot = [&](const std::vector<std::uint8_t>& rgba) {
+    int lit = -1, count = 0;
+    for (int dot = 0; dot < 3; ++dot) {
+      if (is(PixelAt(rgba, w, ArrivalNotice::DotCentre(r, dot)), false, false, true)) {
+        lit = dot;
+        ++count;
+      }
+    }
+    return count == 1 ? lit : -1;
+  };
+  // The bar of the loading screen, below the picture.
+  auto bar = [&](const std::vector<std::uint8_t>& rgba) {
+    const std::size_t from = static_cast<std::size_t>(r.y1 + 8) * static_cast<std::size_t>(w) * 4;
+    return std::vector<std::uint8_t>(rgba.begin() + static_cast<std::ptrdiff_t>(from), rgba.end());
+  };
+
+  t.Seconds(8.0);  // the bar is full at 6.7 s: a second of waiting
+  ASSERT_GT(t.world.arrival_wait(), 0.5);
+  ASSERT_LT(t.world.arrival_wait(), ArrivalNotice::kShowAfter);
+  const auto early = shot();
+  EXPECT_FALSE(shows(early)) << "a short wait shows nothing";
+
+  t.Seconds(ArrivalNotice::kShowAfter);
+  const auto waiting = shot();
+  ASSERT_TRUE(shows(waiting));
+  EXPECT_TRUE(bar(waiting) == bar(early)) << "the loading screen's bar as it was";
+  const int first = lit_dot(waiting);
+  ASSERT_GE(first, 0);
+  t.Seconds(ArrivalNotice::kDotTime);
+  const auto later = shot();
+  EXPECT_TRUE(shows(later));
+  EXPECT_EQ(lit_dot(later), (first + 1) % 3) << "the next dot lights";
+  if (const char* dir = std::getenv("TOYBOX_SCREENS_DIR")) {  // to look at it
+    tb::frontend::Framebuffer frame(w, h);
+    renderer.Draw(t.world, frame);
+    std::string err;
+    EXPECT_TRUE(tb::frontend::WritePng(frame, std::string(dir) + "/arrival_wait.png", &err)) << err;
+  }
+
+  GameplayArrives(t, root);
+  t.Frames(1);
+  ASSERT_EQ(t.world.active_scene_name(), "Gameplay");
+  EXPECT_EQ(t.world.arrival_wait(), 0.0);
+  EXPECT_FALSE(shows(shot())) << "gone once the toy is here";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/world.h"
+#include "frontend/render/notice_parts.h"
 
 namespace tb::frontend {
 namespace {
@@ -15,22 +16,6 @@ constexpr glm::vec4 kNoticeLabel{0.95f, 0.97f, 1.0f, 1.0f};
 constexpr glm::vec4 kNoticeCross{0.92f, 0.18f, 0.20f, 1.0f};
 constexpr glm::vec4 kNoticeInk{1.0f, 1.0f, 1.0f, 1.0f};
 
-// A bar of `thickness` from a to b.
-void NoticeBar(DrawTarget& frame, glm::vec2 a, glm::vec2 b, float thickness,
-               const glm::vec4& colour) {
-  const glm::vec2 along = b - a;
-  const float length = std::sqrt(along.x * along.x + along.y * along.y);
-  if (length <= 0.0f) return;
-  const glm::vec2 across = glm::vec2(-along.y, along.x) * (thickness / length);
-  ScreenQuad q;
-  q.origin = a - across * 0.5f;
-  q.axis_u = along;
-  q.axis_v = across;
-  QuadStyle style;
-  style.tint = colour;
-  DrawQuad(frame, q, style);
-}
-
 // A save box (a floppy-like square with its label and shutter) crossed out, in a square of
 // side `s` at (x, y).
 void CrossedSaveBox(DrawTarget& frame, float x, float y, float s) {
@@ -41,20 +26,6 @@ void CrossedSaveBox(DrawTarget& frame, float x, float y, float s) {
   FillRect(frame, x + s * 0.27f, y + s * 0.52f, s * 0.46f, s * 0.30f, kNoticeLabel);   // label
   NoticeBar(frame, {x + m, y + m}, {x + s - m, y + s - m}, s * 0.13f, kNoticeCross);
   NoticeBar(frame, {x + s - m, y + m}, {x + m, y + s - m}, s * 0.13f, kNoticeCross);
-}
-
-void NoticeWords(PaintContext& ctx, const std::string& words, int size, bool bold, float x, float y,
-                 float w, float h) {
-  TextRequest req;
-  req.text = words;
-  req.size = size;
-  req.bold = bold;
-  req.box_width = static_cast<int>(w);
-  req.box_height = static_cast<int>(h);
-  const TextRun& run = ctx.text.Layout(req);
-  if (run.empty()) return;
-  ctx.text.Draw(ctx.frame, run, {x, y + (h - static_cast<float>(run.height)) / 2}, {1.0f, 0.0f},
-                {0.0f, 1.0f}, kNoticeInk);
 }
 
 }  // namespace
@@ -80,8 +51,7 @@ void ProgressNotice::Paint(PaintContext& ctx) {
   const float x = static_cast<float>(r.x0), y = static_cast<float>(r.y0);
   const float w = static_cast<float>(r.x1 - r.x0), h = static_cast<float>(r.y1 - r.y0);
   const float edge = std::max(2.0f, h * 0.05f);
-  FillRect(frame, x, y, w, h, kNoticeEdge);
-  FillRect(frame, x + edge, y + edge, w - 2 * edge, h - 2 * edge, kNoticePanel);
+  NoticePanel(frame, x, y, w, h, edge, kNoticeEdge, kNoticePanel);
   const float icon = h - 4 * edge;
   CrossedSaveBox(frame, x + 2 * edge, y + 2 * edge, icon);
 
@@ -89,8 +59,9 @@ void ProgressNotice::Paint(PaintContext& ctx) {
   const char* why = trouble == PrefsTrouble::kOtherCopy ? "The game is open somewhere else too"
                                                         : "This device cannot keep it";
   NoticeWords(ctx, "Progress is not being saved", static_cast<int>(h * 0.26f), true, tx, y + edge,
-              tw, h * 0.5f - edge);
-  NoticeWords(ctx, why, static_cast<int>(h * 0.21f), false, tx, y + h * 0.5f, tw, h * 0.5f - edge);
+              tw, h * 0.5f - edge, kNoticeInk);
+  NoticeWords(ctx, why, static_cast<int>(h * 0.21f), false, tx, y + h * 0.5f, tw, h * 0.5f - edge,
+              kNoticeInk);
 }
 
 }  // namespace tb::frontend

@@ -179,6 +179,7 @@ void SceneRenderer::Draw(World& world, DrawTarget& target) {
   world_.Paint(ctx);
   PaintUi(ctx);
   notice_.Paint(ctx);
+  arrival_.Paint(ctx);
   for (const Overlay& overlay : overlays_) overlay(ctx);
   target.EndFrame();
   art_.EndFrame();

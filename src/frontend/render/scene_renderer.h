@@ -1,6 +1,7 @@
 // One frame of a world in the engine's rendering model, world view first (cameras, meshes,
 // sprites, particles), the user interface on top, the notice that progress is not being
-// saved when it is not (progress_notice.h), then the overlays, drawn on any draw
+// saved when it is not (progress_notice.h) and the one that the game waits for files still
+// arriving (arrival_notice.h), then the overlays, drawn on any draw
 // target (draw_target.h): the software raster's Framebuffer (headless screenshots, tests,
 // the window's fallback) or the GPU renderer's. The painters are the same for both, so both
 // show the same picture.
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "frontend/render/arrival_notice.h"
 #include "frontend/render/framebuffer.h"
 #include "frontend/render/procedural_art.h"
 #include "frontend/render/progress_notice.h"
@@ -66,6 +68,7 @@ class SceneRenderer {
   WorldPainter world_;
   SoftwareTarget software_;
   ProgressNotice notice_;
+  ArrivalNotice arrival_;
   std::vector<Overlay> overlays_;
   // PrepareAhead's walk: the scene built ahead it is over (its first object and size), the
   // next object, the graphics gone over (object and component, by index: looked up again

@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace tb::frontend {
 namespace {
@@ -34,14 +34,20 @@ class FakeOpener : public ::testing::Test {
     setenv("PATH", old_path_.c_str(), 1);
     std::filesystem::remove_all(dir_);
   }
-  // What the opener was handed, once `lines` lines are there (it runs in a child process).
+  // What the opener was handed, once `lines` lines are there, in sorted order: each opener
+  // runs in a child process of its own, so two links opened one after the other may be
+  // written in either order.
   std::string Opened(int lines) {
     for (int i = 0; i < 200; ++i) {
       std::ifstream in(log_);
-      std::stringstream s;
-      s << in.rdbuf();
-      const std::string text = s.str();
-      if (std::count(text.begin(), text.end(), '\n') >= lines) return text;
+      std::vector<std::string> got;
+      for (std::string line; std::getline(in, line);) got.push_back(line + "\n");
+      if (static_cast<int>(got.size()) >= lines) {
+        std::sort(got.begin(), got.end());
+        std::string text;
+        for (const std::string& line : got) text += line;
+        return text;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     return "";
