@@ -64,6 +64,18 @@ bool Printable(std::string_view s, std::size_t max) {
          std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
 }
 
+// A field name from the batch quoted in a refusal. A refusal is one line, in the reply and in
+// the collector's log, so a name carrying a line break or any other control character (JSON
+// lets a key hold "\n") must not start a line of its own: every byte that is not printable
+// ASCII shows as '?'.
+std::string Shown(std::string_view s, std::size_t max) {
+  std::string out(s.substr(0, max));
+  for (char& c : out) {
+    if (c < 0x20 || c >= 0x7f) c = '?';
+  }
+  return out;
+}
+
 Refusal Bad(std::string reason) {
   return {422, std::move(reason)};
 }
@@ -75,7 +87,7 @@ std::variant<UploadRecord, Refusal> ParseRecord(const json& j, std::size_t index
   static const std::set<std::string> kKeys = {"seq",  "session", "time",    "kind",
                                               "name", "level",   "version", "audience"};
   for (const auto& [key, value] : j.items()) {
-    if (!kKeys.count(key)) return Bad(at + "unknown field \"" + key.substr(0, 32) + "\"");
+    if (!kKeys.count(key)) return Bad(at + "unknown field \"" + Shown(key, 32) + "\"");
   }
   UploadRecord r;
   const auto seq = Integer(j, "seq");

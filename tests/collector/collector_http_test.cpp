@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -67,6 +68,8 @@ TEST_F(CollectorHttp, BadBatchesAreRefusedWholeAndTheStreamGoesOn) {
   skewed["sent"] = WallNow() + 3 * 86400;
   json extra = RecordJson(3);
   extra["device"] = "phone-serial-123";
+  json line_break = RecordJson(3);
+  line_break["audie\nnce\r\x01"] = "mixed";  // a reason that named it would end its line
   json bad_kind = RecordJson(3);
   bad_kind["kind"] = "purchase";
   json bad_session = RecordJson(3);
@@ -92,6 +95,7 @@ TEST_F(CollectorHttp, BadBatchesAreRefusedWholeAndTheStreamGoesOn) {
       {"a record older than kept", BatchJson({ancient}).dump(), 422},
       {"a device clock days off", skewed.dump(), 422},
       {"a field nobody sends", BatchJson({extra}).dump(), 422},
+      {"a field whose name breaks the line", BatchJson({line_break}).dump(), 422},
       {"an unknown kind", BatchJson({bad_kind}).dump(), 422},
       {"a session that is not a word", BatchJson({bad_session}).dump(), 422},
       {"a sequence number twice", dup.dump(), 422},
@@ -103,7 +107,10 @@ TEST_F(CollectorHttp, BadBatchesAreRefusedWholeAndTheStreamGoesOn) {
     auto r = Post(c.body);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, c.status) << r->body;
-    EXPECT_FALSE(json::parse(r->body)["error"].get<std::string>().empty());
+    const std::string error = json::parse(r->body)["error"].get<std::string>();
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(std::all_of(error.begin(), error.end(), [](char c) { return c >= 0x20; }))
+        << "a refusal is one line: " << error;
     EXPECT_EQ(Events(), 1) << "nothing of a refused batch is kept";
   }
   // Known names of every shape pass, and the stream goes on.

@@ -177,6 +177,50 @@ TEST(ProceduralArt, RoundShapesCoverEachTexelByItsDistanceFromTheEdge) {
   }
 }
 
+// Stars, sharp and blunt, against every edge of the outline for every texel (the sprite
+// itself looks only at the edges near each row).
+TEST(ProceduralArt, StarsCoverEachTexelByItsDistanceFromTheNearestEdge) {
+  struct StarCase {
+    int w, h, points;
+    float inner;
+  };
+  constexpr StarCase kCases[] = {{90, 90, 5, 0.4f}, {71, 40, 3, 0.05f}, {33, 64, 8, 1.0f}};
+  for (const StarCase& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.points) + " points, " + std::to_string(c.w) + " x " +
+                 std::to_string(c.h));
+    Sprite s;
+    s.shape = Sprite::Shape::Star;
+    s.points = c.points;
+    s.inner = c.inner;
+    s.color = {1.0f, 1.0f, 1.0f, 1.0f};
+    const Bitmap b = DrawSprite(s, c.w, c.h, nullptr);
+    const double hx = c.w / 2.0, hy = c.h / 2.0, pi = std::acos(-1.0);
+    std::vector<std::pair<double, double>> outline;
+    for (int i = 0; i < c.points * 2; ++i) {
+      const double a = pi * i / c.points - pi / 2, r = i % 2 == 0 ? 1.0 : c.inner;
+      outline.emplace_back(std::cos(a) * r * hx, std::sin(a) * r * hy);
+    }
+    for (int y = 0; y < c.h; ++y) {
+      for (int x = 0; x < c.w; ++x) {
+        const double px = x + 0.5 - hx, py = y + 0.5 - hy;
+        double nearest = 1e9;
+        bool inside = false;
+        for (std::size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
+          const auto [ax, ay] = outline[i];
+          const auto [bx, by] = outline[j];
+          const double ex = bx - ax, ey = by - ay;
+          const double t =
+              std::clamp(((px - ax) * ex + (py - ay) * ey) / (ex * ex + ey * ey), 0.0, 1.0);
+          nearest = std::min(nearest, std::hypot(px - ax - t * ex, py - ay - t * ey));
+          if ((ay > py) != (by > py) && px < ax + (py - ay) * ex / ey) inside = !inside;
+        }
+        const double want = 255.0 * std::clamp(0.5 - (inside ? -nearest : nearest), 0.0, 1.0);
+        ASSERT_NEAR(static_cast<double>(b.at(x, y) >> 24), want, 1.0) << x << ", " << y;
+      }
+    }
+  }
+}
+
 TEST(ProceduralArt, APicturesSpriteFromTheCacheIsTheOneDrawSpriteMakes) {
   const tb::Texture t = SmallPicture();
   Sprite s;
