@@ -225,7 +225,14 @@ TEST(FakeLoading, AToysPicturesAndTextAreMadeAheadWhileTheBarFills) {
     SCOPED_TRACE(scene);
     TestWorld t;
     t.prefs.SetString("sceneName", scene);
-    t.LoadContent("FakeLoading");
+    // The read ahead in slices on this thread: a worker's read could still be going when the
+    // bar is full on a busy machine, and the toy would then be made at its load.
+    std::string err;
+    t.content = tb::Content::Load(std::string(TOYBOX_SOURCE_DIR) + "/content", t.registry, &err);
+    ASSERT_TRUE(t.content) << err;
+    t.content->SetReadAheadOnThreads(false);
+    t.world.SetSceneSource(t.content.get());
+    t.LoadContentScene("FakeLoading");
     tb::frontend::SceneRenderer ahead, plain;
     const int w = t.world.screen().width, h = t.world.screen().height;
     tb::frontend::Framebuffer a(w, h), b(w, h);
