@@ -143,6 +143,23 @@ const adStep = (step, format) => (l) => l.kind === "ad" && l.step === step && (!
 
 // Taps `at` until the trace shows `what`: an ad's control does nothing in its first half
 // second on screen (the touch guard), nor before its countdown has run out.
+// The RGBA bytes of the page's pixels in `clip` (CSS pixels), read back in the page from a
+// screenshot of just that part.
+async function pixelsIn(page, clip) {
+  const png = await page.screenshot({clip, encoding: "base64"});
+  return page.evaluate(async (png) => {
+    const image = new Image();
+    image.src = `data:image/png;base64,${png}`;
+    await image.decode();
+    const c = document.createElement("canvas");
+    c.width = image.width;
+    c.height = image.height;
+    const g = c.getContext("2d");
+    g.drawImage(image, 0, 0);
+    return Array.from(g.getImageData(0, 0, c.width, c.height).data);
+  }, png);
+}
+
 async function tapUntil(game, at, what, predicate, from) {
   const deadline = Date.now() + STEP_TIMEOUT;
   while (Date.now() < deadline) {
@@ -206,25 +223,13 @@ async function asAnApp(page, game, server) {
     throw new Failure("the game went on while the phone was sideways");
   }
   await game.screenshot("sideways");
-  const shot = await page.screenshot({clip: {x: VIEW.height / 2 - 60, y: VIEW.width / 2 - 60, width: 120, height: 120}, encoding: "base64"});
-  const picture = await page.evaluate(async (png) => {
-    // The prompt's middle, read back in the page: the picture's bright colours, not the game.
-    const image = new Image();
-    image.src = `data:image/png;base64,${png}`;
-    await image.decode();
-    const c = document.createElement("canvas");
-    c.width = image.width;
-    c.height = image.height;
-    const g = c.getContext("2d");
-    g.drawImage(image, 0, 0);
-    const d = g.getImageData(0, 0, c.width, c.height).data;
-    let yellow = 0, pink = 0;
-    for (let i = 0; i < d.length; i += 4) {
-      if (d[i] > 230 && d[i + 1] > 190 && d[i + 2] < 120) yellow++;           // the arrow
-      if (d[i] > 230 && d[i + 1] > 100 && d[i + 1] < 150 && d[i + 2] > 140) pink++;  // the phone
-    }
-    return {yellow, pink};
-  }, shot);
+  // The prompt's middle: the picture's bright colours, not the game.
+  const d = await pixelsIn(page, {x: VIEW.height / 2 - 60, y: VIEW.width / 2 - 60, width: 120, height: 120});
+  const picture = {yellow: 0, pink: 0};
+  for (let i = 0; i < d.length; i += 4) {
+    if (d[i] > 230 && d[i + 1] > 190 && d[i + 2] < 120) picture.yellow++;           // the arrow
+    if (d[i] > 230 && d[i + 1] > 100 && d[i + 1] < 150 && d[i + 2] > 140) picture.pink++;  // the phone
+  }
   if (picture.yellow < 50 || picture.pink < 50) {
     throw new Failure(`no "turn your phone" picture sideways: ${JSON.stringify(picture)}`);
   }
@@ -293,20 +298,9 @@ async function toysLate(browser, url) {
     await game.queue([{at: 0.1, tap: "TradingButton"}]);
     const [x, y] = toPage([446, 690]);
     const badgeRed = async () => {
-      const png = await page.screenshot({clip: {x: x - 2, y: y - 2, width: 4, height: 4}, encoding: "base64"});
-      return page.evaluate(async (png) => {
-        const image = new Image();
-        image.src = `data:image/png;base64,${png}`;
-        await image.decode();
-        const c = document.createElement("canvas");
-        c.width = image.width;
-        c.height = image.height;
-        const g = c.getContext("2d");
-        g.drawImage(image, 0, 0);
-        const d = g.getImageData(0, 0, c.width, c.height).data;
-        for (let i = 0; i < d.length; i += 4) if (!(d[i] > 200 && d[i + 1] < 90 && d[i + 2] < 90)) return false;
-        return true;
-      }, png);
+      const d = await pixelsIn(page, {x: x - 2, y: y - 2, width: 4, height: 4});
+      for (let i = 0; i < d.length; i += 4) if (!(d[i] > 200 && d[i + 1] < 90 && d[i + 2] < 90)) return false;
+      return true;
     };
     const deadline = Date.now() + STEP_TIMEOUT;
     while (!(await badgeRed())) {

@@ -9,9 +9,6 @@
 namespace tb::frontend {
 namespace {
 
-// The progress notice's panel and edge, so that the game's notices look alike.
-constexpr glm::vec4 kArrivalPanel{0.13f, 0.11f, 0.20f, 0.92f};
-constexpr glm::vec4 kArrivalEdge{1.0f, 0.80f, 0.25f, 1.0f};
 constexpr glm::vec4 kArrivalCloud{0.86f, 0.93f, 1.0f, 1.0f};
 constexpr glm::vec4 kArrivalNo{0.92f, 0.18f, 0.20f, 1.0f};
 constexpr glm::vec4 kArrivalInk{1.0f, 1.0f, 1.0f, 1.0f};
@@ -48,7 +45,7 @@ void ArrivalNotice::Paint(PaintContext& ctx) const {
   const PixelRect r = Rect(frame.width(), frame.height());
   const float x = static_cast<float>(r.x0), y = static_cast<float>(r.y0);
   const float w = static_cast<float>(r.x1 - r.x0), h = static_cast<float>(r.y1 - r.y0);
-  NoticePanel(frame, x, y, w, h, std::max(2.0f, w * 0.012f), kArrivalEdge, kArrivalPanel);
+  NoticePanel(frame, x, y, w, h, std::max(2.0f, w * 0.012f), kNoticeEdge, kNoticePanel);
 
   // A cloud: three puffs on a flat foot.
   const glm::vec2 c = CloudCentre(r);
@@ -59,7 +56,7 @@ void ArrivalNotice::Paint(PaintContext& ctx) const {
   // Its red "no" badge, ringed in the panel's colour so that it stands off the cloud.
   const glm::vec2 b = BadgeCentre(r);
   const float br = w * 0.07f;
-  NoticeDisc(frame, b, br * 1.18f, kArrivalPanel);
+  NoticeDisc(frame, b, br * 1.18f, kNoticePanel);
   NoticeDisc(frame, b, br, kArrivalNo);
   const float arm = br * 0.5f;
   NoticeBar(frame, b + glm::vec2(-arm, -arm), b + glm::vec2(arm, arm), br * 0.3f, kArrivalInk);
@@ -68,7 +65,7 @@ void ArrivalNotice::Paint(PaintContext& ctx) const {
   // Three dots, one lit at a time, left to right: still waiting.
   const int lit = static_cast<int>(std::fmod((waited - kShowAfter) / kDotTime, 3.0));
   for (int dot = 0; dot < 3; ++dot) {
-    NoticeDisc(frame, DotCentre(r, dot), w * 0.025f, dot == lit ? kArrivalEdge : kArrivalDotOff);
+    NoticeDisc(frame, DotCentre(r, dot), w * 0.025f, dot == lit ? kNoticeEdge : kArrivalDotOff);
   }
   NoticeWords(ctx, "Waiting for the internet", static_cast<int>(w * 0.055f), true, x + w * 0.05f,
               y + w * 0.49f, w * 0.9f, h - w * 0.49f - w * 0.03f, kArrivalInk, true);

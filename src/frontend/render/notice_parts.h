@@ -8,6 +8,10 @@
 
 namespace tb::frontend {
 
+// Every notice's dark panel and warm edge, so that the game's notices look alike.
+inline constexpr glm::vec4 kNoticePanel{0.13f, 0.11f, 0.20f, 0.92f};
+inline constexpr glm::vec4 kNoticeEdge{1.0f, 0.80f, 0.25f, 1.0f};
+
 // A panel of `fill` inside an edge of `edge` pixels of `edge_colour`.
 void NoticePanel(DrawTarget& frame, float x, float y, float w, float h, float edge,
                  const glm::vec4& edge_colour, const glm::vec4& fill);

@@ -8,8 +8,6 @@
 namespace tb::frontend {
 namespace {
 
-constexpr glm::vec4 kNoticePanel{0.13f, 0.11f, 0.20f, 0.92f};
-constexpr glm::vec4 kNoticeEdge{1.0f, 0.80f, 0.25f, 1.0f};
 constexpr glm::vec4 kNoticeBox{0.30f, 0.62f, 0.95f, 1.0f};
 constexpr glm::vec4 kNoticeBoxDark{0.12f, 0.30f, 0.55f, 1.0f};
 constexpr glm::vec4 kNoticeLabel{0.95f, 0.97f, 1.0f, 1.0f};
