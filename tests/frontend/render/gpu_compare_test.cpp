@@ -421,6 +421,25 @@ TEST_F(GpuCompare, FramesDrawnStraightIntoTheWindowLookTheSame) {
   shown("unchanged: copied from the offscreen frame", false);
 }
 
+// A square of one unlit colour facing the camera, named as its material.
+struct Flat {
+  const char* material;
+  glm::vec4 color;
+  glm::vec3 at;
+  float size;
+};
+
+void AddFlat(World& world, const Flat& f) {
+  Material& m = Assets::Of(world).AddMaterial(f.material);
+  m.SetShader("unlit");
+  m.SetColor("_Color", f.color);
+  GameObject& o = world.CreateObject(f.material);
+  o.transform().SetLocalPosition(f.at);
+  o.transform().SetLocalScale(glm::vec3(f.size));
+  o.AddComponent<MeshFilter>()->OwnMesh() = MakePlane({1.0f, 1.0f}, 1);
+  o.AddComponent<MeshRenderer>()->SetMaterial(AssetRef<Material>::Named(world, f.material));
+}
+
 // Solid meshes may be drawn nearest first, but only where that cannot change the picture: two
 // flat ones at the same depth, overlapping, still show the one drawn first where they meet.
 TEST_F(GpuCompare, SolidMeshesAtOneDepthKeepTheirOrder) {
@@ -429,27 +448,12 @@ TEST_F(GpuCompare, SolidMeshesAtOneDepthKeepTheirOrder) {
   cam.SetTag(Camera::kMainTag);
   cam.transform().SetLocalPosition({0.0f, 0.0f, -8.0f});
   cam.AddComponent<Camera>()->backgroundColor = {0.1f, 0.1f, 0.1f, 1.0f};
-  struct Flat {
-    const char* material;
-    glm::vec4 color;
-    glm::vec3 at;
-    float size;
-  };
   // Far to near in the order drawn: a wall behind, two at one depth, one wholly nearer.
   const Flat flats[] = {{"Wall", {0.3f, 0.5f, 0.9f, 1.0f}, {0.0f, 0.0f, 4.0f}, 12.0f},
                         {"First", {0.9f, 0.2f, 0.2f, 1.0f}, {-0.6f, 0.0f, 0.0f}, 2.5f},
                         {"Second", {0.2f, 0.8f, 0.3f, 1.0f}, {0.6f, 0.3f, 0.0f}, 2.5f},
                         {"Near", {0.95f, 0.85f, 0.2f, 1.0f}, {0.0f, -0.8f, -1.0f}, 1.5f}};
-  for (const Flat& f : flats) {
-    Material& m = Assets::Of(t.world).AddMaterial(f.material);
-    m.SetShader("unlit");
-    m.SetColor("_Color", f.color);
-    GameObject& o = t.world.CreateObject(f.material);
-    o.transform().SetLocalPosition(f.at);
-    o.transform().SetLocalScale(glm::vec3(f.size));
-    o.AddComponent<MeshFilter>()->OwnMesh() = MakePlane({1.0f, 1.0f}, 1);
-    o.AddComponent<MeshRenderer>()->SetMaterial(AssetRef<Material>::Named(t.world, f.material));
-  }
+  for (const Flat& f : flats) AddFlat(t.world, f);
   t.Frames(1);
   Expect(t.world, "one-depth");
 }
@@ -472,25 +476,10 @@ TEST_F(GpuCompare, ABackdropHidesWhatIsBehindItAndNothingInFront) {
     lens->orthographic = true;
     lens->orthographicSize = 8.0f;
     lens->backgroundColor = {0.1f, 0.1f, 0.1f, 1.0f};
-    struct Flat {
-      const char* material;
-      glm::vec4 color;
-      glm::vec3 at;
-      float size;
-    };
     std::vector<Flat> flats = {{"Back", {0.3f, 0.5f, 0.9f, 1.0f}, {0.0f, 0.0f, 5.0f}, 40.0f},
                                {"Front", {0.9f, 0.2f, 0.2f, 1.0f}, {0.0f, 0.0f, 0.0f}, 4.0f}};
     if (c.behind > 0.0f) flats.push_back({"Behind", {0.2f, 0.9f, 0.2f, 1.0f}, {3, 3, c.behind}, 4});
-    for (const Flat& f : flats) {
-      Material& m = Assets::Of(t.world).AddMaterial(f.material);
-      m.SetShader("unlit");
-      m.SetColor("_Color", f.color);
-      GameObject& o = t.world.CreateObject(f.material);
-      o.transform().SetLocalPosition(f.at);
-      o.transform().SetLocalScale(glm::vec3(f.size));
-      o.AddComponent<MeshFilter>()->OwnMesh() = MakePlane({1.0f, 1.0f}, 1);
-      o.AddComponent<MeshRenderer>()->SetMaterial(AssetRef<Material>::Named(t.world, f.material));
-    }
+    for (const Flat& f : flats) AddFlat(t.world, f);
     t.Frames(1);
     Expect(t.world, c.name);
     Framebuffer hard(t.world.screen().width, t.world.screen().height);
